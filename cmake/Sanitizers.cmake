@@ -1,0 +1,10 @@
+# VELMORA_SANITIZE=address,undefined or thread instruments every target of the build.
+if(VELMORA_SANITIZE)
+  string(REPLACE "," ";" _velmora_sanitizers "${VELMORA_SANITIZE}")
+  foreach(s ${_velmora_sanitizers})
+    add_compile_options(-fsanitize=${s})
+    add_link_options(-fsanitize=${s})
+  endforeach()
+  add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fno-sanitize-recover=all)
+endif()
