@@ -1,0 +1,42 @@
+#pragma once
+
+// The copy engine's fifteen tuning values and its error variable, program-wide.
+// They are zero until ReadTolvaSettings runs; a program that never reads them never uses the engine.
+
+#include <cstdint>
+#include <string>
+
+namespace tolva {
+
+extern int32_t ctMinRAM;
+extern int32_t ctMaxRAM;
+extern int32_t ctMinBlocks;
+extern int32_t ctMaxBlocks;
+extern int32_t ctMaxBlockSizeLocal;
+extern int32_t ctMaxBlockSizeLAN;
+extern int32_t ctSupposedSectorSize;
+extern float ctLowWeight;
+extern float ctHighWeight;
+extern float ctBlockSizeToTotalSize;
+extern int32_t ctFileSizeOnCreate;
+extern int32_t ctMemAllocNoCache;
+extern int32_t ctDontLessThan;
+extern int32_t ctMultiThreadM2;
+extern float ctMinM2Weight;
+
+/// The system's last error code after a failed destination-folder creation or a failed small-file copy.
+/// Never reset. Written by worker threads, read by the panel while it handles the stop message that the
+/// failing thread sends and waits for, so the write is complete before the read.
+extern int32_t EngineLastError;
+
+/// Fills the fifteen values from the ini file; missing or malformed values give their defaults.
+void ReadTolvaSettings(const std::string& fileName);
+
+/// Writes the fifteen values into section "ct" of the ini file, keeping its other sections and keys.
+/// Throws std::runtime_error naming the file when it cannot be written.
+void WriteTolvaSettings(const std::string& fileName);
+
+/// Sets the fifteen values to their defaults (what ReadTolvaSettings gives for a missing file).
+void ResetTolvaSettingsToDefaults();
+
+} // namespace tolva
