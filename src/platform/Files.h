@@ -1,0 +1,70 @@
+#pragma once
+
+// Files and directories as the calibration-file layer and the catalogue need them.
+// Every routine reports an operating-system failure as a value (the error number and the
+// system's text for it); the layers above decide whether that becomes an exception.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+/// The outcome of a file operation: Code 0 is success, otherwise the system's error number
+/// and a text for people (the system's message, sometimes with a word on what was attempted).
+struct SysResult {
+    int Code = 0;
+    std::string Text;
+
+    bool Ok() const { return Code == 0; }
+    static SysResult Success() { return {}; }
+    /// The result for an error number, with the system's text for it.
+    static SysResult FromErrno(int code);
+};
+
+/// The system's message text for an error number (strerror_r), never empty.
+std::string SystemErrorText(int code);
+
+/// The native separator between a directory and a name.
+inline constexpr char PathSeparator = '/';
+
+/// Whether a file or a directory of that path exists (symbolic links are followed).
+/// A relative path is taken from the current directory.
+bool PathExists(const std::string& path);
+/// Whether the path is an existing directory (symbolic links are followed).
+bool IsDirectory(const std::string& path);
+/// Whether the path is an existing regular file, not a directory or a device (links are followed).
+bool IsRegularFile(const std::string& path);
+
+/// Reads a whole regular file into bytes, replacing what they held. A directory, a device or a
+/// pipe is refused with an error instead of being read (which could block or never end).
+SysResult ReadWholeFile(const std::string& path, std::string& bytes);
+
+/// Replaces a file's content without ever leaving it half-written: the bytes go to a temporary
+/// file in the same folder, are flushed to disk and then renamed over the old file. The old
+/// file's permission bits are kept; a new file gets the usual ones (0666 less the umask).
+/// When the path is a symbolic link, the file it points to is replaced, not the link.
+/// On failure the old file is untouched and no temporary file is left behind.
+SysResult WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+struct DirEntry {
+    std::string Name;     // the entry's name, without its directory
+    bool IsDir = false;   // a directory, or a symbolic link to one
+    bool IsLink = false;  // the entry itself is a symbolic link
+};
+
+/// The entries of one directory in the order the file system gives them, "." and ".." left out.
+SysResult ListDirectory(const std::string& dir, std::vector<DirEntry>& entries);
+
+/// Joins a directory and a name with the native separator. An empty directory gives the name alone.
+/// A directory that already ends in a separator gets a second one, as plain joining does.
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+/// The directory part of a native path: everything before the last separator, the separator
+/// staying only for the root ("/maps/a.map" gives "/maps", "/a.map" gives "/", "a.map" gives "").
+std::string PathDir(std::string_view path);
+
+/// The name part of a native path: everything after the last separator.
+std::string PathName(std::string_view path);
+
+} // namespace platform

@@ -1,0 +1,261 @@
+#include "platform/Files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// strerror_r comes in two forms; this overload set takes whichever the C library declares.
+[[maybe_unused]] const char* PickErrorText(int result, const char* buf) {
+    return result == 0 ? buf : nullptr;
+}
+[[maybe_unused]] const char* PickErrorText(const char* result, const char*) { return result; }
+
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    int get() const { return fd_; }
+    /// Closes now and reports the failure of close itself (for written files it can carry a write error).
+    int closeNow() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+bool StatPath(const std::string& path, struct stat& st) {
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+SysResult WithContext(int code, const char* what) {
+    SysResult r = SysResult::FromErrno(code);
+    r.Text = std::string(what) + ": " + r.Text;
+    return r;
+}
+
+mode_t CurrentUmask() {
+    // umask(2) can only be read by setting it, which races with other threads; the kernel
+    // reports it in /proc/self/status, so read it from there when possible.
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        mode_t mask = 0;
+        bool found = false;
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+                found = true;
+                break;
+            }
+        }
+        std::fclose(f);
+        if (found)
+            return mask;
+    }
+    mode_t old = ::umask(022);
+    ::umask(old);
+    return old;
+}
+
+SysResult WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return WithContext(errno, "write");
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return SysResult::Success();
+}
+
+} // namespace
+
+SysResult SysResult::FromErrno(int code) {
+    return SysResult{code, SystemErrorText(code)};
+}
+
+std::string SystemErrorText(int code) {
+    char buf[256] = {};
+    const char* text = PickErrorText(::strerror_r(code, buf, sizeof buf), buf);
+    if (!text || !*text)
+        return "Unknown error " + std::to_string(code);
+    return text;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return StatPath(path, st);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return StatPath(path, st) && S_ISREG(st.st_mode);
+}
+
+SysResult ReadWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    // O_NONBLOCK keeps open() from waiting on a FIFO; it has no effect on regular files.
+    FdCloser fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0)
+        return SysResult::FromErrno(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return SysResult::FromErrno(errno);
+    if (S_ISDIR(st.st_mode))
+        return SysResult::FromErrno(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return SysResult{EINVAL, "not a regular file"};
+
+    // One read normally does it; the loop covers files that grow or shrink meanwhile.
+    size_t capacity = static_cast<size_t>(st.st_size) + 1;
+    bytes.resize(capacity);
+    size_t have = 0;
+    for (;;) {
+        if (have == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        ssize_t n = ::read(fd.get(), bytes.data() + have, bytes.size() - have);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int e = errno;
+            bytes.clear();
+            return SysResult::FromErrno(e);
+        }
+        if (n == 0)
+            break;
+        have += static_cast<size_t>(n);
+    }
+    bytes.resize(have);
+    return SysResult::Success();
+}
+
+SysResult WriteFileAtomic(const std::string& path, std::string_view bytes) {
+    if (path.empty())
+        return SysResult::FromErrno(ENOENT);
+
+    // Replace the file a symbolic link points to, not the link.
+    std::string target = path;
+    struct stat lst;
+    if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+        if (!real)
+            return WithContext(errno, "resolve link");
+        target = real.get();
+    }
+
+    struct stat old;
+    bool hadOld = ::stat(target.c_str(), &old) == 0;
+    if (hadOld && S_ISDIR(old.st_mode))
+        return SysResult::FromErrno(EISDIR);
+    mode_t mode = hadOld ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+
+    std::string tmpl = target + ".tmp-XXXXXX";
+    FdCloser fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        return WithContext(errno, "create temporary file");
+    auto fail = [&](SysResult r) {
+        ::unlink(tmpl.c_str());
+        return r;
+    };
+    if (::fchmod(fd.get(), mode) != 0)
+        return fail(WithContext(errno, "set permissions"));
+    if (SysResult r = WriteAll(fd.get(), bytes); !r.Ok())
+        return fail(r);
+    if (::fsync(fd.get()) != 0)
+        return fail(WithContext(errno, "flush"));
+    if (int e = fd.closeNow(); e != 0)
+        return fail(WithContext(e, "close"));
+    if (::rename(tmpl.c_str(), target.c_str()) != 0)
+        return fail(WithContext(errno, "rename"));
+
+    // Make the rename itself durable; a failure here no longer endangers the data.
+    std::string dir = PathDir(target);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return SysResult::Success();
+}
+
+SysResult ListDirectory(const std::string& dir, std::vector<DirEntry>& entries) {
+    entries.clear();
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return SysResult::FromErrno(errno);
+    struct DirCloser {
+        void operator()(DIR* p) const { ::closedir(p); }
+    };
+    std::unique_ptr<DIR, DirCloser> guard(d);
+    int dfd = ::dirfd(d);
+    for (;;) {
+        errno = 0;
+        struct dirent* e = ::readdir(d);
+        if (!e) {
+            if (errno != 0) {
+                int err = errno;
+                entries.clear();
+                return SysResult::FromErrno(err);
+            }
+            break;
+        }
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        DirEntry entry;
+        entry.Name = name;
+        switch (e->d_type) {
+        case DT_DIR:
+            entry.IsDir = true;
+            break;
+        case DT_REG:
+            break;
+        default: {
+            // Links and file systems that do not fill d_type: ask for the entry itself.
+            struct stat st;
+            if (::fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                break;
+            if (S_ISLNK(st.st_mode)) {
+                entry.IsLink = true;
+                struct stat target;
+                if (::fstatat(dfd, name, &target, 0) == 0)
+                    entry.IsDir = S_ISDIR(target.st_mode);
+            } else {
+                entry.IsDir = S_ISDIR(st.st_mode);
+            }
+            break;
+        }
+        }
+        entries.push_back(std::move(entry));
+    }
+    return SysResult::Success();
+}
+
+} // namespace platform
