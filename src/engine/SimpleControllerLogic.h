@@ -1,0 +1,48 @@
+#pragma once
+
+// The progress panel of a small-files task, without widgets: the files are copied one by one by a
+// TSmallFilesCopier, then flushed by a TFlusher, and the task is done after the last flush.
+
+#include "engine/ControllerLogic.h"
+
+namespace tolva {
+
+/// What the small-files panel's child controls show.
+struct TSimpleControllerView {
+    TBarView pbSAll;
+    TLabelView lbSInfo{"Waiting..."};
+    TLabelView lbSSpeed;
+    TLabelView lbSCaption{"Task is not assigned"};
+    TLabelView lbSWholeSize;
+    TButtonView btnSCancel;
+};
+
+class TSimpleControllerLogic : public TControllerLogic {
+public:
+    explicit TSimpleControllerLogic(TCopierFactory& factory, TMessagePort::TNotifier notifier = {});
+    ~TSimpleControllerLogic() override;
+
+    const TSimpleControllerView& View() const { return view_; }
+    /// Index of the last file reported, -1 before the first.
+    int32_t LastDone() const { return lastDone_; }
+
+    void SetTask(const TFileCopyTask& task) override;
+    void SetCaption(const std::string& text) override;
+    void Start() override;
+    void ButtonClick() override;
+
+protected:
+    void HandleMessage(const TWorkerMessage& m) override;
+
+private:
+    void FileCopied(int32_t index);
+    void FileFlushed(int32_t index);
+    void CopierStopped(uint32_t error);
+    void Finish();
+
+    TSimpleControllerView view_;
+    int32_t lastDone_ = -1;
+    std::shared_ptr<TWorkerThread> copier_;
+};
+
+} // namespace tolva
