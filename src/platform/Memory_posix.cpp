@@ -1,0 +1,55 @@
+#include "platform/Memory.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+namespace platform {
+
+int32_t PageSize() {
+    long n = ::sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<int32_t>(n) : 4096;
+}
+
+void* AllocPages(int64_t size, void* hint, bool /*noCache*/) {
+    if (size <= 0)
+        return nullptr;
+    void* p = ::mmap(hint, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void FreePages(void* p, int64_t size) {
+    if (p && size > 0)
+        ::munmap(p, static_cast<size_t>(size));
+}
+
+bool QueryPhysicalMemory(int64_t& total, int64_t& available) {
+    // MemAvailable counts reclaimable cache as available, as the Windows memory status does;
+    // sysinfo's free memory would not.
+    int64_t memTotal = -1, memAvailable = -1;
+    if (FILE* f = std::fopen("/proc/meminfo", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            long long kb = 0;
+            if (std::sscanf(line, "MemTotal: %lld kB", &kb) == 1)
+                memTotal = kb * 1024;
+            else if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1)
+                memAvailable = kb * 1024;
+        }
+        std::fclose(f);
+    }
+    if (memTotal <= 0 || memAvailable < 0) {
+        struct sysinfo si {};
+        if (::sysinfo(&si) != 0)
+            return false;
+        memTotal = static_cast<int64_t>(si.totalram) * si.mem_unit;
+        memAvailable = static_cast<int64_t>(si.freeram + si.bufferram) * si.mem_unit;
+    }
+    total = memTotal;
+    available = memAvailable;
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,177 @@
+#include "platform/RawFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+int ToFd(FileHandle h) {
+    return static_cast<int>(h);
+}
+
+// O_DIRECT is refused at open time with EINVAL by file systems without direct I/O; the caller gets a
+// cached handle then. Any other error is a real failure.
+FileHandle OpenMaybeDirect(const std::string& path, int flags, bool direct) {
+    if (direct) {
+        int fd = ::open(path.c_str(), flags | O_DIRECT | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EINVAL)
+            return fd;
+    }
+    return ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+}
+
+FileTime ToFileTime(const struct timespec& ts) {
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+} // namespace
+
+int LastSystemError() {
+    return errno;
+}
+
+FileHandle OpenForReading(const std::string& path, bool direct) {
+    return OpenMaybeDirect(path, O_RDONLY, direct);
+}
+
+FileHandle CreateForWriting(const std::string& path, bool direct) {
+    return OpenMaybeDirect(path, O_WRONLY | O_CREAT | O_TRUNC, direct);
+}
+
+FileHandle OpenForWriting(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+}
+
+bool IsDirect(FileHandle h) {
+    int fl = ::fcntl(ToFd(h), F_GETFL);
+    return fl != -1 && (fl & O_DIRECT) != 0;
+}
+
+int64_t SeekFile(FileHandle h, SeekOrigin origin, int64_t offset) {
+    int whence = origin == SeekOrigin::FromStart ? SEEK_SET : origin == SeekOrigin::FromCurrent ? SEEK_CUR : SEEK_END;
+    off_t r = ::lseek(ToFd(h), static_cast<off_t>(offset), whence);
+    return r == static_cast<off_t>(-1) ? -1 : static_cast<int64_t>(r);
+}
+
+int64_t ReadFile(FileHandle h, void* buffer, int64_t count) {
+    auto* p = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(ToFd(h), p + done, static_cast<size_t>(count - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t WriteFile(FileHandle h, const void* buffer, int64_t count) {
+    const auto* p = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(ToFd(h), p + done, static_cast<size_t>(count - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            // A full disk after some bytes: report what was written, as the count tells the caller.
+            return done > 0 && errno == ENOSPC ? done : -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+bool SetFileLength(FileHandle h, int64_t size) {
+    struct stat st {};
+    if (::fstat(ToFd(h), &st) == 0 && size > st.st_size) {
+        // Best effort: file systems without fallocate get a plain (possibly sparse) length below.
+        (void)::fallocate(ToFd(h), 0, st.st_size, static_cast<off_t>(size - st.st_size));
+    }
+    return ::ftruncate(ToFd(h), static_cast<off_t>(size)) == 0;
+}
+
+bool SetLastWriteTime(FileHandle h, FileTime time) {
+    struct timespec ts[2];
+    ts[0].tv_sec = 0;
+    ts[0].tv_nsec = UTIME_OMIT;
+    ts[1].tv_sec = static_cast<time_t>(time / 1000000000);
+    ts[1].tv_nsec = static_cast<long>(time % 1000000000);
+    if (ts[1].tv_nsec < 0) {
+        ts[1].tv_nsec += 1000000000;
+        ts[1].tv_sec -= 1;
+    }
+    return ::futimens(ToFd(h), ts) == 0;
+}
+
+FileTime GetLastWriteTime(FileHandle h) {
+    struct stat st {};
+    return ::fstat(ToFd(h), &st) == 0 ? ToFileTime(st.st_mtim) : 0;
+}
+
+FileTime GetLastWriteTime(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? ToFileTime(st.st_mtim) : 0;
+}
+
+bool FlushToDisk(FileHandle h) {
+    return ::fsync(ToFd(h)) == 0;
+}
+
+bool CloseFile(FileHandle h) {
+    return ::close(ToFd(h)) == 0;
+}
+
+bool DeleteFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+int64_t RegularFileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool MakeDirs(const std::string& path) {
+    struct stat st {};
+    if (path.empty())
+        return false;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        errno = ENOTDIR;
+        return false;
+    }
+    auto slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::string parent = path.substr(0, slash);
+        if (parent.find_first_not_of('/') != std::string::npos && !MakeDirs(parent))
+            return false;
+    }
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
+    // Another thread or program may have made it meanwhile.
+    int err = errno;
+    if (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    errno = err;
+    return false;
+}
+
+bool IsSameExistingFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+} // namespace platform
