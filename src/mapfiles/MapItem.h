@@ -1,0 +1,89 @@
+#pragma once
+
+// One calibration file as a row of the map list: its fourteen texts, its item data and whether
+// the map is correct (its image is found). LoadMapItem is the single place where a file becomes
+// the facts the rest of the system works with; every command rereads its rows through it.
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mapfiles {
+
+/// The file's lines as bytes, without line ends. Bytes are never decoded or re-encoded.
+using TLines = std::vector<std::string>;
+
+/// One moving-map border point, in image pixels.
+struct TMMPXY {
+    int32_t X = 0;
+    int32_t Y = 0;
+    friend bool operator==(const TMMPXY&, const TMMPXY&) = default;
+};
+
+/// The per-map object attached to each row.
+struct TItemData {
+    std::string MapFileName;   // full path of the map file; the reader never changes it
+    int32_t MMPNum = 0;        // value of "MMPNUM"
+    float Scale = 0;           // value of "MM1B"
+    bool Correct = false;      // the image was found at its path or next to the map file
+    TLines Lines;              // the file's lines as last read; commands edit and save these
+    int32_t ImgWidth = 0;      // from "IWH"
+    int32_t ImgHeight = 0;     // from "IWH"
+    std::vector<TMMPXY> Points; // the moving-map border as ReadMMPXY left it
+};
+
+/// The list's columns.
+constexpr int ColumnCount = 14;
+enum Column : int {
+    colMapPath = 0,
+    colMapFile,
+    colMapName,
+    colImageName,
+    colImagePath,
+    colImageFound,
+    colImageNear,
+    colDatum,
+    colProjection,
+    colMovingMap,
+    colScale,
+    colMMPNum,
+    colIWH,
+    colDefaultBorders,
+};
+
+/// A row's caption (text 0) and its thirteen sub-texts, as bytes.
+using TMapTexts = std::array<std::string, ColumnCount>;
+
+/// The list's column captions, exactly as the header shows them.
+extern const std::array<const char*, ColumnCount> ColumnCaptions;
+
+/// A calibration file that cannot be read or does not hold what a row needs.
+/// what() is the file's path, a colon and the fault ("/maps/a.map: no "IWH" line").
+class MapFileError : public std::runtime_error {
+public:
+    MapFileError(const std::string& fileName, const std::string& reason);
+    const std::string& FileName() const { return fileName_; }
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string fileName_;
+    std::string reason_;
+};
+
+/// Reads the file named by item.MapFileName into item.Lines and sets the fourteen texts and the
+/// rest of the item data; item.Correct is the row's new check mark. Throws MapFileError for a file
+/// that cannot be read or lacks what a row needs; texts and fields set before the fault stay.
+void LoadMapItem(TItemData& item, TMapTexts& texts);
+
+/// LoadMapItem for bytes already read (the file is not opened; the image tests still look at the
+/// disk). item.MapFileName names the file in texts 0 and 1 and in errors.
+void LoadMapItemFromBytes(TItemData& item, TMapTexts& texts, std::string_view bytes);
+
+/// The directory in which the row's image actually is: empty when the map is not correct, the
+/// image path (text 4) when the image was found there, else the map file's directory.
+std::string GetImageDir(const TMapTexts& texts, const TItemData& item);
+
+} // namespace mapfiles

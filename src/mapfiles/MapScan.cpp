@@ -1,0 +1,62 @@
+#include "mapfiles/MapScan.h"
+
+namespace mapfiles {
+
+bool HasMapExtension(std::string_view name) {
+    if (name.size() < 4)
+        return false;
+    std::string_view ext = name.substr(name.size() - 4);
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return ext[0] == '.' && lower(ext[1]) == 'm' && lower(ext[2]) == 'a' && lower(ext[3]) == 'p';
+}
+
+platform::SysResult ListMapFiles(const std::string& dir, std::vector<std::string>& files) {
+    files.clear();
+    std::vector<platform::DirEntry> entries;
+    platform::SysResult r = platform::ListDirectory(dir, entries);
+    if (!r.Ok())
+        return r;
+    for (const auto& e : entries)
+        if (!e.IsDir && HasMapExtension(e.Name))
+            files.push_back(platform::JoinPath(dir, e.Name));
+    return r;
+}
+
+void TTreeWalker::SetTargetPath(const std::string& path) {
+    targetPath_ = path;
+    if (targetPath_.empty() || targetPath_.back() != platform::PathSeparator)
+        targetPath_ += platform::PathSeparator;
+}
+
+void TTreeWalker::Walk() {
+    Enter(targetPath_, 0);
+}
+
+void TTreeWalker::Enter(const std::string& dir, int depth) {
+    if (depth > MaxDepth)
+        return;
+    if (OnNewDir)
+        OnNewDir(dir);
+    std::vector<platform::DirEntry> entries;
+    platform::SysResult r = platform::ListDirectory(dir, entries);
+    if (!r.Ok()) {
+        if (OnDirError)
+            OnDirError(dir, r);
+        return;
+    }
+    for (const auto& e : entries) {
+        if (e.IsDir) {
+            if (!e.IsLink)
+                Enter(dir + e.Name + platform::PathSeparator, depth + 1);
+            continue;
+        }
+        if (OnNewFile) {
+            size_t dot = e.Name.rfind('.');
+            std::string_view ext = dot == std::string::npos ? std::string_view() : std::string_view(e.Name).substr(dot);
+            if (ext == Extension)
+                OnNewFile(dir + e.Name);
+        }
+    }
+}
+
+} // namespace mapfiles
