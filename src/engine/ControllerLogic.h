@@ -15,6 +15,7 @@
 // own events; post the removal instead.
 
 #include "engine/CopierFactory.h"
+#include "engine/PanelState.h"
 #include "engine/TolvaCommon.h"
 #include "engine/WorkerMessages.h"
 
@@ -28,15 +29,6 @@ namespace tolva {
 
 class TThreadData;
 class TWorkerThread;
-
-/// Panel states, as GetState returns them.
-enum TPanelState : int {
-    psWaiting = 0,     // created and given its task, not started
-    psRunning = 1,     // Start was called; the workers run
-    psFinished = 2,    // the task ended: completed, cancelled or failed
-    psTerminating = 3, // the user pressed the button while running (block panel only)
-    psFlushing = 4,    // all files written, the flusher runs (small-files panel only)
-};
 
 /// A label as the widget shows it. Texts are the system's own and shown as they stand.
 struct TLabelView {
@@ -118,6 +110,8 @@ protected:
     int64_t FileSize(int32_t index) const;
 
     void Log(const std::string& line);
+    /// Logs "Error <code>: <the system's text>" when code is above 0.
+    void LogSystemError(int32_t code);
     void ViewChanged();
     void RaiseFileDone();
     /// Raises OnTaskEnd unless it was raised already.

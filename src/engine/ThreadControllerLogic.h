@@ -63,7 +63,6 @@ private:
     void UpdateBlockFill();
     void FileFlushed(int32_t index);
     void WorkerStopped(uint32_t error, uint32_t side);
-    void ErrorLine(int32_t code);
     void FinishAlone(const std::string& text);
     void FinishAsPair(const std::string& text);
     void EndWithoutWorkers();
