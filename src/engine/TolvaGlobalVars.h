@@ -4,7 +4,9 @@
 // They are zero until ReadTolvaSettings runs; a program that never reads them never uses the engine.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tolva {
 
@@ -38,5 +40,17 @@ void WriteTolvaSettings(const std::string& fileName);
 
 /// Sets the fifteen values to their defaults (what ReadTolvaSettings gives for a missing file).
 void ResetTolvaSettingsToDefaults();
+
+/// The settings file shared by Velmora and TolvaSettings: "tolva.ini" in the settings folder.
+std::string TolvaSettingsFileName();
+
+/// A float setting as the file and the settings editor show it: the general text of the single-precision
+/// value widened to double, up to 15 significant digits, in the user's locale (0.01f gives
+/// "0.00999999977648258").
+std::string SettingFloatText(float value);
+
+/// Reads such a text in the user's locale, rounded to single precision. No value for a text in another
+/// form or one beyond the range of a float.
+std::optional<float> SettingFloatFromText(std::string_view text);
 
 } // namespace tolva

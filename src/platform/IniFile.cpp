@@ -1,14 +1,10 @@
 #include "platform/IniFile.h"
 
+#include "platform/Files.h"
 #include "platform/NumberText.h"
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <stdexcept>
-#include <system_error>
 
 namespace platform {
 namespace {
@@ -70,52 +66,15 @@ bool HasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != npos;
 }
 
-// Writes bytes to a temporary file beside the target and renames it over the target.
-void ReplaceFileAtomically(const std::string& fileName, const std::string& bytes) {
-    namespace fs = std::filesystem;
-    std::random_device rd;
-    const std::string temp = fileName + ".tmp" + std::to_string(rd() % 1000000);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw std::runtime_error("Unable to write to " + fileName + ": " + std::strerror(errno));
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw std::runtime_error("Unable to write to " + fileName + ": " + std::strerror(errno));
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, fileName, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw std::runtime_error("Unable to write to " + fileName + ": " + ec.message());
-    }
-}
-
 } // namespace
 
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const auto status = fs::status(fileName_, ec);
-    if (status.type() == fs::file_type::not_found)
-        return;
-    if (status.type() != fs::file_type::regular) {
-        loadError_ = ec ? ec.message() : "not a regular file";
-        return;
-    }
-    std::ifstream in(fileName_, std::ios::binary);
-    if (!in) {
-        loadError_ = std::strerror(errno);
-        return;
-    }
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-        loadError_ = "read error";
+    std::string bytes;
+    if (const SysResult r = ReadWholeFile(fileName_, bytes); !r.Ok()) {
+        // A missing file is an empty one; anything else is remembered so that Save does not replace
+        // a file whose contents were never seen.
+        if (r.Code != ENOENT && r.Code != ENOTDIR)
+            loadError_ = r.Text;
         return;
     }
 
@@ -263,7 +222,8 @@ void IniFile::Save() const {
     std::string bytes = bom_;
     for (const auto& line : lines_)
         bytes += line.text + line.eol;
-    ReplaceFileAtomically(fileName_, bytes);
+    if (const SysResult r = WriteFileAtomic(fileName_, bytes); !r.Ok())
+        throw std::runtime_error("Unable to write to " + fileName_ + ": " + r.Text);
 }
 
 } // namespace platform
