@@ -1,0 +1,135 @@
+#include "platform/FileCopy.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Pieces small enough that a progress report and a stop come several times a second on a slow disk.
+constexpr int64_t kPiece = 8 * 1024 * 1024;
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int closeNow() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+// Copies one piece with the kernel; 0 at the end, -1 with errno set, or the bytes moved.
+// EXDEV, ENOSYS, EOPNOTSUPP and EINVAL mean the file systems cannot do it: the caller falls back.
+ssize_t KernelPiece(int in, int out, int64_t count) {
+    return ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(count), 0);
+}
+
+bool KernelRefuses(int err) {
+    return err == EXDEV || err == ENOSYS || err == EOPNOTSUPP || err == EINVAL || err == EBADF;
+}
+
+ssize_t ReadWritePiece(int in, int out, std::vector<char>& buffer) {
+    ssize_t got;
+    do
+        got = ::read(in, buffer.data(), buffer.size());
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        return got;
+    ssize_t done = 0;
+    while (done < got) {
+        ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return -1;
+        done += put;
+    }
+    return got;
+}
+
+int CopyBytes(int in, int out, const CopyProgress& progress) {
+    bool kernel = true;
+    std::vector<char> buffer;
+    int64_t copied = 0;
+    for (;;) {
+        ssize_t n = -1;
+        if (kernel) {
+            n = KernelPiece(in, out, kPiece);
+            if (n < 0 && KernelRefuses(errno) && copied == 0) {
+                kernel = false;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+        } else {
+            if (buffer.empty())
+                buffer.resize(1024 * 1024);
+            n = ReadWritePiece(in, out, buffer);
+        }
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        copied += n;
+        if (progress && !progress(copied))
+            return ECANCELED;
+    }
+}
+
+} // namespace
+
+SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest, const CopyProgress& progress) {
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return SysResult::FromErrno(errno);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0)
+        return SysResult::FromErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return SysResult::FromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+
+    // Opened without truncating first: a destination that is the source itself must be refused before a
+    // single byte of it is lost.
+    Fd out(::open(dest.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, st.st_mode & 07777));
+    if (out.get() < 0)
+        return SysResult::FromErrno(errno);
+    struct stat outSt {};
+    if (::fstat(out.get(), &outSt) != 0)
+        return SysResult::FromErrno(errno);
+    if (outSt.st_dev == st.st_dev && outSt.st_ino == st.st_ino)
+        return SysResult::FromErrno(EINVAL);
+    if (::ftruncate(out.get(), 0) != 0)
+        return SysResult::FromErrno(errno);
+
+    int err = CopyBytes(in.get(), out.get(), progress);
+    if (err == 0 && ::fchmod(out.get(), st.st_mode & 07777) != 0)
+        err = errno;
+    if (err == 0) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+        if (::futimens(out.get(), times) != 0)
+            err = errno;
+    }
+    if (int closeErr = out.closeNow(); err == 0)
+        err = closeErr;
+    if (err != 0) {
+        ::unlink(dest.c_str());
+        return SysResult::FromErrno(err);
+    }
+    return SysResult::Success();
+}
+
+} // namespace platform

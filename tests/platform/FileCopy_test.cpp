@@ -1,0 +1,69 @@
+#include "platform/FileCopy.h"
+#include "support/TempDir.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 4096) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+TEST(FileCopy, CopiesBytesModeAndTimeReplacingAnOldFile) {
+    TempDir dir;
+    for (size_t size : {size_t{0}, size_t{1}, size_t{20 * 1024 * 1024 + 7}}) {
+        SCOPED_TRACE(size);
+        auto src = dir.write("src.bin", Pattern(size));
+        auto dst = dir.write("dst.bin", "an older and longer file than some of the sources");
+        ::chmod(src.c_str(), 0640);
+        fs::last_write_time(src, fs::file_time_type::clock::now() - std::chrono::hours(50));
+
+        auto r = platform::CopyFileKeepingTime(src, dst);
+        ASSERT_TRUE(r.Ok()) << r.Text;
+        EXPECT_EQ(ReadBytes(dst), ReadBytes(src));
+        EXPECT_EQ(fs::last_write_time(dst), fs::last_write_time(src));
+        EXPECT_EQ(fs::status(dst).permissions(), fs::status(src).permissions());
+    }
+}
+
+TEST(FileCopy, ReportsProgressAndAStopLeavesNoPartialFile) {
+    TempDir dir;
+    auto src = dir.write("big.bin", Pattern(24 * 1024 * 1024));
+    auto dst = dir.file("copy.bin");
+    std::vector<int64_t> seen;
+    auto r = platform::CopyFileKeepingTime(src, dst, [&](int64_t copied) {
+        seen.push_back(copied);
+        return seen.size() < 2;
+    });
+    EXPECT_EQ(r.Code, ECANCELED);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_GT(seen[1], seen[0]);
+    EXPECT_FALSE(fs::exists(dst));
+}
+
+TEST(FileCopy, FailuresAreValuesAndTouchNothing) {
+    TempDir dir;
+    auto src = dir.write("a.bin", "abc");
+    fs::create_directory(dir.file("folder"));
+
+    EXPECT_EQ(platform::CopyFileKeepingTime(dir.file("missing.bin"), dir.file("x.bin")).Code, ENOENT);
+    EXPECT_FALSE(fs::exists(dir.file("x.bin")));
+    EXPECT_EQ(platform::CopyFileKeepingTime(dir.file("folder"), dir.file("x.bin")).Code, EISDIR);
+    EXPECT_EQ(platform::CopyFileKeepingTime(src, dir.file("no/such/dir/x.bin")).Code, ENOENT);
+    // The same file under a second name: refused before a byte of it is lost.
+    fs::create_hard_link(src, dir.file("link.bin"));
+    EXPECT_FALSE(platform::CopyFileKeepingTime(src, dir.file("link.bin")).Ok());
+    EXPECT_EQ(ReadBytes(src), "abc");
+}
