@@ -36,6 +36,12 @@ FileHandle OpenForWriting(const std::string& path);
 /// Whether the handle bypasses the system cache.
 bool IsDirect(FileHandle h);
 
+/// Whether the file system of path refuses direct I/O, so that OpenForReading and CreateForWriting will
+/// give cached handles there. An existing file is opened for the test; for a folder (or the nearest
+/// existing parent of a path not made yet) a probe file is created and removed again. False when it
+/// cannot be told (no permission to write there, for example).
+bool DirectIoRefused(const std::string& path);
+
 /// Moves the file position; the new position, or -1 on failure.
 int64_t SeekFile(FileHandle h, SeekOrigin origin, int64_t offset);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <string>
 #include <unistd.h>
 
 namespace platform {
@@ -48,6 +49,35 @@ FileHandle OpenForWriting(const std::string& path) {
 bool IsDirect(FileHandle h) {
     int fl = ::fcntl(ToFd(h), F_GETFL);
     return fl != -1 && (fl & O_DIRECT) != 0;
+}
+
+bool DirectIoRefused(const std::string& path) {
+    struct stat st {};
+    std::string dir = path;
+    while (::stat(dir.c_str(), &st) != 0) {
+        auto slash = dir.find_last_of('/');
+        if (slash == std::string::npos)
+            dir = ".";
+        else
+            dir = slash == 0 ? "/" : dir.substr(0, slash);
+    }
+    if (S_ISREG(st.st_mode)) {
+        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        return fd < 0 && errno == EINVAL;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return false;
+    // Some file systems create the file before they refuse the flag, so the probe is removed either way.
+    std::string probe = (dir == "/" ? std::string() : dir) + "/.tolva-direct-io-probe-" + std::to_string(::getpid());
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_DIRECT | O_CLOEXEC, 0600);
+    int err = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (fd >= 0 || err == EINVAL)
+        ::unlink(probe.c_str());
+    return fd < 0 && err == EINVAL;
 }
 
 int64_t SeekFile(FileHandle h, SeekOrigin origin, int64_t offset) {

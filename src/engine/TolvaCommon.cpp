@@ -1,0 +1,98 @@
+#include "engine/TolvaCommon.h"
+
+#include "mapfiles/PathTests.h"
+#include "platform/Disks.h"
+#include "platform/Files.h"
+#include "platform/Memory.h"
+
+namespace tolva {
+
+FileHandle OpenSourceFile(const std::string& fileName, uint32_t flags) {
+    return platform::OpenForReading(fileName, (flags & kFileFlagNoBuffering) != 0);
+}
+
+FileHandle CreateDestFile(const std::string& fileName, uint32_t flags, int64_t preSize) {
+    const std::string dir = platform::PathDir(fileName);
+    if (!dir.empty() && !(mapfiles::ShellPathExists(dir) && mapfiles::ShellPathIsDir(dir))) {
+        if (!platform::MakeDirs(dir)) {
+            EngineLastError = platform::LastSystemError();
+            return kInvalidFile;
+        }
+    }
+    FileHandle h = platform::CreateForWriting(fileName, (flags & kFileFlagNoBuffering) != 0);
+    if (h != kInvalidFile && preSize > 0)
+        platform::SetFileLength(h, preSize);
+    return h;
+}
+
+bool FinishFile(FileHandle h, const std::string& fileName, FileTime lastWrite, int64_t size) {
+    if (SeekFile(h, SeekOrigin::FromCurrent, 0) == size) {
+        platform::SetLastWriteTime(h, lastWrite);
+        platform::CloseFile(h);
+        return true;
+    }
+    // The last write went up to a sector past the end (or the file was pre-sized longer): cut it back
+    // through a cached handle, which may end the file anywhere.
+    platform::CloseFile(h);
+    FileHandle w = platform::OpenForWriting(fileName);
+    if (w != kInvalidFile) {
+        platform::SetFileLength(w, size);
+        platform::SetLastWriteTime(w, lastWrite);
+        platform::CloseFile(w);
+    }
+    return true;
+}
+
+void FlushFile(const std::string& fileName) {
+    FileHandle h = platform::OpenForWriting(fileName);
+    if (h == kInvalidFile)
+        return;
+    platform::FlushToDisk(h);
+    platform::CloseFile(h);
+}
+
+int64_t GetFileSize64(const std::string& fileName) {
+    int64_t size = platform::RegularFileSize(fileName);
+    return size < 0 ? 0 : size;
+}
+
+bool AllocBlock(void*& p, int32_t size, std::string& reason) {
+    if (size <= 0) {
+        p = nullptr;
+        reason = "Pointer not assigned";
+        return false;
+    }
+    p = platform::AllocPages(size, p, ctMemAllocNoCache == 1);
+    if (!p) {
+        reason = "Could not reserve or commit memory";
+        return false;
+    }
+    return true;
+}
+
+void FreeBlock(void* p, int32_t size) {
+    platform::FreePages(p, size);
+}
+
+int64_t GetFreeSpace(const std::string& path) {
+    return platform::FreeSpace(path);
+}
+
+bool GetMemoryInfo(int64_t& totalPhys, int64_t& availPhys, int32_t& pageSize) {
+    pageSize = platform::PageSize();
+    return platform::QueryPhysicalMemory(totalPhys, availPhys);
+}
+
+int32_t GetClusterSize(const std::string& path) {
+    return platform::ClusterSize(path);
+}
+
+int SameDevice(const std::string& driveA, const std::string& driveB) {
+    return platform::SameDisk(driveA, driveB);
+}
+
+bool IsNetworkPath(const std::string& path) {
+    return platform::IsNetworkPath(path);
+}
+
+} // namespace tolva
