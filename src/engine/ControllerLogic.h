@@ -16,7 +16,7 @@
 
 #include "engine/CopierFactory.h"
 #include "engine/PanelState.h"
-#include "engine/TolvaCommon.h"
+#include "engine/CopyTask.h"
 #include "engine/WorkerMessages.h"
 
 #include <cstdint>

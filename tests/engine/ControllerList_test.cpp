@@ -83,10 +83,7 @@ TEST_F(ControllerListTest, StartTaskStartsOnlyWhenNoOtherPanelIsBusy) {
         l.Add(std::move(target));
         EXPECT_EQ(l.StartTask(1), c.starts ? 1 : -1);
         EXPECT_EQ(t->state, c.starts ? psRunning : psWaiting);
-        if (c.starts)
-            EXPECT_EQ(j, (std::vector<std::string>{"start 1", "scroll 1"}));
-        else
-            EXPECT_TRUE(j.empty());
+        EXPECT_EQ(j, c.starts ? (std::vector<std::string>{"start 1", "scroll 1"}) : std::vector<std::string>{});
     }
 }
 
