@@ -1,0 +1,25 @@
+#include "CliCommand.h"
+
+#include <cstdio>
+
+namespace velmora::cli {
+
+#define VELMORA_CLI_COMMAND(name, function, usage, summary, help) \
+    int function(const std::vector<std::string>& args);
+#include "Commands.inc"
+#undef VELMORA_CLI_COMMAND
+
+const std::vector<CliCommand>& CliCommands() {
+    static const std::vector<CliCommand> commands = {
+#define VELMORA_CLI_COMMAND(name, function, usage, summary, help) {name, &function, usage, summary, help},
+#include "Commands.inc"
+#undef VELMORA_CLI_COMMAND
+    };
+    return commands;
+}
+
+void ReportError(const std::string& text) {
+    std::fprintf(stderr, "velmora-cli: %s\n", text.c_str());
+}
+
+} // namespace velmora::cli

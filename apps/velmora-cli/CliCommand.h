@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velmora::cli {
+
+/// Exit codes of every command.
+enum ExitCode : int {
+    ExitOk = 0,
+    ExitFailed = 1, // the command ran, but some of its work failed (reported on standard error)
+    ExitUsage = 2,  // the command line was wrong; nothing was done
+};
+
+struct CliCommand {
+    const char* Name;
+    /// Runs the command with the arguments after its name; returns an ExitCode.
+    int (*Run)(const std::vector<std::string>& args);
+    const char* Usage;
+    const char* Summary;
+    const char* Help;
+};
+
+/// Every command, in the order of Commands.inc.
+const std::vector<CliCommand>& CliCommands();
+
+/// Writes "velmora-cli: " + text and a line break to standard error.
+void ReportError(const std::string& text);
+
+} // namespace velmora::cli

@@ -1,0 +1,123 @@
+// velmora-cli list [--recursive] DIR...
+
+#include "CliCommand.h"
+#include "mapfiles/MapItem.h"
+#include "mapfiles/MapScan.h"
+#include "platform/Files.h"
+
+#include <cstdio>
+
+namespace velmora::cli {
+namespace {
+
+class Lister {
+public:
+    Lister() {
+        // Large listings go out in big writes.
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    }
+
+    void Header() {
+        for (int i = 0; i < mapfiles::ColumnCount; ++i) {
+            line_ += mapfiles::ColumnCaptions[static_cast<size_t>(i)];
+            line_ += i + 1 < mapfiles::ColumnCount ? '\t' : '\n';
+        }
+        Flush();
+    }
+
+    void Map(const std::string& path) {
+        item_.MapFileName = path;
+        try {
+            mapfiles::LoadMapItem(item_, texts_);
+        } catch (const mapfiles::MapFileError& e) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", e.what());
+            failed_ = true;
+            return;
+        }
+        for (int i = 0; i < mapfiles::ColumnCount; ++i) {
+            line_ += texts_[static_cast<size_t>(i)];
+            line_ += i + 1 < mapfiles::ColumnCount ? '\t' : '\n';
+        }
+        Flush();
+    }
+
+    void Failed(const std::string& path, const std::string& reason) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
+        failed_ = true;
+    }
+
+    bool AnyFailed() const { return failed_; }
+
+private:
+    void Flush() {
+        std::fwrite(line_.data(), 1, line_.size(), stdout);
+        line_.clear();
+    }
+
+    // One row object for all files: its buffers are reused, not reallocated per file.
+    mapfiles::TItemData item_;
+    mapfiles::TMapTexts texts_;
+    std::string line_;
+    bool failed_ = false;
+};
+
+std::string WithoutTrailingSeparators(std::string dir) {
+    while (dir.size() > 1 && dir.back() == platform::PathSeparator)
+        dir.pop_back();
+    return dir;
+}
+
+} // namespace
+
+int RunList(const std::vector<std::string>& args) {
+    bool recursive = false;
+    bool options = true;
+    std::vector<std::string> dirs;
+    for (const auto& a : args) {
+        if (options && a == "--") {
+            options = false;
+        } else if (options && a == "--recursive") {
+            recursive = true;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            ReportError("list: unknown option '" + a + "' (see velmora-cli list --help)");
+            return ExitUsage;
+        } else {
+            dirs.push_back(WithoutTrailingSeparators(a));
+        }
+    }
+    if (dirs.empty()) {
+        ReportError("list: no DIR given (see velmora-cli list --help)");
+        return ExitUsage;
+    }
+
+    Lister lister;
+    lister.Header();
+    for (const auto& dir : dirs) {
+        if (!platform::IsDirectory(dir)) {
+            lister.Failed(dir, "Directory does not exist");
+            continue;
+        }
+        if (recursive) {
+            mapfiles::TTreeWalker walker;
+            walker.Extension = ".map";
+            walker.SetTargetPath(dir);
+            walker.OnNewFile = [&](const std::string& file) { lister.Map(file); };
+            walker.OnDirError = [&](const std::string& d, const platform::SysResult& r) {
+                lister.Failed(d, "cannot be listed: " + r.Text);
+            };
+            walker.Walk();
+        } else {
+            std::vector<std::string> files;
+            platform::SysResult r = mapfiles::ListMapFiles(dir, files);
+            if (!r.Ok())
+                lister.Failed(dir, "cannot be listed: " + r.Text);
+            for (const auto& f : files)
+                lister.Map(f);
+        }
+    }
+    return lister.AnyFailed() ? ExitFailed : ExitOk;
+}
+
+} // namespace velmora::cli
