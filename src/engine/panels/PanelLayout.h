@@ -1,0 +1,53 @@
+#pragma once
+
+// The looks of a panel and its child controls, from one section of controller.ini.
+//
+// Each key is a control's name ("Controller" for the panel itself) and its value is the control's
+// property text written as two hexadecimal digits per byte. The property text is a list of
+// name=value pairs separated by ';':
+//   x, y, w, h   position and size in pixels (required)
+//   text         caption of a label or button
+//   align        left, center or right (labels)
+//   bold         1 for bold type
+//   frame        1 for a sunken frame (the panel itself)
+// A missing file, a missing or empty key, or a value that does not decode fails with an error that
+// names the file and the key; the panel is then not built.
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+class QWidget;
+
+namespace tolva {
+
+class TLayoutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TPanelLayout {
+public:
+    /// Opens the section; throws TLayoutError when the file does not exist.
+    TPanelLayout(std::string fileName, std::string section);
+
+    /// Gives the control the looks stored under key; throws TLayoutError as stated above.
+    void Apply(QWidget& control, const std::string& key) const;
+
+    /// The decoded properties of a key.
+    std::map<std::string, std::string> Properties(const std::string& key) const;
+
+    const std::string& FileName() const { return fileName_; }
+
+    /// The value form of a property text (for writing a layout file).
+    static std::string Encode(const std::string& properties);
+
+private:
+    [[noreturn]] void Fail(const std::string& key, const std::string& what) const;
+
+    std::string fileName_;
+    std::string section_;
+    std::map<std::string, std::string> values_; // key names in lower case
+};
+
+} // namespace tolva
