@@ -1,0 +1,81 @@
+#include "engine/CopierIO.h"
+
+#include <cerrno>
+#include <chrono>
+
+#include "engine/TolvaGlobalVars.h"
+
+namespace tolva::copier {
+
+int64_t SectorSize() {
+    // A sector of 0 (a settings file that says so, read before planning raised it) would make the
+    // copiers' "buffer full" test never true; one byte at least keeps them going.
+    return ctSupposedSectorSize > 0 ? ctSupposedSectorSize : 1;
+}
+
+int64_t RoundUpToSector(int64_t remaining) {
+    const int64_t sector = SectorSize();
+    return (remaining + sector - 1) / sector * sector;
+}
+
+int64_t ReadSourceData(platform::FileHandle h, char* buffer, int64_t want, int64_t remaining, int& error) {
+    error = 0;
+    int64_t got = 0;
+    // Regular files return short counts only at their end; the loop is for the rare file system
+    // that splits a large read.
+    while (got < want) {
+        const int64_t n = platform::ReadFile(h, buffer + got, want - got);
+        if (n < 0) {
+            error = platform::LastSystemError();
+            return -1;
+        }
+        if (n == 0)
+            break;
+        got += n;
+        if (got >= remaining)
+            break;
+    }
+    if (got > remaining)
+        got = remaining;
+    if (got < want && got < remaining)
+        return -1;
+    return got;
+}
+
+int64_t WriteDestData(platform::FileHandle h, const char* buffer, int64_t count) {
+    if (count == 0)
+        return 0;
+    return platform::WriteFile(h, buffer, count);
+}
+
+int WriteErrorCode(int64_t written) {
+    if (written < 0) {
+        const int code = platform::LastSystemError();
+        return code != 0 ? code : EIO;
+    }
+    // A write that stops short has run out of space.
+    return ENOSPC;
+}
+
+void DiscardDestination(platform::FileHandle h, const std::string& path) {
+    platform::SetFileLength(h, 0);
+    platform::CloseFile(h);
+    platform::DeleteFile(path);
+}
+
+void PostTo(const TPanelWnd& port, uint32_t msg, uint32_t wParam, uint32_t lParam) {
+    if (port)
+        port->Post({msg, wParam, lParam});
+}
+
+void SendTo(const TPanelWnd& port, uint32_t msg, uint32_t wParam, uint32_t lParam) {
+    if (port)
+        port->Send({msg, wParam, lParam});
+}
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace tolva::copier

@@ -1,0 +1,58 @@
+#include "engine/TolvaSimpleThreads.h"
+
+#include "engine/CopierIO.h"
+#include "engine/TolvaGlobalVars.h"
+#include "engine/WorkerMessages.h"
+#include "platform/Files.h"
+#include "platform/PlainCopy.h"
+#include "platform/RawFile.h"
+
+namespace tolva {
+
+std::shared_ptr<TSmallFilesCopier> TSmallFilesCopier::Create(bool createSuspended, const TFileCopyTask& task) {
+    auto thread = std::make_shared<TSmallFilesCopier>(task);
+    if (!createSuspended)
+        thread->Start();
+    return thread;
+}
+
+std::shared_ptr<TFlusher> TFlusher::Create(bool createSuspended, const TFileCopyTask& task) {
+    auto thread = std::make_shared<TFlusher>(task);
+    if (!createSuspended)
+        thread->Start();
+    return thread;
+}
+
+void TSmallFilesCopier::Execute() {
+    const auto& files = *Task.FileList;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto index = static_cast<uint32_t>(i);
+        const auto& file = files[i];
+        const std::string folder = platform::PathDir(file.Dest);
+        if (!folder.empty() && !platform::IsDirectory(folder) && !platform::MakeDirs(folder)) {
+            EngineLastError = platform::LastSystemError();
+            copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weCreateDir, index);
+            return;
+        }
+        if (!platform::CopyFileReplacing(file.Source, file.Dest)) {
+            EngineLastError = platform::LastSystemError();
+            copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weSmallCopy, index);
+            return;
+        }
+        if (Terminated()) {
+            copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weTerminated, index);
+            return;
+        }
+        copier::PostTo(Task.PanelWnd, TM_SMALL_FILE_DONE, static_cast<uint32_t>(Task.TaskId), index);
+    }
+}
+
+void TFlusher::Execute() {
+    const auto& files = *Task.FileList;
+    for (size_t i = 0; i < files.size(); ++i) {
+        FlushFile(files[i].Dest);
+        copier::PostTo(Task.PanelWnd, TM_FILE_FLUSHED, static_cast<uint32_t>(Task.TaskId), static_cast<uint32_t>(i));
+    }
+}
+
+} // namespace tolva

@@ -1,0 +1,421 @@
+// The four copiers on real files: exact copies over a matrix of sizes and ring sizes, how files are
+// packed into buffers and blocks, cancel at chosen points, and failures of sources and destinations.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "CopierFiles.h"
+#include "CopierHarness.h"
+#include "engine/TolvaGlobalVars.h"
+#include "engine/TolvaMultiThreadM2.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace coptest;
+using tolva::TM_THREAD_STATE;
+
+constexpr int64_t S = 4096;  // the engine's sector size in these tests
+constexpr int64_t B = 4 * S; // block (or single-thread buffer) size
+
+class CopierTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedSector_ = tolva::ctSupposedSectorSize;
+        tolva::ctSupposedSectorSize = static_cast<int32_t>(S);
+        tolva::EngineLastError = 0;
+    }
+    void TearDown() override { tolva::ctSupposedSectorSize = savedSector_; }
+
+    struct Files {
+        std::vector<std::pair<std::string, std::string>> Pairs;
+        std::vector<int64_t> Sizes;
+    };
+
+    /// Sources of the given sizes with random content and a known last-write time; destinations in a
+    /// folder that does not exist yet.
+    Files MakeSources(const std::vector<int64_t>& sizes) {
+        Files f;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const std::string name = "f" + std::to_string(i) + ".bin";
+            const std::string src = tmp_.write("src/" + name, RandomBytes(sizes[i], static_cast<uint32_t>(i + 1)));
+            SetModTime(src);
+            f.Pairs.emplace_back(src, tmp_.file("dst/sub/" + name));
+            f.Sizes.push_back(sizes[i]);
+        }
+        return f;
+    }
+
+    testsupport::TempDir tmp_;
+    int32_t savedSector_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Exact copies over sizes around sectors and blocks, for every copier and ring size.
+
+struct MatrixCase {
+    Kind kind;
+    int ring;
+    int presize;
+    std::string sizesName;
+    std::vector<int64_t> sizes;
+};
+
+std::vector<MatrixCase> MatrixCases() {
+    const std::vector<std::pair<std::string, std::vector<int64_t>>> sizes = {
+        {"OneByte", {1}},
+        {"SectorLess1", {S - 1}},
+        {"Sector", {S}},
+        {"SectorPlus1", {S + 1}},
+        {"BlockLess1", {B - 1}},
+        {"Block", {B}},
+        {"TwoAndAHalfBlocks", {B * 5 / 2}},
+        // Padded to one sector, one sector and two: together exactly one block.
+        {"SmallFilesFillOneBlock", {1, 700, S + 1}},
+        // Files that continue across blocks and a ring that wraps several times.
+        {"MixedAcrossBlocks", {3 * S, 1, B * 5 / 2, B + 1, 17, 2 * B, S - 1}},
+    };
+    const std::vector<std::tuple<Kind, int, int>> configs = {
+        {Kind::Single, 1, 1}, {Kind::Single, 1, 0}, {Kind::M, 1, 1}, {Kind::M, 2, 0}, {Kind::M, 3, 1},
+        {Kind::M2, 1, 1},     {Kind::M2, 2, 0},     {Kind::M2, 3, 1}, {Kind::Small, 0, 0},
+    };
+    std::vector<MatrixCase> cases;
+    for (auto& [kind, ring, presize] : configs)
+        for (auto& [name, list] : sizes)
+            cases.push_back({kind, ring, presize, name, list});
+    return cases;
+}
+
+class CopierMatrixTest : public CopierTest, public ::testing::WithParamInterface<MatrixCase> {};
+
+TEST_P(CopierMatrixTest, DestinationsAreExactCopiesWithTheSourceTime) {
+    const MatrixCase& c = GetParam();
+    Files f = MakeSources(c.sizes);
+    std::vector<std::string> before;
+    for (auto& p : f.Pairs)
+        before.push_back(testsupport::ReadBytes(p.first));
+
+    CopierRun run(c.kind, MakeTask(c.kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), c.ring, c.presize));
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.RunToEnd());
+
+    EXPECT_TRUE(run.Stops().empty());
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < f.Pairs.size(); ++i)
+        order.push_back(i);
+    EXPECT_EQ(run.FilesDone(), order) << "one completion per file, in list order";
+    for (size_t i = 0; i < f.Pairs.size(); ++i) {
+        ExpectCopy(f.Pairs[i].first, f.Pairs[i].second);
+        EXPECT_EQ(testsupport::ReadBytes(f.Pairs[i].first), before[i]) << "source changed";
+        EXPECT_EQ(ModTime(f.Pairs[i].first).tv_nsec, kSourceTime.tv_nsec);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CopierMatrixTest, ::testing::ValuesIn(MatrixCases()),
+                         [](const ::testing::TestParamInfo<MatrixCase>& info) {
+                             const auto& c = info.param;
+                             return std::string(KindName(c.kind)) + "_ring" + std::to_string(c.ring) + "_presize" +
+                                    std::to_string(c.presize) + "_" + c.sizesName;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// How the data travels: files packed into one buffer or block, a large file in several.
+
+TEST_F(CopierTest, FilesArePackedIntoBuffersAndBlocksAsEachCopierDoes) {
+    struct Row {
+        const char* name;
+        Kind kind;
+        std::vector<int64_t> sizes;
+        int64_t blockSize;
+        int ring;
+        int64_t reads, writes;
+        int32_t blocksRead;  // -1: not checked
+        int readPhases;      // single-thread copier: rounds; -1 otherwise
+    };
+    const std::vector<Row> rows = {
+        {"single: three sectors in an eight-sector buffer take one round", Kind::Single, {S, S, S}, 8 * S, 1, 3, 3, -1, 1},
+        {"single: 2.5 buffers take three rounds", Kind::Single, {B * 5 / 2}, B, 1, 3, 3, -1, 3},
+        {"M: a file of 2.5 blocks takes three blocks", Kind::M, {B * 5 / 2}, B, 2, 3, 3, 3, -1},
+        {"M: every file begins a block of its own", Kind::M, {1, 1, 1}, B, 2, 3, 3, 3, -1},
+        {"M2: ten sectors fill blocks of four sectors as 4, 4 and 2", Kind::M2, std::vector<int64_t>(10, S), B, 2, 10, 10, 3, -1},
+        {"M2: a file continues as the next block's first piece", Kind::M2, {S, 2 * B}, B, 3, 4, 4, 3, -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        testsupport::TempDir dir;
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (size_t i = 0; i < r.sizes.size(); ++i) {
+            auto src = dir.write("s" + std::to_string(i), RandomBytes(r.sizes[i], 7 + static_cast<uint32_t>(i)));
+            pairs.emplace_back(src, dir.file("d/s" + std::to_string(i)));
+        }
+        CopierRun run(r.kind, MakeTask(r.kind, pairs, r.sizes, static_cast<int32_t>(r.blockSize), r.ring, 1));
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.RunToEnd());
+        ASSERT_TRUE(run.Stops().empty());
+        EXPECT_EQ(run.Data()->GetReadCount(), r.reads);
+        EXPECT_EQ(run.Data()->GetWriteCount(), r.writes);
+        if (r.blocksRead >= 0) {
+            EXPECT_EQ(run.Data()->GetBlocksRead(), r.blocksRead);
+            EXPECT_EQ(run.Data()->GetBlocksWritten(), r.kind == Kind::M2 ? r.blocksRead - 1 : r.blocksRead)
+                << "the writer ends on the last file without handing its block back";
+        }
+        if (r.readPhases >= 0) {
+            int phases = 0;
+            for (auto& m : run.Messages())
+                phases += m.Msg == TM_THREAD_STATE && m.LParam == 0;
+            EXPECT_EQ(phases, r.readPhases);
+        }
+        for (auto& p : pairs)
+            ExpectCopy(p.first, p.second);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cancel. A FIFO stands in for a source that is slow to deliver, so that the copier is caught at a
+// known point: with the preceding files written and the FIFO's file not begun, or begun.
+
+enum class CancelPoint { BeforeFileBegins, MidFile };
+
+struct CancelCase {
+    Kind kind;
+    int ring;
+    CancelPoint point;
+};
+
+class CopierCancelTest : public CopierTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CopierCancelTest, FinishedFilesStayTheFileInFlightGoesNothingElseIsTouched) {
+    const CancelCase& c = GetParam();
+    // A and B fill exactly one buffer or block, so they are written before the FIFO is read.
+    Files f = MakeSources({3 * S, 1});
+    const std::string fifo = tmp_.file("src/slow.bin");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const int64_t slowSize = 3 * B;
+    const std::string slowData = RandomBytes(slowSize, 99);
+    f.Pairs.emplace_back(fifo, tmp_.file("dst/sub/slow.bin"));
+    f.Sizes.push_back(slowSize);
+    const std::string last = tmp_.write("src/last.bin", RandomBytes(S, 5));
+    f.Pairs.emplace_back(last, tmp_.file("dst/sub/last.bin"));
+    f.Sizes.push_back(S);
+    // Files that were in the destination folder before the copy.
+    tmp_.write("dst/sub/slow.bin", "old slow");
+    tmp_.write("dst/sub/last.bin", "old last");
+    tmp_.write("dst/sub/unrelated.txt", "keep me");
+
+    const int feed = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC); // holds the FIFO open; never blocks
+    ASSERT_GE(feed, 0);
+    auto write = [&](size_t from, size_t n) {
+        ASSERT_EQ(::write(feed, slowData.data() + from, n), static_cast<ssize_t>(n));
+    };
+    const size_t early = c.point == CancelPoint::MidFile ? static_cast<size_t>(B * 3 / 2) : 0;
+    if (early > 0)
+        write(0, early);
+
+    CopierRun run(c.kind, MakeTask(c.kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), c.ring, 1));
+    ASSERT_TRUE(run.Start());
+    bool cancelled = false;
+    ASSERT_TRUE(run.RunToEnd([&] {
+        if (cancelled)
+            return;
+        const bool ready = c.point == CancelPoint::MidFile
+                               ? Exists(f.Pairs[2].second) && testsupport::ReadBytes(f.Pairs[2].second) != "old slow"
+                               : run.FilesDone().size() == 2;
+        if (!ready)
+            return;
+        run.Cancel();
+        cancelled = true;
+        write(early, static_cast<size_t>(slowSize) - early); // lets the blocked read return
+    }));
+    ::close(feed);
+    ASSERT_TRUE(cancelled);
+
+    // One stop on request from each thread that was running.
+    if (TwoThreads(c.kind)) {
+        ASSERT_EQ(run.Stops().size(), 2u);
+        EXPECT_EQ(run.Stops()[0].Error, 0u);
+        EXPECT_EQ(run.Stops()[1].Error, 0u);
+        EXPECT_NE(run.Stops()[0].LParam, run.Stops()[1].LParam);
+    } else {
+        ASSERT_EQ(run.Stops().size(), 1u);
+        EXPECT_EQ(run.Stops()[0].Error, 0u);
+    }
+    EXPECT_EQ(run.FilesDone(), (std::vector<uint32_t>{0, 1}));
+    ExpectCopy(f.Pairs[0].first, f.Pairs[0].second);
+    ExpectCopy(f.Pairs[1].first, f.Pairs[1].second);
+    if (c.point == CancelPoint::MidFile)
+        EXPECT_FALSE(Exists(f.Pairs[2].second)) << "the unfinished destination is removed";
+    else
+        EXPECT_EQ(testsupport::ReadBytes(f.Pairs[2].second), "old slow") << "a file the copy never began stays";
+    EXPECT_EQ(testsupport::ReadBytes(f.Pairs[3].second), "old last");
+    EXPECT_EQ(testsupport::ReadBytes(tmp_.file("dst/sub/unrelated.txt")), "keep me");
+    EXPECT_EQ(testsupport::ReadBytes(last), RandomBytes(S, 5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, CopierCancelTest,
+                         ::testing::Values(CancelCase{Kind::Single, 1, CancelPoint::BeforeFileBegins},
+                                           CancelCase{Kind::Single, 1, CancelPoint::MidFile},
+                                           CancelCase{Kind::M, 1, CancelPoint::BeforeFileBegins},
+                                           CancelCase{Kind::M, 2, CancelPoint::MidFile},
+                                           CancelCase{Kind::M, 3, CancelPoint::MidFile},
+                                           CancelCase{Kind::M2, 1, CancelPoint::BeforeFileBegins},
+                                           CancelCase{Kind::M2, 2, CancelPoint::MidFile},
+                                           CancelCase{Kind::M2, 3, CancelPoint::BeforeFileBegins}),
+                         [](const ::testing::TestParamInfo<CancelCase>& info) {
+                             return std::string(KindName(info.param.kind)) + "_ring" + std::to_string(info.param.ring) +
+                                    (info.param.point == CancelPoint::MidFile ? "_MidFile" : "_BeforeFileBegins");
+                         });
+
+TEST_F(CopierTest, SmallFilesCopierKeepsTheFileDuringWhichItWasToldToStop) {
+    Files f = MakeSources({100, 200, 300});
+    CopierRun run(Kind::Small, MakeTask(Kind::Small, f.Pairs, f.Sizes, 0, 0, 0));
+    ASSERT_TRUE(run.Start(/*terminateAtOnce=*/true));
+    ASSERT_TRUE(run.RunToEnd());
+    ASSERT_EQ(run.Stops().size(), 1u);
+    EXPECT_EQ(run.Stops()[0].Error, 0u);
+    EXPECT_EQ(run.Stops()[0].LParam, 0u) << "the index of the file it stopped at";
+    EXPECT_EQ(run.Count(tolva::TM_SMALL_FILE_DONE), 0);
+    ExpectCopy(f.Pairs[0].first, f.Pairs[0].second);
+    EXPECT_FALSE(Exists(f.Pairs[1].second));
+    EXPECT_FALSE(Exists(f.Pairs[2].second));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sources that cannot be read and destinations that cannot be made.
+
+struct FailureCase {
+    const char* name;
+    // Which file fails, and how.
+    int failing;
+    uint32_t blockError;  // error number from the single-thread copier or the reading/writing thread
+    uint32_t blockSide;   // LParam of that stop: 0 reader or single-thread copier, 1 writer
+    int systemError;      // the code kept for the panel; 0 = none
+    int smallError;       // error number from the small-files copier; -1 = not a small-files case
+};
+
+class CopierFailureTest : public CopierTest, public ::testing::WithParamInterface<std::tuple<Kind, FailureCase>> {
+protected:
+    /// A source of one block, then two of 1.5 blocks; file `failing` is then broken as the case says.
+    void Prepare(const FailureCase& fc) {
+        f_ = MakeSources({B, B * 3 / 2, B * 3 / 2});
+        auto& [src, dst] = f_.Pairs[static_cast<size_t>(fc.failing)];
+        const std::string name = fc.name;
+        if (name == "SourceMissing" || name == "FirstSourceMissing") {
+            std::filesystem::remove(src);
+        } else if (name == "SourceIsAFolder") {
+            std::filesystem::remove(src);
+            std::filesystem::create_directory(src);
+        } else if (name == "SourceShrankSinceMeasured") {
+            f_.Sizes[static_cast<size_t>(fc.failing)] = 3 * B; // recorded larger than it now is
+        } else if (name == "DestinationFolderIsAFile") {
+            tmp_.write("blocker", "a file where a folder should be");
+            dst = tmp_.file("blocker/sub/out.bin");
+        }
+        // The last destination was there before the copy and must survive it.
+        tmp_.write("dst/sub/f2.bin", "old content");
+    }
+    Files f_;
+};
+
+TEST_P(CopierFailureTest, StopsAtTheFailingFileKeepsFinishedFilesAndSources) {
+    const auto& [kind, fc] = GetParam();
+    if (kind == Kind::Small && fc.smallError < 0)
+        GTEST_SKIP() << "the small-files copier copies what the source holds now";
+    Prepare(fc);
+    std::vector<std::string> before;
+    for (auto& p : f_.Pairs)
+        before.push_back(Exists(p.first) && !std::filesystem::is_directory(p.first) ? testsupport::ReadBytes(p.first) : "");
+
+    CopierRun run(kind, MakeTask(kind, f_.Pairs, f_.Sizes, static_cast<int32_t>(B), 2, 1));
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.RunToEnd());
+
+    ASSERT_FALSE(run.Stops().empty());
+    if (kind == Kind::Small) {
+        ASSERT_EQ(run.Stops().size(), 1u);
+        EXPECT_EQ(run.Stops()[0].Error, static_cast<uint32_t>(fc.smallError));
+        EXPECT_EQ(run.Stops()[0].LParam, static_cast<uint32_t>(fc.failing));
+        EXPECT_GT(tolva::EngineLastError, 0);
+    } else {
+        EXPECT_EQ(run.Stops()[0].Error, fc.blockError);
+        if (TwoThreads(kind)) {
+            EXPECT_EQ(run.Stops()[0].LParam, fc.blockSide);
+            ASSERT_EQ(run.Stops().size(), 2u) << "the other thread is stopped and reports it";
+            EXPECT_EQ(run.Stops()[1].Error, 0u);
+            EXPECT_EQ(run.Stops()[1].LParam, 1 - fc.blockSide);
+        } else {
+            EXPECT_EQ(run.Stops().size(), 1u);
+        }
+        EXPECT_EQ(run.LastError(), fc.systemError);
+    }
+    // Files reported done are complete; a reader's failure may stop the writer before it wrote
+    // what was already read, so fewer than the files before the failing one can be done.
+    ASSERT_LE(run.FilesDone().size(), static_cast<size_t>(fc.failing));
+    for (size_t i = 0; i < run.FilesDone().size(); ++i) {
+        EXPECT_EQ(run.FilesDone()[i], i);
+        ExpectCopy(f_.Pairs[i].first, f_.Pairs[i].second);
+    }
+    for (size_t i = run.FilesDone().size(); i < 2; ++i)
+        EXPECT_FALSE(Exists(f_.Pairs[i].second)) << "no partial destination of file " << i;
+    EXPECT_EQ(testsupport::ReadBytes(tmp_.file("dst/sub/f2.bin")), "old content");
+    for (size_t i = 0; i < f_.Pairs.size(); ++i)
+        if (!before[i].empty())
+            EXPECT_EQ(testsupport::ReadBytes(f_.Pairs[i].first), before[i]) << "source changed";
+}
+
+const FailureCase kFailures[] = {
+    {"FirstSourceMissing", 0, tolva::weOpenRead, 0, ENOENT, tolva::weSmallCopy},
+    {"SourceMissing", 1, tolva::weOpenRead, 0, ENOENT, tolva::weSmallCopy},
+    {"SourceIsAFolder", 1, tolva::weRead, 0, EISDIR, tolva::weSmallCopy},
+    {"SourceShrankSinceMeasured", 1, tolva::weRead, 0, 0, -1},
+    {"DestinationFolderIsAFile", 1, tolva::weCreateWrite, 1, 0, tolva::weCreateDir},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CopierFailureTest,
+                         ::testing::Combine(::testing::Values(Kind::Single, Kind::M, Kind::M2, Kind::Small),
+                                            ::testing::ValuesIn(kFailures)),
+                         [](const auto& info) {
+                             return std::string(KindName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST_F(CopierTest, FlusherReportsEveryFileAlsoOneItCannotOpen) {
+    Files f = MakeSources({10, 20, 30});
+    for (auto& p : f.Pairs)
+        tmp_.write(p.second.substr(tmp_.str().size() + 1), "x");
+    std::filesystem::remove(f.Pairs[1].second);
+    auto task = MakeTask(Kind::Small, f.Pairs, f.Sizes, 0, 0, 0);
+    std::vector<uint32_t> flushed;
+    task.PanelWnd = std::make_shared<tolva::TMessagePort>([&](const tolva::TWorkerMessage& m) {
+        EXPECT_EQ(m.Msg, tolva::TM_FILE_FLUSHED);
+        flushed.push_back(m.LParam);
+    });
+    auto flusher = tolva::EngineCopiers().StartFlusher(task);
+    flusher->WaitFor();
+    task.PanelWnd->Dispatch();
+    EXPECT_EQ(flushed, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_FALSE(Exists(f.Pairs[1].second)) << "flushing creates nothing";
+}
+
+TEST_F(CopierTest, RingThatCannotHoldASectorIsNotAllocated) {
+    struct Row {
+        Kind kind;
+        int32_t blockSize, blockCount;
+    };
+    for (const Row& r : {Row{Kind::M, static_cast<int32_t>(B), 0}, Row{Kind::M2, static_cast<int32_t>(S / 2), 2},
+                         Row{Kind::M, static_cast<int32_t>(S + 1), 2}}) {
+        SCOPED_TRACE(std::string(KindName(r.kind)) + " " + std::to_string(r.blockSize) + " x " +
+                     std::to_string(r.blockCount));
+        auto task = MakeTask(r.kind, {{"a", "b"}}, {1}, r.blockSize, r.blockCount, 1);
+        auto data = tolva::EngineCopiers().CreateThreadData(task);
+        EXPECT_FALSE(data->IsAllocated());
+        EXPECT_FALSE(data->TakeErrorText().empty());
+    }
+}
+
+} // namespace
