@@ -1,5 +1,5 @@
-// The editing routines on any lines: no crash, no undefined behaviour, and lines survive a save
-// and a reread unchanged.
+// The editing routines on any lines: no crash, no undefined behaviour, lines survive a save and a
+// reread unchanged, and the border rewrite agrees with a plain step-by-step version of it.
 
 #include "mapfiles/MapSave.h"
 #include "mapfiles/Utils.h"
@@ -8,6 +8,38 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+namespace {
+
+// The border rewrite done step by step, one line at a time: the oracle for the one-pass version.
+bool WriteMMPXYStepByStep(mapfiles::TLines& lines, const std::vector<mapfiles::TMMPXY>& points) {
+    int pos = 0;
+    int32_t count = 0;
+    if (!mapfiles::TryStrToInt(mapfiles::FindKeyValue(lines, "MMPNUM", pos), count))
+        return false;
+    mapfiles::SetKeyValue(lines, "MMPNUM", std::to_string(points.size()), pos);
+    const int numLine = pos;
+    bool removed = false;
+    for (const char* key : {"MMPXY", "MMPLL"}) {
+        for (;;) {
+            int at = pos;
+            if (mapfiles::FindKeyValue(lines, key, at).empty())
+                break;
+            lines.erase(lines.begin() + at);
+            pos = at;
+            removed = true;
+        }
+    }
+    if (!removed)
+        pos = numLine + 1;
+    for (size_t i = 0; i < points.size(); ++i)
+        lines.insert(lines.begin() + pos + static_cast<int>(i),
+                     "MMPXY," + std::to_string(i + 1) + "," + std::to_string(points[i].X) + "," +
+                         std::to_string(points[i].Y));
+    return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -37,7 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     points.resize(size % 9);
     for (size_t k = 0; k < points.size(); ++k)
         points[k] = {static_cast<int32_t>(k * 1000), -static_cast<int32_t>(size)};
-    if (mapfiles::WriteMMPXY(lines, points)) {
+    mapfiles::TLines expected = lines;
+    bool expectedOk = WriteMMPXYStepByStep(expected, points);
+    bool ok = mapfiles::WriteMMPXY(lines, points);
+    if (ok != expectedOk || lines != expected)
+        std::abort();
+    if (ok) {
         std::vector<mapfiles::TMMPXY> again;
         try {
             (void)mapfiles::ReadMMPXY(lines, again);

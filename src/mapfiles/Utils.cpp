@@ -232,26 +232,52 @@ bool WriteMMPXY(TLines& lines, const std::vector<TMMPXY>& points) {
     if (!TryStrToInt(FindKeyValue(lines, "MMPNUM", pos), count))
         return false;
     SetKeyValue(lines, "MMPNUM", std::to_string(points.size()), pos);
-    const int numLine = pos;
+
+    // From the count line on, the run of "MMPXY" lines goes, then the run of "MMPLL" lines after
+    // the last of those. A run reaches up to the first such line without a value. The lines are
+    // marked first and dropped in one pass, so that a file with very many points costs no more
+    // than reading it.
+    std::vector<bool> drop(lines.size(), false);
+    size_t from = static_cast<size_t>(pos);
+    size_t lastDropped = 0;
     bool removed = false;
     for (const char* key : {"MMPXY", "MMPLL"}) {
-        for (;;) {
-            int at = pos;
-            if (FindKeyValue(lines, key, at).empty())
+        std::string_view value;
+        for (size_t i = from; i < lines.size(); ++i) {
+            if (!LineKeyValue(lines[i], key, value))
+                continue;
+            if (value.empty())
                 break;
-            lines.erase(lines.begin() + at);
-            pos = at;
+            drop[i] = true;
+            lastDropped = i;
             removed = true;
         }
+        if (removed)
+            from = lastDropped + 1;
     }
-    if (!removed)
-        pos = numLine + 1;
+
+    size_t insertAt = static_cast<size_t>(pos) + 1;
+    if (removed) {
+        size_t kept = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i == lastDropped)
+                insertAt = kept; // where the last removed line stood
+            if (!drop[i]) {
+                if (kept != i)
+                    lines[kept] = std::move(lines[i]);
+                ++kept;
+            }
+        }
+        lines.resize(kept);
+    }
+
     TLines fresh;
     fresh.reserve(points.size());
     for (size_t i = 0; i < points.size(); ++i)
         fresh.push_back("MMPXY," + std::to_string(i + 1) + "," + std::to_string(points[i].X) + "," +
                         std::to_string(points[i].Y));
-    lines.insert(lines.begin() + pos, fresh.begin(), fresh.end());
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::make_move_iterator(fresh.begin()),
+                 std::make_move_iterator(fresh.end()));
     return true;
 }
 

@@ -138,6 +138,13 @@ TEST(WriteMMPXY, NewPointsTakeThePlaceOfTheOldOnes) {
     EXPECT_FALSE(mapfiles::WriteMMPXY(noCount, corners));
     EXPECT_EQ(noCount, before);
 
+    // A point line without a value ends the run of old point lines: it and the point lines after
+    // it stay, while every lat/lon line after the last removed point goes, and the new points take
+    // the place of the last line removed.
+    TLines stopped = Border(3, {"MMPXY,1,1,1", "MMPLL,1,5,5", "MMPXY,", "MMPXY,3,3,3", "MMPLL,3,5,5"});
+    ASSERT_TRUE(mapfiles::WriteMMPXY(stopped, {{9, 9}}));
+    EXPECT_EQ(stopped, Border(1, {"MMPXY,", "MMPXY,3,3,3", "MMPXY,1,9,9"}));
+
     TLines emptied = Border(2, {"MMPXY,1,1,1", "MMPXY,2,2,2"});
     ASSERT_TRUE(mapfiles::WriteMMPXY(emptied, {}));
     EXPECT_EQ(emptied, Border(0, {}));
