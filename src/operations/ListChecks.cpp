@@ -1,0 +1,136 @@
+#include "operations/ListChecks.h"
+
+#include "engine/TolvaCommon.h"
+#include "engine/TolvaFormat.h"
+#include "mapfiles/MapItem.h"
+#include "mapfiles/PathTests.h"
+#include "platform/Files.h"
+
+#include <QString>
+#include <QStringDecoder>
+
+#include <functional>
+#include <unordered_set>
+
+namespace velmora {
+namespace {
+
+constexpr char Sep = platform::PathSeparator;
+
+// Lower-cases the Cyrillic letters of code page 1251 and the ASCII letters. 0xC0-0xDF are the capitals
+// А to Я, 0xE0-0xFF their small letters; 0xA8 is Ё.
+char FoldCp1251(char c) {
+    auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 0xC0 && b <= 0xDF))
+        return static_cast<char>(b + 0x20);
+    if (b == 0xA8)
+        return static_cast<char>(0xB8);
+    return c;
+}
+
+std::string FoldCase(const std::string& text) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = utf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    if (!utf8.hasError())
+        return decoded.toCaseFolded().toStdString();
+    std::string folded = text;
+    for (char& c : folded)
+        c = FoldCp1251(c);
+    return folded;
+}
+
+using TKeyOf = std::function<std::string(const TMapRow&)>;
+
+// The marked rows are unique when no two of their keys are equal without regard to letter case.
+bool KeysUnique(const TMapRows& rows, const TKeyOf& keyOf) {
+    if (rows.empty())
+        return false;
+    std::unordered_set<std::string> keys;
+    for (const auto& row : rows) {
+        if (row->Checked && !keys.insert(FoldCase(keyOf(*row))).second)
+            return false;
+    }
+    return true;
+}
+
+void LogAnswer(ICommandHost& host, bool yes) {
+    host.Log(yes ? "Yes" : "No");
+}
+
+} // namespace
+
+bool MapFileNamesUnique(const TMapRows& rows) {
+    return KeysUnique(rows, [](const TMapRow& r) { return r.Texts[mapfiles::colMapFile]; });
+}
+
+bool MapDirNamesUnique(const TMapRows& rows) {
+    return KeysUnique(rows, [](const TMapRow& r) {
+        return r.Texts[mapfiles::colMapPath] + Sep + r.Texts[mapfiles::colMapName];
+    });
+}
+
+bool ImageDirNamesUnique(const TMapRows& rows) {
+    return KeysUnique(rows, [](const TMapRow& r) {
+        return mapfiles::GetImageDir(r.Texts, r.Data) + Sep + r.Texts[mapfiles::colMapName];
+    });
+}
+
+bool MapNamesUsable(const TMapRows& rows, std::vector<bool>& selected) {
+    selected.assign(rows.size(), false);
+    bool usable = true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TMapRow& row = *rows[i];
+        if (!row.Checked)
+            continue;
+        const std::string& name = row.Texts[mapfiles::colMapName];
+        if (!mapfiles::IsValidNameChars(name) ||
+            !mapfiles::IsValidPath(platform::JoinPath(platform::PathDir(row.Data.MapFileName), name))) {
+            selected[i] = true;
+            usable = false;
+        }
+    }
+    return usable;
+}
+
+std::uint64_t MarkedImagesSize(const TMapRows& rows) {
+    std::uint64_t total = 0;
+    for (const auto& row : rows) {
+        if (!row->Checked || !row->Data.Correct)
+            continue;
+        auto image = platform::JoinPath(mapfiles::GetImageDir(row->Texts, row->Data),
+                                        row->Texts[mapfiles::colImageName]);
+        total += static_cast<std::uint64_t>(tolva::GetFileSize64(image)); // 0 when it is not found
+    }
+    return total;
+}
+
+void CheckUnique(const TMapRows& rows, ICommandHost& host) {
+    if (!rows.empty())
+        LogAnswer(host, MapFileNamesUnique(rows));
+}
+
+std::vector<bool> CheckMapNames(const TMapRows& rows, ICommandHost& host) {
+    std::vector<bool> selected;
+    if (!rows.empty())
+        LogAnswer(host, MapNamesUsable(rows, selected));
+    return selected;
+}
+
+void CheckMapNamesAndMapPathsAreUnique(const TMapRows& rows, ICommandHost& host) {
+    if (!rows.empty())
+        LogAnswer(host, MapDirNamesUnique(rows));
+}
+
+void CheckMapNamesAndImagePathsAreUnique(const TMapRows& rows, ICommandHost& host) {
+    if (!rows.empty())
+        LogAnswer(host, ImageDirNamesUnique(rows));
+}
+
+void CalcImagesSize(const TMapRows& rows, ICommandHost& host) {
+    if (rows.empty())
+        return;
+    host.Log("");
+    host.Log("Map images take " + tolva::FormatSize(static_cast<std::int64_t>(MarkedImagesSize(rows))));
+}
+
+} // namespace velmora

@@ -1,0 +1,47 @@
+#pragma once
+
+// The checks of the "List" menu over the marked rows, and the size total of the marked maps' images.
+// They change nothing on disk and nothing in the rows. The uniqueness checks are also the preconditions of
+// the flat copy (unique map file names) and of renaming by map name (the other three).
+
+#include "operations/CommandHost.h"
+#include "operations/MapList.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace velmora {
+
+// Keys are compared without regard to letter case, because the collections end up on Windows file systems
+// where such names collide: names in UTF-8 are case-folded as Unicode, other bytes as the Windows Cyrillic
+// code page the collections are usually written in (ASCII letters included).
+
+/// No two marked rows share a "map file" text. False on a list without rows; true when none is marked.
+bool MapFileNamesUnique(const TMapRows& rows);
+/// No two marked rows share map path + map name, that is the file a rename by map name would make.
+bool MapDirNamesUnique(const TMapRows& rows);
+/// No two marked rows share the folder their image actually lies in + map name.
+bool ImageDirNamesUnique(const TMapRows& rows);
+
+/// Whether every marked row's map name can be a file name next to its map file. `selected` becomes the list's
+/// new selection, one flag per row: exactly the marked rows whose name is not usable (all rows are visited).
+bool MapNamesUsable(const TMapRows& rows, std::vector<bool>& selected);
+
+/// Bytes of the image files of the marked correct rows; images that cannot be found add nothing.
+std::uint64_t MarkedImagesSize(const TMapRows& rows);
+
+// The menu commands. Each does nothing on a list without rows; otherwise it logs its answer.
+
+/// "Check if map file names are unique": logs "Yes" or "No".
+void CheckUnique(const TMapRows& rows, ICommandHost& host);
+/// "Check if map names applicable for file names": logs "Yes" or "No" and returns the list's new selection
+/// (the failing rows). On a list without rows it returns an empty vector and the selection stays as it was.
+std::vector<bool> CheckMapNames(const TMapRows& rows, ICommandHost& host);
+/// "Check if map path + map name are unique": logs "Yes" or "No".
+void CheckMapNamesAndMapPathsAreUnique(const TMapRows& rows, ICommandHost& host);
+/// "Check if image path + map name are unique": logs "Yes" or "No".
+void CheckMapNamesAndImagePathsAreUnique(const TMapRows& rows, ICommandHost& host);
+/// "Calculate map image files size": logs an empty line and "Map images take " with the formatted total.
+void CalcImagesSize(const TMapRows& rows, ICommandHost& host);
+
+} // namespace velmora
