@@ -1,0 +1,199 @@
+#include "operations/FunctionalCopy.h"
+
+#include "mapfiles/MapSave.h"
+#include "mapfiles/PathTests.h"
+#include "operations/ListChecks.h"
+#include "operations/MapScan.h"
+#include "operations/RowReload.h"
+#include "platform/Files.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace velmora {
+namespace {
+
+constexpr std::size_t ImageLine = 2;
+
+bool AnyMarked(const TMapRows& rows) {
+    for (const auto& row : rows)
+        if (row->Checked)
+            return true;
+    return false;
+}
+
+// The copy names its image where it was found: next to the source map file, by full path.
+void PointImageLineAtFoundImage(TMapRow& row) {
+    if (row.Texts[mapfiles::colImageNear] != "yes" || row.Data.Lines.size() <= ImageLine)
+        return;
+    row.Data.Lines[ImageLine] = platform::JoinPath(row.Texts[mapfiles::colMapPath], row.Texts[mapfiles::colImageName]);
+}
+
+struct TCopyCounts {
+    int Proceeded = 0;
+    int Rewritten = 0;
+};
+
+// Writes the row's lines to target; "existed" tells whether a file was replaced.
+void WriteCopy(const TMapRow& row, const std::string& target, TCopyCounts& counts) {
+    const bool existed = platform::PathExists(target);
+    mapfiles::SaveMapLines(row.Data.Lines, target);
+    ++counts.Proceeded;
+    if (existed)
+        ++counts.Rewritten;
+}
+
+void LogCounts(const TCopyCounts& counts, ICommandHost& host) {
+    host.Log("Maps proceeded: " + std::to_string(counts.Proceeded));
+    host.Log("Files rewriten: " + std::to_string(counts.Rewritten));
+}
+
+void RereadMarkedCorrect(TMapRows& rows) {
+    for (auto& row : rows)
+        if (row->Checked && row->Data.Correct)
+            ReloadRow(*row);
+}
+
+bool RequireUniqueMapFileNames(const TMapRows& rows, ICommandHost& host) {
+    if (MapFileNamesUnique(rows))
+        return true;
+    host.Log("Map file names are not unique. Stopped.");
+    return false;
+}
+
+} // namespace
+
+TCopyLayout::TCopyLayout(const TMapRows& rows) {
+    TDirList dirs; // case-blind and free of duplicates, as the folders are compared
+    for (const auto& row : rows)
+        if (row->Checked)
+            dirs.Add(row->Texts[mapfiles::colMapPath]);
+    single_ = dirs.Count() == 1;
+    if (dirs.Count() > 1)
+        common_ = mapfiles::CommonDirLength(dirs.Items());
+}
+
+std::string TCopyLayout::TargetDir(const std::string& chosen, const std::string& mapDir) const {
+    if (single_)
+        return chosen;
+    std::string below;
+    if (common_ <= 2) {
+        // No common directory (beyond the root): the whole path, a drive's ":" made a name character.
+        below = mapDir;
+        for (char& c : below)
+            if (c == ':')
+                c = '_';
+    } else {
+        below = mapDir.substr(static_cast<std::size_t>(common_));
+    }
+    // The part below is joined as a relative path: a leading separator would only double the one joining it.
+    const auto first = below.find_first_not_of(platform::PathSeparator);
+    below = first == std::string::npos ? std::string() : below.substr(first);
+    return below.empty() ? chosen : platform::JoinPath(chosen, below);
+}
+
+bool ChooseCopyFolder(const std::string& caption, std::string& currentDir, ICommandHost& host) {
+    const std::string start = !currentDir.empty() && platform::IsDirectory(currentDir) ? currentDir : std::string();
+    auto chosen = host.ChooseFolder(caption, start);
+    if (!chosen)
+        return false;
+    currentDir = *chosen;
+    return true;
+}
+
+bool MakeFolders(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return platform::IsDirectory(dir);
+}
+
+bool RequireMarkedCorrect(const TMapRows& rows, ICommandHost& host) {
+    for (const auto& row : rows) {
+        if (row->Checked && !row->Data.Correct) {
+            host.Log("Some of marked maps are not correct. Stopped.");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MakeFunctionalCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
+    if (!AnyMarked(rows)) {
+        host.Log("No maps marked.");
+        return false;
+    }
+    const TCopyLayout layout(rows);
+    TCopyCounts counts;
+    if (ChooseCopyFolder("Where to place copies of map files", currentDir, host)) {
+        for (auto& row : rows) {
+            if (!row->Checked || !row->Data.Correct)
+                continue;
+            PointImageLineAtFoundImage(*row);
+            const std::string dir = layout.TargetDir(currentDir, row->Texts[mapfiles::colMapPath]);
+            const std::string target = platform::JoinPath(dir, row->Texts[mapfiles::colMapFile]);
+            if (!MakeFolders(dir)) {
+                host.Log(target + " - could not create directory");
+                continue;
+            }
+            WriteCopy(*row, target, counts);
+            host.Log(target + " - ok");
+        }
+    }
+    LogCounts(counts, host);
+    return true;
+}
+
+void MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
+    if (!ChooseCopyFolder("Where to place copies of map files", currentDir, host))
+        return;
+    TCopyCounts counts;
+    for (auto& row : rows) {
+        if (!row->Checked || !row->Data.Correct)
+            continue;
+        PointImageLineAtFoundImage(*row);
+        const std::string target = platform::JoinPath(currentDir, row->Texts[mapfiles::colMapFile]);
+        WriteCopy(*row, target, counts);
+        host.Log(target + " - ok");
+    }
+    LogCounts(counts, host);
+}
+
+TListUpdate CopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir, ICommandHost& host) {
+    if (rows.empty() || !RequireMarkedCorrect(rows, host) || !MakeFunctionalCopy(rows, currentDir, host))
+        return TListUpdate::None;
+    // With no folder ever chosen there is nothing to go to; walking from an empty folder name would
+    // walk the whole file system from its root.
+    if (currentDir.empty())
+        return TListUpdate::RowsReread;
+    ScanTree(rows, dirsInUse, currentDir, host);
+    return TListUpdate::ListReplaced;
+}
+
+TListUpdate CopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
+    if (rows.empty() || !RequireMarkedCorrect(rows, host) || !MakeFunctionalCopy(rows, currentDir, host))
+        return TListUpdate::None;
+    RereadMarkedCorrect(rows);
+    return TListUpdate::RowsReread;
+}
+
+TListUpdate FlatCopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir, ICommandHost& host) {
+    if (rows.empty() || !RequireMarkedCorrect(rows, host) || !RequireUniqueMapFileNames(rows, host))
+        return TListUpdate::None;
+    MakeFlatCopy(rows, currentDir, host);
+    if (currentDir.empty())
+        return TListUpdate::RowsReread;
+    rows.clear();
+    ScanDirectory(rows, currentDir, false, host);
+    host.Log("Directories with maps: " + std::to_string(CollectDirsInUse(rows, dirsInUse)));
+    return TListUpdate::ListReplaced;
+}
+
+TListUpdate FlatCopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
+    if (rows.empty() || !RequireMarkedCorrect(rows, host) || !RequireUniqueMapFileNames(rows, host))
+        return TListUpdate::None;
+    MakeFlatCopy(rows, currentDir, host);
+    RereadMarkedCorrect(rows);
+    return TListUpdate::RowsReread;
+}
+
+} // namespace velmora

@@ -1,0 +1,76 @@
+#pragma once
+
+// Functional copies of calibration files: new map files written elsewhere that still work, because
+// each names its image by the path at which the image was found (the full path of the image next to
+// the source map file when that is where it lies). The source files and the images are never written.
+//
+// A functional copy keeps the folder layout of the marked maps below the chosen folder; a flat copy
+// puts every copy side by side into it and so needs unique map file names. Each comes with two
+// endings: "go" lists the copies' folder instead of the list, "stay" rereads the copied rows.
+
+#include "operations/CommandHost.h"
+#include "operations/DirList.h"
+#include "operations/MapList.h"
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+/// What a command did to the list, so that the window refreshes the right way.
+enum class TListUpdate {
+    None,         // rows and marks as they were
+    RowsReread,   // the same rows, read again (texts and marks may have changed)
+    ListReplaced, // the rows were cleared and the list built anew
+};
+
+/// Where copies of maps from several folders go below a chosen folder: the part of each map folder
+/// below the folders' common directory, so that the layout is kept. Maps all in one folder go straight
+/// into the chosen folder; folders with no common directory keep their whole path, a drive's ":"
+/// becoming "_".
+class TCopyLayout {
+public:
+    /// The map folders (row captions) of the marked rows.
+    explicit TCopyLayout(const TMapRows& rows);
+    /// The folder below chosen that takes the copies of the maps of mapDir.
+    std::string TargetDir(const std::string& chosen, const std::string& mapDir) const;
+
+private:
+    bool single_ = false;
+    int common_ = 0;
+};
+
+/// The folder dialog of the copy commands: opened at currentDir when that exists; on OK currentDir becomes
+/// the chosen folder. False when the user cancels.
+bool ChooseCopyFolder(const std::string& caption, std::string& currentDir, ICommandHost& host);
+
+/// Creates the folder with its missing parents; false when it does not exist afterwards.
+bool MakeFolders(const std::string& dir);
+
+/// The marked rows that are not correct stop a copy: logs "Some of marked maps are not correct. Stopped."
+/// and returns false when there is one.
+bool RequireMarkedCorrect(const TMapRows& rows, ICommandHost& host);
+
+/// Functional copy into the chosen folder, keeping the layout (TCopyLayout). Logs one line per copy,
+/// then "Maps proceeded: " and "Files rewriten: " (both 0 when the dialog is cancelled).
+/// Returns false, having logged "No maps marked.", when no row is marked; the dialog is then not shown.
+bool MakeFunctionalCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host);
+
+/// Flat copy: every copy straight into the chosen folder. A cancelled dialog logs nothing.
+void MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host);
+
+// The four menu commands. Each does nothing on a list without rows and refuses before the dialog when a
+// marked map is not correct. The "go" endings run after a cancelled dialog too: they then list the folder
+// that was current before.
+
+/// "Create functional copy of map files " / "and go to them": the list becomes the chosen folder's tree.
+TListUpdate CopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir, ICommandHost& host);
+/// "... and stay here": the marked correct rows are read again.
+TListUpdate CopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host);
+/// "Create functional flat copy of map files " / "and go to them": needs unique map file names; the list
+/// becomes the map files of the chosen folder.
+TListUpdate FlatCopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir, ICommandHost& host);
+/// "... and stay here".
+TListUpdate FlatCopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host);
+
+} // namespace velmora

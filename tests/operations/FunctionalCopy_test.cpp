@@ -1,0 +1,208 @@
+#include "operations/FunctionalCopy.h"
+
+#include "MapRowsFixture.h"
+#include "RecordingHost.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace testsupport;
+using velmora::TListUpdate;
+using velmora::TMapRows;
+namespace fs = std::filesystem;
+
+using Log = std::vector<std::string>;
+
+TEST(CopyLayout, KeepsTheFoldersBelowTheirCommonDirectory) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> dirs;
+        std::vector<std::string> targets;
+    } cases[] = {
+        {"siblings", {"/c/maps/north", "/c/maps/south"}, {"/out/north", "/out/south"}},
+        {"folder and its subfolder", {"/c/maps", "/c/maps/sub"}, {"/out/maps", "/out/maps/sub"}},
+        {"only the root in common", {"/x", "/y/z"}, {"/out/x", "/out/y/z"}},
+        {"a common start that is no folder", {"/c/ab/x", "/c/abc"}, {"/out/ab/x", "/out/abc"}},
+        {"one folder", {"/c/maps", "/c/maps"}, {"/out", "/out"}},
+        {"one folder spelled twice", {"/c/Maps", "/c/maps"}, {"/out", "/out"}},
+        {"drive letters", {"C:/x", "E:/y"}, {"/out/C_/x", "/out/E_/y"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMapRows rows;
+        for (const auto& d : c.dirs) {
+            rows.push_back(std::make_unique<velmora::TMapRow>());
+            rows.back()->Texts[mapfiles::colMapPath] = d;
+            rows.back()->Checked = true;
+        }
+        // An unmarked row elsewhere changes nothing.
+        rows.push_back(std::make_unique<velmora::TMapRow>());
+        rows.back()->Texts[mapfiles::colMapPath] = "/elsewhere";
+        velmora::TCopyLayout layout(rows);
+        for (size_t i = 0; i < c.dirs.size(); ++i)
+            EXPECT_EQ(layout.TargetDir("/out", c.dirs[i]), c.targets[i]);
+    }
+}
+
+// Three maps in two folders below src: one whose image lies next to it while its image line names a
+// missing place, one whose image was found at its stated path in a third folder, and one unmarked.
+class FunctionalCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("imgs/far.jpg", "far image");
+        dir.write("src/north/near.jpg", "near image");
+        nearMap = WriteMap(dir, "src/north/near.map", "Near", "D:\\old\\near.jpg");
+        farMap = WriteMap(dir, "src/south/far.map", "Far", dir.file("imgs/far.jpg"));
+        otherMap = WriteMap(dir, "src/south/other.map", "Other", dir.file("imgs/far.jpg"));
+        AddRow(rows, nearMap);
+        AddRow(rows, otherMap, false);
+        AddRow(rows, farMap);
+        for (const auto& f : {nearMap, farMap, otherMap})
+            sources[f] = ReadBytes(f);
+        out = dir.file("out");
+        fs::create_directories(out);
+    }
+    void ExpectSourcesUnchanged() {
+        for (const auto& [path, bytes] : sources)
+            EXPECT_EQ(ReadBytes(path), bytes) << path;
+    }
+    // The source file with its image line replaced, written the way copies are.
+    std::string CopyOf(const std::string& source, const std::string& imageLine) {
+        auto lines = TextLines(sources[source]);
+        lines[2] = imageLine;
+        return CrLfText(lines);
+    }
+
+    TempDir dir;
+    TMapRows rows;
+    RecordingHost host;
+    std::string nearMap, farMap, otherMap, out;
+    std::map<std::string, std::string> sources;
+    velmora::TDirList dirsInUse;
+};
+
+TEST_F(FunctionalCopyTest, StayWritesWorkingCopiesInTheFolderLayoutAndRereadsTheRows) {
+    dir.write("out/south/far.map", "an old copy");
+    host.Folders.push_back(out);
+    std::string currentDir;
+
+    EXPECT_EQ(velmora::CopyAndStay(rows, currentDir, host), TListUpdate::RowsReread);
+
+    EXPECT_EQ(ReadBytes(out + "/north/near.map"), CopyOf(nearMap, dir.file("src/north/near.jpg")));
+    EXPECT_EQ(ReadBytes(out + "/south/far.map"), CopyOf(farMap, dir.file("imgs/far.jpg")));
+    EXPECT_FALSE(fs::exists(out + "/south/other.map"));
+    ExpectSourcesUnchanged();
+    EXPECT_EQ(host.Lines, (Log{out + "/north/near.map - ok", out + "/south/far.map - ok", "Maps proceeded: 2",
+                               "Files rewriten: 1"}));
+    EXPECT_EQ(host.FolderCaptions, Log{"Where to place copies of map files"});
+    EXPECT_EQ(currentDir, out);
+    // The rows show the source files again, not the copies' image lines.
+    EXPECT_EQ(rows[0]->Data.Lines[2], "D:\\old\\near.jpg");
+}
+
+TEST_F(FunctionalCopyTest, FlatStayPutsEveryCopyIntoTheChosenFolder) {
+    host.Folders.push_back(out);
+    std::string currentDir = dir.file("src");
+    EXPECT_EQ(velmora::FlatCopyAndStay(rows, currentDir, host), TListUpdate::RowsReread);
+    EXPECT_EQ(ReadBytes(out + "/near.map"), CopyOf(nearMap, dir.file("src/north/near.jpg")));
+    EXPECT_EQ(ReadBytes(out + "/far.map"), CopyOf(farMap, dir.file("imgs/far.jpg")));
+    EXPECT_EQ(host.Lines,
+              (Log{out + "/near.map - ok", out + "/far.map - ok", "Maps proceeded: 2", "Files rewriten: 0"}));
+    ExpectSourcesUnchanged();
+}
+
+TEST_F(FunctionalCopyTest, GoEndingsListTheChosenFolder) {
+    dir.write("out/deep/x.jpg", "x");
+    auto already = WriteMap(dir, "out/deep/already.map", "Already", "x.jpg");
+    host.Folders.push_back(out);
+    std::string currentDir;
+    EXPECT_EQ(velmora::CopyAndGo(rows, dirsInUse, currentDir, host), TListUpdate::ListReplaced);
+    // The whole tree of the chosen folder, not only the new copies.
+    std::set<std::string> listed;
+    for (const auto& row : rows)
+        listed.insert(row->Data.MapFileName);
+    EXPECT_EQ(listed, (std::set<std::string>{already, out + "/north/near.map", out + "/south/far.map"}));
+    for (const auto& row : rows)
+        EXPECT_TRUE(row->Data.Correct) << row->Data.MapFileName;
+
+    host.Lines.clear();
+    host.Folders.push_back(dir.file("flat"));
+    fs::create_directories(dir.file("flat"));
+    EXPECT_EQ(velmora::FlatCopyAndGo(rows, dirsInUse, currentDir, host), TListUpdate::ListReplaced);
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_EQ(host.Lines.back(), "Directories with maps: 1");
+    EXPECT_EQ(host.Lines.size(), 6u); // three copies, two counts, the folder count
+}
+
+TEST_F(FunctionalCopyTest, RefusalsAndCancelsWriteNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(TMapRows&)> prepare;
+        std::function<TListUpdate(TMapRows&, std::string&)> command;
+        bool folderOffered; // a folder answer is ready; otherwise the dialog is cancelled
+        Log log;
+        bool dialogShown;
+    };
+    auto stay = [&](TMapRows& r, std::string& cd) { return velmora::CopyAndStay(r, cd, host); };
+    auto flatStay = [&](TMapRows& r, std::string& cd) { return velmora::FlatCopyAndStay(r, cd, host); };
+    auto markNone = [](TMapRows& r) {
+        for (auto& row : r)
+            row->Checked = false;
+    };
+    auto markIncorrect = [](TMapRows& r) { r[1]->Data.Correct = false, r[1]->Checked = true; };
+    auto sameName = [](TMapRows& r) { r[2]->Texts[mapfiles::colMapFile] = "NEAR.MAP"; };
+    Case cases[] = {
+        {"a marked map that is not correct", markIncorrect, stay, true,
+         {"Some of marked maps are not correct. Stopped."}, false},
+        {"flat, not correct", markIncorrect, flatStay, true, {"Some of marked maps are not correct. Stopped."}, false},
+        {"flat, same map file name", sameName, flatStay, true, {"Map file names are not unique. Stopped."}, false},
+        {"nothing marked", markNone, stay, true, {"No maps marked."}, false},
+        {"functional copy cancelled", [](TMapRows&) {}, stay, false, {"Maps proceeded: 0", "Files rewriten: 0"}, true},
+        {"flat copy cancelled", [](TMapRows&) {}, flatStay, false, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMapRows fresh;
+        AddRow(fresh, nearMap);
+        AddRow(fresh, otherMap, false);
+        AddRow(fresh, farMap);
+        c.prepare(fresh);
+        host = RecordingHost();
+        if (c.folderOffered)
+            host.Folders.push_back(out);
+        std::string currentDir = "/no/such/dir";
+        c.command(fresh, currentDir);
+        EXPECT_EQ(host.Lines, c.log);
+        EXPECT_EQ(host.FolderCaptions.size(), c.dialogShown ? 1u : 0u);
+        EXPECT_EQ(currentDir, "/no/such/dir");
+        EXPECT_TRUE(fs::is_empty(out));
+        ExpectSourcesUnchanged();
+    }
+    TMapRows empty;
+    host = RecordingHost();
+    std::string currentDir;
+    EXPECT_EQ(velmora::CopyAndGo(empty, dirsInUse, currentDir, host), TListUpdate::None);
+    EXPECT_TRUE(host.Lines.empty());
+}
+
+TEST_F(FunctionalCopyTest, GoAfterACancelledDialogReloadsTheFormerFolder) {
+    std::string currentDir = dir.file("src");
+    EXPECT_EQ(velmora::CopyAndGo(rows, dirsInUse, currentDir, host), TListUpdate::ListReplaced);
+    EXPECT_EQ(rows.size(), 3u); // the tree of src, every row read again
+    EXPECT_EQ(currentDir, dir.file("src"));
+    ExpectSourcesUnchanged();
+}
+
+TEST_F(FunctionalCopyTest, AFolderThatCannotBeMadeSkipsItsMapsOnly) {
+    dir.write("out/north", "a file where the folder should be");
+    host.Folders.push_back(out);
+    std::string currentDir;
+    velmora::CopyAndStay(rows, currentDir, host);
+    EXPECT_EQ(host.Lines, (Log{out + "/north/near.map - could not create directory", out + "/south/far.map - ok",
+                               "Maps proceeded: 1", "Files rewriten: 0"}));
+}
+
+} // namespace
