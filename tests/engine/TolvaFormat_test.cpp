@@ -1,5 +1,7 @@
 #include "engine/TolvaFormat.h"
 
+#include "support/LocaleScope.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
@@ -8,17 +10,9 @@
 #include <climits>
 
 using namespace tolva;
+using testsupport::LocaleScope;
 
 namespace {
-
-class LocaleScope {
-public:
-    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(saved_); }
-
-private:
-    QLocale saved_;
-};
 
 const QLocale kPoint = QLocale::c();
 const QLocale kComma(QLocale::German, QLocale::Germany);

@@ -1,4 +1,6 @@
 #include "engine/TolvaGlobalVars.h"
+#include "support/DefaultTolvaIni.h"
+#include "support/LocaleScope.h"
 #include "support/TempDir.h"
 
 #include <QLocale>
@@ -8,18 +10,10 @@
 
 using namespace tolva;
 using testsupport::ReadBytes;
+using testsupport::LocaleScope;
 using testsupport::TempDir;
 
 namespace {
-
-class LocaleScope {
-public:
-    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(saved_); }
-
-private:
-    QLocale saved_;
-};
 
 // Every test starts from values that no file gives, so that a setting left unread shows.
 class TolvaSettingsFile : public ::testing::Test {
@@ -55,23 +49,6 @@ protected:
     TempDir dir_;
 };
 
-const char* const kDefaultFile = "[ct]\r\n"
-                                 "ctMinRAM=2097152\r\n"
-                                 "ctMaxRAM=536870912\r\n"
-                                 "ctMinBlocks=4\r\n"
-                                 "ctMaxBlocks=64\r\n"
-                                 "ctMaxBlockSizeLocal=67108864\r\n"
-                                 "ctMaxBlockSizeLAN=16777216\r\n"
-                                 "ctSupposedSectorSize=65536\r\n"
-                                 "ctLowWeight=0.00999999977648258\r\n"
-                                 "ctHighWeight=0.0500000007450581\r\n"
-                                 "ctBlockSizeToTotalSize=0.0625\r\n"
-                                 "ctFileSizeOnCreate=1\r\n"
-                                 "ctMemAllocNoCache=0\r\n"
-                                 "ctDontLessThan=131072\r\n"
-                                 "ctMultiThreadM2=-1\r\n"
-                                 "ctMinM2Weight=0.300000011920929\r\n";
-
 } // namespace
 
 TEST_F(TolvaSettingsFile, MissingEmptyOrForeignFilesGiveEveryDefault) {
@@ -92,7 +69,7 @@ TEST_F(TolvaSettingsFile, DefaultsAreWrittenAsPlainIntegersAndSinglePrecisionFlo
     ResetTolvaSettingsToDefaults();
     const auto path = dir_.file("tolva.ini");
     WriteTolvaSettings(path);
-    EXPECT_EQ(ReadBytes(path), kDefaultFile);
+    EXPECT_EQ(ReadBytes(path), testsupport::kDefaultTolvaIni);
     SetUp();
     ReadTolvaSettings(path);
     ExpectDefaults();

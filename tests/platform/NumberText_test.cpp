@@ -1,21 +1,11 @@
 #include "platform/NumberText.h"
 
+#include "support/LocaleScope.h"
+
 #include <QLocale>
 #include <gtest/gtest.h>
 
-namespace {
-
-// Switches the default locale for one test and restores it afterwards.
-class LocaleScope {
-public:
-    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(saved_); }
-
-private:
-    QLocale saved_;
-};
-
-} // namespace
+using testsupport::LocaleScope;
 
 TEST(NumberText, FloatToTextGivesTheGeneralFormInTheLocalesSeparator) {
     struct Case {

@@ -1,6 +1,7 @@
 #include "u1.h"
 
 #include "engine/TolvaFormat.h"
+#include "support/DefaultTolvaIni.h"
 #include "support/TempDir.h"
 
 #include <QComboBox>
@@ -23,23 +24,6 @@ public:
 protected:
     void ShowError(const QString& text) override { errors << text; }
 };
-
-const char* const kDefaultFile = "[ct]\r\n"
-                                 "ctMinRAM=2097152\r\n"
-                                 "ctMaxRAM=536870912\r\n"
-                                 "ctMinBlocks=4\r\n"
-                                 "ctMaxBlocks=64\r\n"
-                                 "ctMaxBlockSizeLocal=67108864\r\n"
-                                 "ctMaxBlockSizeLAN=16777216\r\n"
-                                 "ctSupposedSectorSize=65536\r\n"
-                                 "ctLowWeight=0.00999999977648258\r\n"
-                                 "ctHighWeight=0.0500000007450581\r\n"
-                                 "ctBlockSizeToTotalSize=0.0625\r\n"
-                                 "ctFileSizeOnCreate=1\r\n"
-                                 "ctMemAllocNoCache=0\r\n"
-                                 "ctDontLessThan=131072\r\n"
-                                 "ctMultiThreadM2=-1\r\n"
-                                 "ctMinM2Weight=0.300000011920929\r\n";
 
 QString FieldText(const QWidget& form, const QString& name) {
     if (auto* combo = form.findChild<QComboBox*>(name))
@@ -217,7 +201,7 @@ private slots:
         QVERIFY(form.errors.isEmpty());
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QVERIFY(!form.isVisible());
-        QCOMPARE(ReadBytes(iniPath()), std::string(kDefaultFile));
+        QCOMPARE(ReadBytes(iniPath()), std::string(testsupport::kDefaultTolvaIni));
     }
 
     void spacedNumbersAreWrittenPlainAndShownGroupedAgain() {
