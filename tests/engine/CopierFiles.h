@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "support/TempDir.h"

@@ -365,8 +365,9 @@ TEST_P(CopierFailureTest, StopsAtTheFailingFileKeepsFinishedFilesAndSources) {
         EXPECT_FALSE(Exists(f_.Pairs[i].second)) << "no partial destination of file " << i;
     EXPECT_EQ(testsupport::ReadBytes(tmp_.file("dst/sub/f2.bin")), "old content");
     for (size_t i = 0; i < f_.Pairs.size(); ++i)
-        if (!before[i].empty())
+        if (!before[i].empty()) {
             EXPECT_EQ(testsupport::ReadBytes(f_.Pairs[i].first), before[i]) << "source changed";
+        }
 }
 
 const FailureCase kFailures[] = {
