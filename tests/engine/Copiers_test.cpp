@@ -296,7 +296,8 @@ struct FailureCase {
     uint32_t blockError;  // error number from the single-thread copier or the reading/writing thread
     uint32_t blockSide;   // LParam of that stop: 0 reader or single-thread copier, 1 writer
     int systemError;      // the code kept for the panel; 0 = none
-    int smallError;       // error number from the small-files copier; -1 = not a small-files case
+    int smallError;       // error number from the small-files copier; -1: it copies what the source
+                          // holds now, so the case does not apply to it
 };
 
 class CopierFailureTest : public CopierTest, public ::testing::WithParamInterface<std::tuple<Kind, FailureCase>> {
@@ -325,8 +326,6 @@ protected:
 
 TEST_P(CopierFailureTest, StopsAtTheFailingFileKeepsFinishedFilesAndSources) {
     const auto& [kind, fc] = GetParam();
-    if (kind == Kind::Small && fc.smallError < 0)
-        GTEST_SKIP() << "the small-files copier copies what the source holds now";
     Prepare(fc);
     std::vector<std::string> before;
     for (auto& p : f_.Pairs)
@@ -379,8 +378,14 @@ const FailureCase kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopierFailureTest,
-                         ::testing::Combine(::testing::Values(Kind::Single, Kind::M, Kind::M2, Kind::Small),
-                                            ::testing::ValuesIn(kFailures)),
+                         ::testing::ValuesIn([] {
+                             std::vector<std::tuple<Kind, FailureCase>> cases;
+                             for (Kind k : {Kind::Single, Kind::M, Kind::M2, Kind::Small})
+                                 for (const FailureCase& fc : kFailures)
+                                     if (k != Kind::Small || fc.smallError >= 0)
+                                         cases.emplace_back(k, fc);
+                             return cases;
+                         }()),
                          [](const auto& info) {
                              return std::string(KindName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
                          });
