@@ -340,6 +340,8 @@ TEST(ThreadControllerLogic, ProgressOfACompletedBlockCopy) {
     Deliver(logic, TM_READER_DONE);
     Deliver(logic, TM_WORKER_STOPPED, weTerminated, 1);
     EXPECT_EQ(ev.ends, 1);
+    EXPECT_EQ(ev.log.size(), 1u);
+    EXPECT_EQ(v.lbSpeed.Text.rfind("Speed: ", 0), 0u);
     EXPECT_EQ(copiers.data->freed, 1);
 }
 
@@ -353,11 +355,11 @@ TEST(ThreadControllerLogic, ThreadActivityUsesOnlyTheHighWordOfTheThreadWord) {
         const char* writes;
         const char* using_;
     };
-    // Task ids whose low 16 bits are 0 (65536) or look like a writer's (65537 has bit 0 set).
+    // Task ids whose low 16 bits are 0 (65536) or 1 (65537): the low word says nothing about the thread.
     const Step steps[] = {
         {65536, false, 1, TSignal::Red, TSignal::Hidden, "Reads: 0", "Writes: 0", ""},
         {65536, true, 1, TSignal::Red, TSignal::Red, "Reads: 0", "Writes: 0", ""},
-        {65536, false, 0, TSignal::Hidden, TSignal::Red, "Reads: 1 500", "Writes: 0", "3 of 4"},
+        {65537, false, 0, TSignal::Hidden, TSignal::Red, "Reads: 1 500", "Writes: 0", "3 of 4"},
         {65537, true, 0, TSignal::Hidden, TSignal::Hidden, "Reads: 1 500", "Writes: 1 497", "3 of 4"},
     };
     ScriptedCopiers copiers;
