@@ -1,0 +1,113 @@
+#include "catalogue/MapListModel.h"
+
+#include "catalogue/DisplayText.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace velmora {
+
+TMapListModel::TMapListModel(TMapRows& rows, QObject* parent) : QAbstractTableModel(parent), rows_(rows) {}
+
+int TMapListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int TMapListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : mapfiles::ColumnCount;
+}
+
+QVariant TMapListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || static_cast<size_t>(index.row()) >= rows_.size())
+        return {};
+    const TMapRow& row = *rows_[static_cast<size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return DisplayText(row.Texts[static_cast<size_t>(index.column())]);
+    case Qt::CheckStateRole:
+        if (index.column() == 0)
+            return row.Checked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool TMapListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || index.column() != 0 || !index.isValid() ||
+        static_cast<size_t>(index.row()) >= rows_.size())
+        return false;
+    rows_[static_cast<size_t>(index.row())]->Checked = value.toInt() == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags TMapListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant TMapListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= mapfiles::ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return QString::fromLatin1(mapfiles::ColumnCaptions[static_cast<size_t>(section)]);
+    if (role == Qt::DecorationRole && !headerIcons_[static_cast<size_t>(section)].isNull())
+        return headerIcons_[static_cast<size_t>(section)];
+    return {};
+}
+
+bool TMapListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
+    if (orientation != Qt::Horizontal || role != Qt::DecorationRole || section < 0 ||
+        section >= mapfiles::ColumnCount)
+        return false;
+    headerIcons_[static_cast<size_t>(section)] = value.value<QIcon>();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+void TMapListModel::MarksChanged() {
+    if (!rows_.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+}
+
+void TMapListModel::RowsChanged() {
+    if (!rows_.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void TMapListModel::SortRows(const TRowCompare& compare) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+
+    std::vector<TMapRow*> byRow(rows_.size());
+    std::transform(rows_.begin(), rows_.end(), byRow.begin(), [](const auto& r) { return r.get(); });
+    std::vector<int> order(rows_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return compare(*byRow[static_cast<size_t>(a)], *byRow[static_cast<size_t>(b)]) < 0; });
+
+    TMapRows sorted(rows_.size());
+    std::vector<int> newPosition(rows_.size());
+    for (size_t to = 0; to < order.size(); ++to) {
+        const auto from = static_cast<size_t>(order[to]);
+        sorted[to] = std::move(rows_[from]);
+        newPosition[from] = static_cast<int>(to);
+    }
+    rows_.swap(sorted);
+
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after.append(index(newPosition[static_cast<size_t>(i.row())], i.column()));
+    changePersistentIndexList(before, after);
+
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+} // namespace velmora

@@ -1,0 +1,37 @@
+#pragma once
+
+// The main window's side of the map commands: log lines go to the status log, questions to warning
+// boxes, folder choices to the folder dialog, and an error that ended a command to one error box.
+// Tests replace the dialogs by overriding AskYesNo, ChooseFolder and ShowError; the log stays real.
+
+#include "operations/CommandHost.h"
+
+#include <QPointer>
+
+class QPlainTextEdit;
+class QWidget;
+
+namespace velmora {
+
+class TWindowHost : public ICommandHost {
+public:
+    TWindowHost(QPlainTextEdit* log, QWidget* dialogParent);
+
+    void Log(const std::string& line) override;
+    bool AskYesNo(const std::string& text) override;
+    std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& startDir) override;
+    /// The error box for an error that ended a command.
+    virtual void ShowError(const std::string& text);
+
+    /// Log lines are also written to standard output (a run without a display).
+    bool EchoToStdout = false;
+
+protected:
+    QWidget* DialogParent() const { return parent_; }
+
+private:
+    QPointer<QPlainTextEdit> log_;
+    QPointer<QWidget> parent_;
+};
+
+} // namespace velmora
