@@ -1,0 +1,109 @@
+#include "CommandRows.h"
+
+#include "CliCommand.h"
+#include "mapfiles/MapScan.h"
+#include "operations/RowReload.h"
+#include "platform/Files.h"
+
+#include <algorithm>
+
+#include <cstdio>
+
+namespace velmora::cli {
+namespace {
+
+void ReportFailure(TLoadedRows& loaded, const std::string& path, const std::string& reason) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
+    loaded.AnyFailed = true;
+}
+
+// A map that cannot be read gets no row: an edit must not save lines that were never read, and a check
+// cannot judge texts the file did not give.
+void AddMap(TLoadedRows& loaded, const std::string& path) {
+    auto row = std::make_unique<TMapRow>();
+    row->Data.MapFileName = path;
+    try {
+        ReloadRow(*row);
+    } catch (const mapfiles::MapFileError& e) {
+        ReportFailure(loaded, path, e.Reason());
+        return;
+    }
+    row->Checked = true;
+    loaded.Rows.push_back(std::move(row));
+}
+
+} // namespace
+
+bool TRowCommandArgs::Has(const std::string& option) const {
+    return std::find(Options.begin(), Options.end(), option) != Options.end();
+}
+
+bool ParseRowCommandArgs(const std::string& command, const std::vector<std::string>& args,
+                         const std::vector<std::string>& allowedOptions, TRowCommandArgs& out) {
+    const std::string seeHelp = " (see velmora-cli " + command + " --help)";
+    bool options = true;
+    for (const auto& a : args) {
+        if (options && a == "--") {
+            options = false;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            if (std::find(allowedOptions.begin(), allowedOptions.end(), a) == allowedOptions.end()) {
+                ReportError(command + ": unknown option '" + a + "'" + seeHelp);
+                return false;
+            }
+            if (!out.Has(a))
+                out.Options.push_back(a);
+        } else if (out.Kind.empty()) {
+            out.Kind = a;
+        } else {
+            std::string dir = a;
+            while (dir.size() > 1 && dir.back() == platform::PathSeparator)
+                dir.pop_back();
+            out.Dirs.push_back(dir);
+        }
+    }
+    if (out.Kind.empty() || out.Dirs.empty()) {
+        ReportError(command + ": " + (out.Kind.empty() ? "no KIND" : "no DIR") + " given" + seeHelp);
+        return false;
+    }
+    return true;
+}
+
+void ForEachMapFile(
+    const std::vector<std::string>& dirs, bool recursive,
+    const std::function<void(const std::string& file)>& onFile,
+    const std::function<void(const std::string& path, const std::string& reason)>& onFailure) {
+    for (const auto& dir : dirs) {
+        if (!platform::IsDirectory(dir)) {
+            onFailure(dir, "Directory does not exist");
+            continue;
+        }
+        if (recursive) {
+            mapfiles::TTreeWalker walker;
+            walker.Extension = ".map";
+            walker.SetTargetPath(dir);
+            walker.OnNewFile = onFile;
+            walker.OnDirError = [&](const std::string& d, const platform::SysResult& r) {
+                onFailure(d, "cannot be listed: " + r.Text);
+            };
+            walker.Walk();
+        } else {
+            std::vector<std::string> files;
+            platform::SysResult r = mapfiles::ListMapFiles(dir, files);
+            if (!r.Ok())
+                onFailure(dir, "cannot be listed: " + r.Text);
+            for (const auto& f : files)
+                onFile(f);
+        }
+    }
+}
+
+TLoadedRows LoadMarkedRows(const std::vector<std::string>& dirs, bool recursive) {
+    TLoadedRows loaded;
+    ForEachMapFile(
+        dirs, recursive, [&](const std::string& file) { AddMap(loaded, file); },
+        [&](const std::string& path, const std::string& reason) { ReportFailure(loaded, path, reason); });
+    return loaded;
+}
+
+} // namespace velmora::cli

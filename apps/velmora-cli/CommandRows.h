@@ -1,0 +1,46 @@
+#pragma once
+
+// The map list of a check or edit run: every map file found in the given folders, read as the window reads
+// it and marked, as if the user had marked all of them.
+
+#include "operations/MapList.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora::cli {
+
+struct TLoadedRows {
+    TMapRows Rows;
+    /// Some folder or map file could not be read; each was reported on standard error with its path and
+    /// the reason, and has no row.
+    bool AnyFailed = false;
+};
+
+/// Calls onFile for every map file of the folders and onFailure for a folder that is missing or cannot be
+/// listed. Without recursive the map files directly in each folder (".map" in any letter case), with it each
+/// folder and every folder below it (".map" exactly), in the order the file system gives them.
+void ForEachMapFile(const std::vector<std::string>& dirs, bool recursive,
+                    const std::function<void(const std::string& file)>& onFile,
+                    const std::function<void(const std::string& path, const std::string& reason)>& onFailure);
+
+/// Without recursive the map files directly in each folder (".map" in any letter case), with it each folder
+/// and every folder below it (".map" exactly), in the order the file system gives them, as "list" meets them.
+TLoadedRows LoadMarkedRows(const std::vector<std::string>& dirs, bool recursive);
+
+/// The command line of "check" and "edit": a kind, options, folders.
+struct TRowCommandArgs {
+    std::string Kind;
+    std::vector<std::string> Options; // those given, each once
+    std::vector<std::string> Dirs;    // without trailing separators ("/" stays "/")
+
+    bool Has(const std::string& option) const;
+};
+
+/// Reads "KIND [OPTION...] DIR..." (options may stand anywhere, "--" ends them). Reports a wrong command
+/// line on standard error, naming the command, and returns false.
+bool ParseRowCommandArgs(const std::string& command, const std::vector<std::string>& args,
+                         const std::vector<std::string>& allowedOptions, TRowCommandArgs& out);
+
+} // namespace velmora::cli

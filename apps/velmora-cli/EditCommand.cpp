@@ -1,0 +1,51 @@
+// velmora-cli edit remove-image-path [--unsafe]|include-mm|exclude-mm|default-borders [--recursive] [--yes]
+// DIR...
+
+#include "CliCommand.h"
+#include "CommandRows.h"
+#include "StdoutHost.h"
+#include "operations/FieldEdits.h"
+
+#include <map>
+
+namespace velmora::cli {
+namespace {
+
+using TEdit = void (*)(TMapRows&, ICommandHost&);
+
+const std::map<std::string, TEdit>& Edits() {
+    static const std::map<std::string, TEdit> edits = {
+        {"remove-image-path", RemoveImagePathSafely},
+        {"include-mm", IncludeInMovingMap},
+        {"exclude-mm", ExcludeFromMovingMap},
+        {"default-borders", SetDefaultBorders},
+    };
+    return edits;
+}
+
+} // namespace
+
+int RunEdit(const std::vector<std::string>& args) {
+    TRowCommandArgs a;
+    if (!ParseRowCommandArgs("edit", args, {"--recursive", "--yes", "--unsafe"}, a))
+        return ExitUsage;
+    auto edit = Edits().find(a.Kind);
+    if (edit == Edits().end()) {
+        ReportError("edit: unknown edit '" + a.Kind + "' (see velmora-cli edit --help)");
+        return ExitUsage;
+    }
+    TEdit run = edit->second;
+    if (a.Has("--unsafe")) {
+        if (run != RemoveImagePathSafely) {
+            ReportError("edit: --unsafe goes with remove-image-path only");
+            return ExitUsage;
+        }
+        run = RemoveImagePathNotSafely;
+    }
+    TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
+    StdoutHost host(a.Has("--yes"));
+    run(loaded.Rows, host);
+    return loaded.AnyFailed ? ExitFailed : ExitOk;
+}
+
+} // namespace velmora::cli
