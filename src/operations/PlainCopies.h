@@ -1,0 +1,61 @@
+#pragma once
+
+// Plain copies: calibration files copied as they are into a chosen folder or next to their images, and the
+// images copied next to their calibration files. Only the last moves image data; it builds the pairs of
+// files here and hands them to one of two copy paths: the copy engine, or the platform's multi-file copy.
+
+#include "operations/CommandHost.h"
+#include "operations/DirList.h"
+#include "operations/FunctionalCopy.h"
+#include "operations/MapList.h"
+#include "operations/ShellFileCopy.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+/// "Copy map files (no changes)": every marked map file, correct or not, as last read, into the chosen
+/// folder with the folder layout of the functional copy. No line per file; "Maps copied: " and
+/// "Files rewriten: " at the end (0 and 0 after a cancelled dialog). The list is not touched.
+void JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host);
+
+/// Writes a copy of each marked map file next to the image it names, for the maps whose image was found
+/// at that path (those whose image lies next to the map file instead are passed over). copies receives
+/// the paths written. False, nothing written, when a marked map is not correct.
+bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies, ICommandHost& host);
+
+/// "Copy map files to the folder of their images" / "and go to them": the list becomes the copies.
+TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host);
+/// "... and stay here": no row is read again.
+void CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host);
+
+/// The image files to copy: entry i of Sources goes to entry i of Targets, one pair per marked map in
+/// list order.
+struct TImageCopyPairs {
+    std::vector<std::string> Sources;
+    std::vector<std::string> Targets;
+};
+
+/// Where the pairs go: the copy engine when it is in use, the platform's multi-file copy otherwise.
+/// The window (or velmora-cli) picks one; each cuts the image directory from the marked map files.
+using TImageCopyPath = std::function<void(TImageCopyPairs pairs)>;
+
+/// The checks and pairs of "Copy images to the folder of their map files": refuses a marked map that is
+/// not correct or whose image already lies in its folder, logs every pair, refuses duplicate targets or
+/// sources, and asks before overwriting. The pairs when the copy may go ahead.
+std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHost& host);
+
+/// "Copy images to the folder of their map files": PrepareImageCopy, then the chosen copy path.
+/// Does nothing on a list without rows.
+void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path);
+
+/// The copy path without the engine: all pairs in one multi-file copy that the follower shows. When every
+/// file arrived, each marked map file loses its image directory and is read again, and the count is
+/// logged; a cancel or a failure leaves every map file as it was and says so.
+void CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHost& host,
+                       IShellCopyFollower* follower);
+
+} // namespace velmora

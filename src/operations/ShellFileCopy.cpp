@@ -1,0 +1,109 @@
+#include "operations/ShellFileCopy.h"
+
+#include "platform/FileCopy.h"
+#include "platform/Files.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace velmora {
+
+TShellFileCopy::TShellFileCopy(std::vector<std::string> sources, std::vector<std::string> targets)
+    : sources_(std::move(sources)), targets_(std::move(targets)) {}
+
+TShellFileCopy::~TShellFileCopy() {
+    if (thread_.joinable()) {
+        Cancel();
+        thread_.join();
+    }
+}
+
+void TShellFileCopy::Start() {
+    thread_ = std::thread([this] { Run(); });
+}
+
+void TShellFileCopy::Cancel() {
+    if (!finished_.load())
+        cancel_.store(true);
+}
+
+void TShellFileCopy::Wait() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+TShellFileCopy::TProgress TShellFileCopy::Progress() const {
+    TProgress p;
+    p.FilesDone = filesDone_.load();
+    p.FileCount = static_cast<int>(sources_.size());
+    p.BytesDone = bytesDone_.load();
+    p.BytesTotal = bytesTotal_.load();
+    std::lock_guard lock(mutex_);
+    p.Current = current_;
+    return p;
+}
+
+std::string TShellFileCopy::Error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+void TShellFileCopy::Run() {
+    bool ok = sources_.size() == targets_.size();
+    if (!ok) {
+        std::lock_guard lock(mutex_);
+        error_ = "The lists of sources and targets differ in length.";
+    }
+    int64_t total = 0;
+    for (const auto& s : sources_) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(s, ec);
+        total += ec ? 0 : static_cast<int64_t>(size);
+    }
+    bytesTotal_.store(total);
+
+    for (std::size_t i = 0; ok && i < sources_.size(); ++i) {
+        if (cancel_.load()) {
+            ok = false;
+            break;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            current_ = sources_[i];
+        }
+        const std::string folder = platform::PathDir(targets_[i]);
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::create_directories(folder, ec);
+        const int64_t before = bytesDone_.load();
+        platform::SysResult r = platform::CopyFileKeepingTime(sources_[i], targets_[i], [&](int64_t copied) {
+            bytesDone_.store(before + copied);
+            return !cancel_.load();
+        });
+        if (!r.Ok()) {
+            ok = false;
+            if (r.Code != ECANCELED) {
+                std::lock_guard lock(mutex_);
+                error_ = sources_[i] + " -> " + targets_[i] + " - Error " + std::to_string(r.Code) + ": " + r.Text;
+            }
+            break;
+        }
+        filesDone_.fetch_add(1);
+    }
+    succeeded_ = ok && !cancel_.load();
+    finished_.store(true);
+}
+
+bool ShellCopyFiles(const std::vector<std::string>& sources, const std::vector<std::string>& targets,
+                    IShellCopyFollower* follower, std::string& error) {
+    TShellFileCopy copy(sources, targets);
+    copy.Start();
+    if (follower)
+        follower->Follow(copy);
+    copy.Wait();
+    error = copy.Error();
+    return copy.Succeeded();
+}
+
+} // namespace velmora
