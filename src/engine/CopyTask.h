@@ -24,9 +24,9 @@ inline constexpr uint32_t kFileAttributeNormal = 0x00000080u;
 struct TFileListRecord {
     std::string Source;
     std::string Dest;
-    int64_t Size = 0;           // of the source when validated
-    int64_t ClusterPadding = 0; // up to the next whole destination cluster
-    int64_t SectorPadding = 0;  // up to the next multiple of ctSupposedSectorSize
+    int64_t Size = 0;                 // of the source when validated
+    int64_t ClusterPadding = 0;       // up to the next whole destination cluster
+    int64_t SectorPadding = 0;        // up to the next multiple of ctSupposedSectorSize
     platform::FileTime LastWrite = 0; // the source's, taken when a worker opens it
 };
 
@@ -62,7 +62,7 @@ struct TProfile {
     int32_t BlockSize = 0;  // bytes per block or of the single-thread buffer; 0 for small files
     bool Flush = false;     // flush every written file after the copy (small-files task)
     int32_t FileSizeOnCreate = 0; // 1 = create destinations at Size + SectorPadding, 0 = empty
-    int32_t UseM2 = 0;      // with Mode 1: 1 = block copier M2, 0 = block copier M
+    int32_t UseM2 = 0;            // with Mode 1: 1 = block copier M2, 0 = block copier M
     uint32_t ReadFlags = 0;
     uint32_t WriteFlags = 0;
 };
@@ -71,15 +71,15 @@ struct TProfile {
 struct TFileCopyTask {
     TProfile Profile;
     TFileList FileList;
-    int32_t TaskId = 0;     // index in CopyTasks, later the id that ties the task to its panel
-    TPanelWnd PanelWnd;     // where the workers report; set by the panel's Start
-    int64_t StartTicks = 0; // tick count when the panel started the copy
-    int64_t TotalSize = 0;  // sum of the files' sizes
+    int32_t TaskId = 0;      // index in CopyTasks, later the id that ties the task to its panel
+    TPanelWnd PanelWnd;      // where the workers report; set by the panel's Start
+    int64_t StartTicks = 0;  // tick count when the panel started the copy
+    int64_t TotalSize = 0;   // sum of the files' sizes
     int64_t WholeBlocks = 0; // block fills of a block copy; 0 when not computed
-    std::string SourceRoot; // folder common to the sources
-    std::string DestRoot;   // folder common to the destinations
+    std::string SourceRoot;  // folder common to the sources
+    std::string DestRoot;    // folder common to the destinations
     bool SmallFiles = false; // every file below ctDontLessThan, copied file by file
-    int32_t ErrorCode = 0;  // worker error number of the first failure of a two-thread copy
+    int32_t ErrorCode = 0;   // worker error number of the first failure of a two-thread copy
 };
 
 /// Bytes read from a file's source and written into its destination so far.

@@ -116,7 +116,8 @@ void SplitByDrive(const TUserFileList& keys, const TUserFileList& others, TUserF
     for (const auto& f : keys.Files) {
         driveOf.push_back(drives.DrivePart(f));
         const std::string& d = driveOf.back();
-        if (std::none_of(found.begin(), found.end(), [&](const std::string& x) { return drives.Compare(x, d) == 0; }))
+        if (std::none_of(found.begin(), found.end(),
+                         [&](const std::string& x) { return drives.Compare(x, d) == 0; }))
             found.push_back(d);
     }
     std::stable_sort(found.begin(), found.end(),

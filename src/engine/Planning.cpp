@@ -16,7 +16,9 @@ public:
         return tolva::GetMemoryInfo(totalPhys, availPhys, pageSize);
     }
     int32_t GetClusterSize(const std::string& path) const override { return tolva::GetClusterSize(path); }
-    int SameDevice(const std::string& a, const std::string& b) const override { return tolva::SameDevice(a, b); }
+    int SameDevice(const std::string& a, const std::string& b) const override {
+        return tolva::SameDevice(a, b);
+    }
     bool IsNetworkPath(const std::string& path) const override { return tolva::IsNetworkPath(path); }
     bool DirectIoRefused(const std::string& path) const override { return platform::DirectIoRefused(path); }
     const TDriveParts& Drives() const override { return *drives_; }
@@ -59,7 +61,8 @@ int32_t SingleThreadBufferSize(int64_t maxRam, int64_t totalSize, int64_t maxBlo
 
 // Steps of the block-size choice for a block copier. Returns false when no class was taken or copier M
 // would have no whole blocks.
-bool ChooseBlocks(TFileCopyTask& task, const TWeightTable& table, int64_t maxBlock, std::vector<std::string>& report) {
+bool ChooseBlocks(TFileCopyTask& task, const TWeightTable& table, int64_t maxBlock,
+                  std::vector<std::string>& report) {
     TProfile& profile = task.Profile;
     profile.UseM2 = ctMultiThreadM2;
     float sum = 0;
@@ -183,10 +186,12 @@ TWeightTable BuildWeightTable(const TFileCopyTask& task, int64_t maxRam, std::ve
     }
     for (auto& c : table) {
         // An empty task has nothing to weigh: every class weighs 0.
-        c.Weight = task.TotalSize > 0
-                       ? static_cast<float>(static_cast<double>(c.ClassBytes) / static_cast<double>(task.TotalSize))
-                       : 0.0f;
-        report.push_back(FormatCount(c.BlockSize) + "\t" + std::to_string(c.FileCount) + "\t" + WeightText(c.Weight));
+        c.Weight =
+            task.TotalSize > 0
+                ? static_cast<float>(static_cast<double>(c.ClassBytes) / static_cast<double>(task.TotalSize))
+                : 0.0f;
+        report.push_back(FormatCount(c.BlockSize) + "\t" + std::to_string(c.FileCount) + "\t" +
+                         WeightText(c.Weight));
     }
     return table;
 }
@@ -289,7 +294,8 @@ bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const T
         if (system.DirectIoRefused(task.DestRoot))
             cached.push_back(task.DestRoot);
         if (!cached.empty())
-            report.push_back("No direct I/O on " + cached.front() + (cached.size() > 1 ? " and " + cached.back() : "") +
+            report.push_back("No direct I/O on " + cached.front() +
+                             (cached.size() > 1 ? " and " + cached.back() : "") +
                              ": files are copied through the system cache.");
     }
 

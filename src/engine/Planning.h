@@ -38,9 +38,9 @@ std::unique_ptr<TSystemQueries> NativeSystemQueries();
 struct TWeightEntry {
     int64_t BlockSize = 0; // every class twice the one before; the last takes every larger file
     int32_t FileCount = 0;
-    float Weight = 0;      // ClassBytes / TotalSize
+    float Weight = 0; // ClassBytes / TotalSize
     int64_t ClassBytes = 0;
-    int32_t Blocks = 0;    // copy memory div BlockSize
+    int32_t Blocks = 0; // copy memory div BlockSize
 };
 using TWeightTable = std::vector<TWeightEntry>;
 

@@ -65,12 +65,14 @@ bool ParseDevNumber(const std::string& text, unsigned& major, unsigned& minor) {
     return std::sscanf(text.c_str(), "%u:%u", &major, &minor) == 2;
 }
 
-bool Trace(unsigned major, unsigned minor, const std::string& sysRoot, std::set<std::string>& disks, int depth) {
+bool Trace(unsigned major, unsigned minor, const std::string& sysRoot, std::set<std::string>& disks,
+           int depth) {
     namespace fs = std::filesystem;
     if (depth > 16)
         return false;
     std::error_code ec;
-    fs::path dev = fs::canonical(fs::path(sysRoot) / "dev/block" / (std::to_string(major) + ":" + std::to_string(minor)), ec);
+    fs::path dev = fs::canonical(
+        fs::path(sysRoot) / "dev/block" / (std::to_string(major) + ":" + std::to_string(minor)), ec);
     if (ec)
         return false;
     if (fs::exists(dev / "partition", ec))
@@ -88,7 +90,8 @@ bool Trace(unsigned major, unsigned minor, const std::string& sysRoot, std::set<
     if (fs::is_directory(slaves, ec) && !fs::is_empty(slaves, ec)) {
         for (const auto& e : fs::directory_iterator(slaves, ec)) {
             unsigned ma = 0, mi = 0;
-            if (!ParseDevNumber(ReadFirstLine(e.path() / "dev"), ma, mi) || !Trace(ma, mi, sysRoot, disks, depth + 1))
+            if (!ParseDevNumber(ReadFirstLine(e.path() / "dev"), ma, mi) ||
+                !Trace(ma, mi, sysRoot, disks, depth + 1))
                 return false;
         }
         return !ec;
@@ -198,9 +201,9 @@ int32_t ClusterSize(const std::string& path) {
 
 bool IsNetworkFsType(const std::string& fsType) {
     static const std::array<const char*, 18> kNetwork = {
-        "nfs",        "nfs4",     "cifs",       "smb3",        "smbfs",      "fuse.sshfs",
-        "sshfs",      "9p",       "ceph",       "fuse.ceph",   "glusterfs",  "fuse.glusterfs",
-        "afs",        "ncpfs",    "coda",       "davfs",       "fuse.davfs2", "lustre"};
+        "nfs",   "nfs4",  "cifs", "smb3",      "smbfs",       "fuse.sshfs",
+        "sshfs", "9p",    "ceph", "fuse.ceph", "glusterfs",   "fuse.glusterfs",
+        "afs",   "ncpfs", "coda", "davfs",     "fuse.davfs2", "lustre"};
     return std::find(kNetwork.begin(), kNetwork.end(), fsType) != kNetwork.end();
 }
 

@@ -16,7 +16,8 @@ int32_t PageSize() {
 void* AllocPages(int64_t size, void* hint, bool /*noCache*/) {
     if (size <= 0)
         return nullptr;
-    void* p = ::mmap(hint, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p =
+        ::mmap(hint, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
 

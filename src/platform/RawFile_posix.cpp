@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -70,7 +70,8 @@ bool DirectIoRefused(const std::string& path) {
     if (!S_ISDIR(st.st_mode))
         return false;
     // Some file systems create the file before they refuse the flag, so the probe is removed either way.
-    std::string probe = (dir == "/" ? std::string() : dir) + "/.tolva-direct-io-probe-" + std::to_string(::getpid());
+    std::string probe =
+        (dir == "/" ? std::string() : dir) + "/.tolva-direct-io-probe-" + std::to_string(::getpid());
     int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_DIRECT | O_CLOEXEC, 0600);
     int err = errno;
     if (fd >= 0)
@@ -81,7 +82,9 @@ bool DirectIoRefused(const std::string& path) {
 }
 
 int64_t SeekFile(FileHandle h, SeekOrigin origin, int64_t offset) {
-    int whence = origin == SeekOrigin::FromStart ? SEEK_SET : origin == SeekOrigin::FromCurrent ? SEEK_CUR : SEEK_END;
+    int whence = origin == SeekOrigin::FromStart     ? SEEK_SET
+                 : origin == SeekOrigin::FromCurrent ? SEEK_CUR
+                                                     : SEEK_END;
     off_t r = ::lseek(ToFd(h), static_cast<off_t>(offset), whence);
     return r == static_cast<off_t>(-1) ? -1 : static_cast<int64_t>(r);
 }
@@ -199,7 +202,8 @@ bool MakeDirs(const std::string& path) {
 }
 
 bool IsSameExistingFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }

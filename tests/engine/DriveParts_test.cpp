@@ -45,7 +45,8 @@ TEST_F(MountDriveParts, DriveIsTheMountPointOfTheCanonicalPath) {
     EXPECT_EQ(parts.DrivePart(mem + "/not/yet/made.jpg"), memPoint);
     EXPECT_EQ(parts.DrivePart(tmp_.file("alias/x.jpg")), memPoint) << "through a link";
     EXPECT_EQ(parts.DrivePart(tmp_.file("beside.jpg")), "/");
-    EXPECT_EQ(parts.PathParts(tmp_.file("alias/a/b.jpg")), (std::vector<std::string>{memPoint, "a", "b.jpg"}));
+    EXPECT_EQ(parts.PathParts(tmp_.file("alias/a/b.jpg")),
+              (std::vector<std::string>{memPoint, "a", "b.jpg"}));
     EXPECT_EQ(parts.Join("/", "home"), "/home");
     EXPECT_EQ(parts.Join(memPoint, "a"), memPoint + "/a");
     EXPECT_NE(parts.Compare("/data/Maps", "/data/maps"), 0) << "names differ by case here";

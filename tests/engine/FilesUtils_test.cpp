@@ -41,7 +41,8 @@ protected:
         CopyTasks.clear();
     }
 
-    void Pairs(const std::vector<std::pair<std::string, int64_t>>& sources, const std::vector<std::string>& dests) {
+    void Pairs(const std::vector<std::pair<std::string, int64_t>>& sources,
+               const std::vector<std::string>& dests) {
         for (const auto& [name, size] : sources) {
             dir_.write(name, std::string(static_cast<size_t>(size), 's'));
             InputFiles.Files.push_back(name);
@@ -74,8 +75,7 @@ protected:
 
 TEST_F(Validation, GroupsBySourceDriveThenDestinationDrive) {
     // Listed out of drive order on purpose: the tasks come in ascending drive order.
-    Pairs({{"D:\\s\\b", kBig}, {"C:\\s\\a", kBig}, {"C:\\s\\c", kBig}},
-          {"E:\\d\\b", "F:\\d\\a", "E:\\d\\c"});
+    Pairs({{"D:\\s\\b", kBig}, {"C:\\s\\a", kBig}, {"C:\\s\\c", kBig}}, {"E:\\d\\b", "F:\\d\\a", "E:\\d\\c"});
     ASSERT_TRUE(Validate()) << ValidationError;
     // A source group keeps the common folder of everything on its drive; a destination group has its own.
     ExpectTasks({{"C:\\s", "E:\\d\\c", {"C:\\s\\c"}},
@@ -149,10 +149,15 @@ TEST_F(Validation, RefusalsAndTheirReasons) {
     const Case cases[] = {
         {"lengths differ", {"C:\\a"}, {"E:\\a", "E:\\b"}, "Input file does not match output file."},
         {"source twice", {"C:\\a", "c:\\A"}, {"E:\\a", "E:\\b"}, "Input files has duplicates."},
-        {"dest twice in other case", {"C:\\a", "C:\\b"}, {"E:\\x\\a", "e:\\X\\A"}, "Output files has duplicates."},
+        {"dest twice in other case",
+         {"C:\\a", "C:\\b"},
+         {"E:\\x\\a", "e:\\X\\A"},
+         "Output files has duplicates."},
         {"missing source", {"C:\\a", "C:\\missing"}, {"E:\\a", "E:\\b"}, "File not found: C:\\missing"},
         {"folder as source", {"C:\\folder"}, {"E:\\a"}, "File not found: C:\\folder"},
-        {"source is its destination", {"C:\\a", "C:\\b"}, {"E:\\a", "c:\\B"},
+        {"source is its destination",
+         {"C:\\a", "C:\\b"},
+         {"E:\\a", "c:\\B"},
          "Source and destination are the same file: C:\\b"},
     };
     for (const auto& c : cases) {

@@ -56,7 +56,8 @@ TFileCopyTask Task(const std::vector<std::pair<int, int64_t>>& counts, std::stri
     int n = 0;
     for (const auto& [count, size] : counts) {
         for (int i = 0; i < count; ++i, ++n) {
-            t.FileList.push_back({source + "\\f" + std::to_string(n), dest + "\\f" + std::to_string(n), size});
+            t.FileList.push_back(
+                {source + "\\f" + std::to_string(n), dest + "\\f" + std::to_string(n), size});
             t.TotalSize += size;
         }
     }
@@ -70,7 +71,8 @@ bool Has(const std::vector<std::string>& report, const std::string& line) {
 }
 
 bool HasPrefix(const std::vector<std::string>& report, const std::string& prefix) {
-    return std::any_of(report.begin(), report.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    return std::any_of(report.begin(), report.end(),
+                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
 class Planning : public ::testing::Test {
@@ -174,7 +176,8 @@ TEST_F(Planning, SingleThreadWhereBlockCopiesWouldCompete) {
         EXPECT_EQ(t.Profile.BlockCount, 1) << c.name;
         EXPECT_EQ(t.Profile.UseM2, 0) << c.name;
         EXPECT_EQ(t.WholeBlocks, 0) << c.name;
-        EXPECT_EQ(Has(report, "Failed to RegQuerySameDevice. Single thread mode choosed."), c.failedLine) << c.name;
+        EXPECT_EQ(Has(report, "Failed to RegQuerySameDevice. Single thread mode choosed."), c.failedLine)
+            << c.name;
     }
     // A 10 MiB task gets 10 MiB of copy memory.
     report.clear();
@@ -190,7 +193,9 @@ TEST_F(Planning, PreSizingDecidedPerTask) {
         int32_t expected;
     };
     const Case cases[] = {
-        {-1, "C:\\src", "D:\\dst", 1}, {-1, "C:\\src", "c:\\dst", 0}, {0, "C:\\src", "D:\\dst", 0},
+        {-1, "C:\\src", "D:\\dst", 1},
+        {-1, "C:\\src", "c:\\dst", 0},
+        {0, "C:\\src", "D:\\dst", 0},
         {1, "C:\\src", "C:\\dst", 1},
     };
     for (const auto& c : cases) {
@@ -212,9 +217,15 @@ TEST_F(Planning, DestinationSpace) {
     };
     const Case cases[] = {
         {"one byte short", {{2, 10 * MiB}}, 20 * MiB - 1, false, "No enough destination space. Critical."},
-        {"exactly full, whole clusters", {{2, 10 * MiB}}, 20 * MiB, false,
+        {"exactly full, whole clusters",
+         {{2, 10 * MiB}},
+         20 * MiB,
+         false,
          "No enough destination space (with cluster size). Critical."},
-        {"exactly full, a part cluster", {{1, 10 * MiB}, {1, 1000}}, 10 * MiB + 1000, false,
+        {"exactly full, a part cluster",
+         {{1, 10 * MiB}, {1, 1000}},
+         10 * MiB + 1000,
+         false,
          "No enough destination space (with cluster size). Critical."},
         {"room for the last cluster and one byte", {{1, 10 * MiB}, {1, 1000}}, 10 * MiB + 4097, true, ""},
     };
@@ -234,7 +245,8 @@ TEST_F(Planning, SectorSizeRaisedToThePageSizeOnce) {
     TFileCopyTask first = Task({{1, 10 * MiB + 100}});
     ASSERT_TRUE(BuildProfile(first, report, machine));
     EXPECT_EQ(ctSupposedSectorSize, 4096);
-    EXPECT_EQ(std::count(report.begin(), report.end(), "ctSupposedSectorSize was set to memory page size."), 1);
+    EXPECT_EQ(std::count(report.begin(), report.end(), "ctSupposedSectorSize was set to memory page size."),
+              1);
     EXPECT_EQ(first.FileList[0].SectorPadding, 4096 - 100) << "padding to the raised sector size";
 
     report.clear();

@@ -158,7 +158,7 @@ TEST(AllocBlock, PageAlignedMemoryAndTheTwoReasons) {
     EXPECT_EQ(reason, "Pointer not assigned");
 
     // An address-space limit just above what the process uses makes the system refuse.
-    rlimit old {};
+    rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
     long long vmKb = 0;
     std::ifstream status("/proc/self/status");

@@ -1,5 +1,5 @@
-#include "platform/Disks.h"
 #include "MountFixture.h"
+#include "platform/Disks.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +125,8 @@ protected:
         fs::create_directory_symlink("../../devices/pci/block/sdb/sdb1", root("dev/block/" + backingDev_));
         Device("virtual/block/loop1", "7:1");
         fs::create_directories(root("devices/virtual/block/loop1/loop"));
-        std::ofstream(root("devices/virtual/block/loop1/loop/backing_file")) << tmp_.file("deleted.img") << "\n";
+        std::ofstream(root("devices/virtual/block/loop1/loop/backing_file"))
+            << tmp_.file("deleted.img") << "\n";
     }
 
     std::string root(const std::string& rel) const { return tmp_.file("sys/" + rel); }
@@ -155,14 +156,14 @@ TEST_F(DiskTracing, EachKindOfDeviceLeadsToItsWholeDisks) {
         std::vector<std::string> disks;
     };
     const Case cases[] = {
-        {8, 0, {"sda"}},         // a whole disk
-        {8, 1, {"sda"}},         // its partition
-        {253, 0, {"sda"}},       // device-mapper over a partition
-        {9, 0, {"sda", "sdb"}},  // md over partitions of two disks
-        {7, 0, {"sdb"}},         // loop over a file on sdb1
-        {7, 1, {}},              // loop whose backing file is gone
-        {9, 1, {}},              // md with one member that cannot be traced
-        {0, 50, {}},             // no block device (tmpfs, proc, ...)
+        {8, 0, {"sda"}},        // a whole disk
+        {8, 1, {"sda"}},        // its partition
+        {253, 0, {"sda"}},      // device-mapper over a partition
+        {9, 0, {"sda", "sdb"}}, // md over partitions of two disks
+        {7, 0, {"sdb"}},        // loop over a file on sdb1
+        {7, 1, {}},             // loop whose backing file is gone
+        {9, 1, {}},             // md with one member that cannot be traced
+        {0, 50, {}},            // no block device (tmpfs, proc, ...)
     };
     for (const auto& c : cases)
         EXPECT_EQ(WholeDisksOf(c.major, c.minor, tmp_.file("sys")), c.disks) << c.major << ":" << c.minor;

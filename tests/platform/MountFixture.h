@@ -28,7 +28,8 @@ protected:
     }
 
     /// Mounts tmpfs or ramfs (options such as "size=16m") at a new folder below the temporary folder.
-    std::string MountMemoryFs(const std::string& type, const std::string& name, const std::string& options = {}) {
+    std::string MountMemoryFs(const std::string& type, const std::string& name,
+                              const std::string& options = {}) {
         std::string dir = MakeDir(name);
         std::string opt = options.empty() ? std::string() : " -o " + options;
         if (!Run("mount -t " + type + opt + " " + type + " " + Quote(dir)))
@@ -42,7 +43,8 @@ protected:
         std::string image = tmp_.file(name + ".img");
         std::string dir = MakeDir(name);
         if (!Run("truncate -s " + std::to_string(sizeMiB) + "M " + Quote(image)) ||
-            !Run("mkfs.ext4 -q -F -b " + std::to_string(blockSize) + " " + Quote(image) + " >/dev/null 2>&1") ||
+            !Run("mkfs.ext4 -q -F -b " + std::to_string(blockSize) + " " + Quote(image) +
+                 " >/dev/null 2>&1") ||
             !Run("mount -o loop " + Quote(image) + " " + Quote(dir)))
             return {};
         mounts_.push_back(dir);

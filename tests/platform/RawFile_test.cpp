@@ -1,14 +1,14 @@
+#include "MountFixture.h"
 #include "platform/Memory.h"
 #include "platform/RawFile.h"
-#include "MountFixture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
