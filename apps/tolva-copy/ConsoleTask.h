@@ -1,0 +1,25 @@
+#pragma once
+
+// One copy task run from the console: the same panel logic that drives a progress panel, its messages
+// drained on the main thread, its view turned into one progress line and its log lines printed.
+
+#include <csignal>
+#include <cstdio>
+
+#include "engine/CopyTask.h"
+
+namespace tolvacopy {
+
+enum class TaskOutcome { Completed, Failed, Canceled };
+
+/// Set by the SIGINT handler; the task loop then does what the panel's cancel button does.
+extern volatile std::sig_atomic_t Interrupted;
+
+/// Makes Ctrl+C ask for a clean cancel instead of ending the program.
+void InstallInterruptHandler();
+
+/// Runs the task to its end. progress: draw a progress line on stderr (a terminal). The panel's log
+/// lines go to log.
+TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* log);
+
+} // namespace tolvacopy

@@ -1,0 +1,41 @@
+#pragma once
+
+// The command line of tolva-copy and the list of pairs it stands for.
+
+#include <string>
+#include <vector>
+
+namespace tolvacopy {
+
+enum class ForcedMode { None, Small, Single, M, M2 };
+
+struct CopyArgs {
+    bool Help = false;
+    bool Verbose = false;
+    ForcedMode Mode = ForcedMode::None;
+    std::string PairsFile;            // --pairs FILE
+    std::vector<std::string> Sources; // SOURCE... (the last positional argument is DestDir)
+    std::string DestDir;
+};
+
+/// Parses the arguments (without the program name). False with a reason on a usage error.
+bool ParseArgs(const std::vector<std::string>& args, CopyArgs& out, std::string& error);
+
+struct CopyPlan {
+    std::vector<std::string> Sources;
+    std::vector<std::string> Dests;
+    /// Folders of copied trees, made before the copy so that empty ones are copied too.
+    std::vector<std::string> Folders;
+    /// Entries that are neither files nor folders (devices, sockets, dangling links): not copied.
+    std::vector<std::string> Skipped;
+};
+
+/// The pairs of a SOURCE... DESTDIR command: a file goes to DESTDIR under its name, a folder with its
+/// whole tree to DESTDIR under the folder's own name, as cp -r does. Paths are made absolute.
+CopyPlan ExpandSources(const std::vector<std::string>& sources, const std::string& destDir);
+
+/// The pairs of a --pairs file: one source, a tab and one destination per line; blank lines are
+/// skipped. False with a reason naming the line when a line has no tab or the file cannot be read.
+bool ReadPairsFile(const std::string& path, CopyPlan& plan, std::string& error);
+
+} // namespace tolvacopy

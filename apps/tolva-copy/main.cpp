@@ -1,0 +1,190 @@
+// tolva-copy [options] SOURCE... DESTDIR
+// tolva-copy [options] --pairs FILE
+// The copy engine from the command line: the same validation, planning, copiers and panel logic as
+// the main program, with a progress line instead of panels.
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "ConsoleTask.h"
+#include "CopyArgs.h"
+#include "engine/FilesUtils.h"
+#include "engine/Planning.h"
+#include "engine/TolvaFormat.h"
+#include "engine/TolvaGlobalVars.h"
+#include "platform/Clock.h"
+#include "platform/RawFile.h"
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitCanceled = 130; // as a shell reports a program ended by Ctrl+C
+
+void PrintUsage(std::FILE* to) {
+    std::fputs(
+        "Usage: tolva-copy [options] SOURCE... DESTDIR\n"
+        "       tolva-copy [options] --pairs FILE\n"
+        "\n"
+        "Copies files with the Tolva copy engine. A SOURCE file is copied into DESTDIR under its own\n"
+        "name; a SOURCE folder is copied with its whole tree into DESTDIR under the folder's own name,\n"
+        "as cp -r does (links to files are copied as files; links to folders, devices and sockets are\n"
+        "skipped and named). DESTDIR is created when missing. Existing destination files are replaced.\n"
+        "\n"
+        "The engine's settings come from tolva.ini, as for the main program. The pairs are validated,\n"
+        "split into tasks by source and destination drive (files below ctDontLessThan form a task of\n"
+        "their own), each task is planned, and the tasks run one after another.\n"
+        "\n"
+        "Options:\n"
+        "  --pairs FILE   copy the pairs listed in FILE: one source path, a tab and one destination\n"
+        "                 path per line\n"
+        "  --mode MODE    use this copier for every task instead of the planned one:\n"
+        "                 small (system copy, then flush), single (one thread, one buffer),\n"
+        "                 m (reader and writer over a ring of blocks), m2 (the same, files packed)\n"
+        "  -v, --verbose  print the planning report of every task\n"
+        "  -h, --help     print this help\n"
+        "\n"
+        "A progress line is shown when standard error is a terminal. Ctrl+C cancels the running task\n"
+        "cleanly: finished files stay, the file being written is removed.\n"
+        "\n"
+        "Exit status: 0 all copied, 1 a task failed or could not be planned, 2 bad arguments or\n"
+        "pairs, 130 canceled.\n",
+        to);
+}
+
+/// Turns the planned profile into the one the user asked for.
+void ForceMode(tolva::TFileCopyTask& task, tolvacopy::ForcedMode mode) {
+    using tolvacopy::ForcedMode;
+    auto& p = task.Profile;
+    switch (mode) {
+    case ForcedMode::None:
+    case ForcedMode::Small:
+        return;
+    case ForcedMode::Single:
+        p.Mode = 0;
+        p.BlockCount = 1;
+        p.UseM2 = 0;
+        return;
+    case ForcedMode::M:
+    case ForcedMode::M2:
+        p.Mode = 1;
+        p.UseM2 = mode == ForcedMode::M2 ? 1 : 0;
+        // A task planned for one buffer gets a ring of that buffer's size.
+        if (p.BlockCount < 2)
+            p.BlockCount = tolva::ctMinBlocks > 1 ? tolva::ctMinBlocks : 2;
+        return;
+    }
+}
+
+const char* CopierName(const tolva::TFileCopyTask& task) {
+    if (task.SmallFiles)
+        return "small files";
+    if (task.Profile.Mode == 0)
+        return "single thread";
+    return task.Profile.UseM2 == 1 ? "blocks M2" : "blocks M";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace tolvacopy;
+    CopyArgs args;
+    std::string error;
+    if (!ParseArgs(std::vector<std::string>(argv + 1, argv + argc), args, error)) {
+        std::fprintf(stderr, "tolva-copy: %s\n", error.c_str());
+        PrintUsage(stderr);
+        return ExitUsage;
+    }
+    if (args.Help) {
+        PrintUsage(stdout);
+        return ExitOk;
+    }
+
+    tolva::ReadTolvaSettings(tolva::TolvaSettingsFileName());
+
+    CopyPlan plan;
+    if (!args.PairsFile.empty()) {
+        if (!ReadPairsFile(args.PairsFile, plan, error)) {
+            std::fprintf(stderr, "tolva-copy: %s\n", error.c_str());
+            return ExitUsage;
+        }
+    } else {
+        plan = ExpandSources(args.Sources, args.DestDir);
+    }
+    for (const auto& s : plan.Skipped)
+        std::fprintf(stderr, "tolva-copy: skipped (not a file or folder): %s\n", s.c_str());
+
+    // Validation forms the small-files task from ctDontLessThan: every file goes there for --mode
+    // small, none for a forced block or single-thread copier.
+    const int32_t savedDontLessThan = tolva::ctDontLessThan;
+    if (args.Mode == ForcedMode::Small)
+        tolva::ctDontLessThan = INT32_MAX;
+    tolva::NoSmallFilesTask = args.Mode != ForcedMode::None && args.Mode != ForcedMode::Small;
+    tolva::InputFiles = {};
+    tolva::OutputFiles = {};
+    tolva::InputFiles.Files = plan.Sources;
+    tolva::OutputFiles.Files = plan.Dests;
+    const bool valid = tolva::ValidateFileLists();
+    tolva::ctDontLessThan = savedDontLessThan;
+    if (!valid) {
+        std::fprintf(stderr, "tolva-copy: %s\n",
+                     tolva::ValidationError.empty() ? "a source is its own destination" : tolva::ValidationError.c_str());
+        return ExitUsage;
+    }
+    std::vector<tolva::TFileCopyTask> tasks = tolva::CopyTasks;
+
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        std::vector<std::string> report;
+        const bool planned = tolva::BuildProfile(tasks[i], report);
+        if (args.Verbose || !planned) {
+            std::FILE* to = planned ? stdout : stderr;
+            std::fprintf(to, "Task %zu: %s files, %s\n", i + 1, tolva::FormatCount(static_cast<int64_t>(tasks[i].FileList.size())).c_str(),
+                         tolva::FormatSize(tasks[i].TotalSize).c_str());
+            for (const auto& line : report)
+                std::fprintf(to, "  %s\n", line.c_str());
+        }
+        if (!planned) {
+            std::fprintf(stderr, "tolva-copy: task %zu cannot be copied as planned\n", i + 1);
+            return ExitFailed;
+        }
+        ForceMode(tasks[i], args.Mode);
+        if (args.Verbose)
+            std::printf("  Copier: %s\n", CopierName(tasks[i]));
+    }
+
+    for (const auto& folder : plan.Folders) {
+        if (!platform::MakeDirs(folder)) {
+            std::fprintf(stderr, "tolva-copy: cannot create folder %s\n", folder.c_str());
+            return ExitFailed;
+        }
+    }
+
+    InstallInterruptHandler();
+    const bool progress = ::isatty(STDERR_FILENO) != 0;
+    const int64_t started = platform::TickCountMs();
+    int64_t copiedBytes = 0;
+    size_t copiedFiles = 0;
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        const TaskOutcome outcome = RunTask(tasks[i], progress, stdout);
+        if (outcome == TaskOutcome::Canceled || (outcome == TaskOutcome::Completed && Interrupted)) {
+            std::fprintf(stderr, "tolva-copy: canceled\n");
+            return ExitCanceled;
+        }
+        if (outcome == TaskOutcome::Failed) {
+            std::fprintf(stderr, "tolva-copy: task %zu failed\n", i + 1);
+            return ExitFailed;
+        }
+        copiedBytes += tasks[i].TotalSize;
+        copiedFiles += tasks[i].FileList.size();
+    }
+    const int64_t elapsed = platform::TickCountMs() - started;
+    if (args.Verbose || progress)
+        std::printf("Copied %s files, %s in %s (%s)\n", tolva::FormatCount(static_cast<int64_t>(copiedFiles)).c_str(),
+                    tolva::FormatSize(copiedBytes).c_str(), tolva::FormatDuration(elapsed).c_str(),
+                    tolva::FormatSpeed(copiedBytes, elapsed).c_str());
+    return ExitOk;
+}
