@@ -67,3 +67,20 @@ TEST(FileCopy, FailuresAreValuesAndTouchNothing) {
     EXPECT_FALSE(platform::CopyFileKeepingTime(src, dir.file("link.bin")).Ok());
     EXPECT_EQ(ReadBytes(src), "abc");
 }
+
+#include "platform/FileMove.h"
+
+TEST(FileMove, MovesButNeverReplaces) {
+    TempDir dir;
+    auto a = dir.write("a.jpg", "image a");
+    auto b = dir.write("b.jpg", "image b");
+
+    EXPECT_EQ(platform::MoveFileNoReplace(a, b).Code, EEXIST);
+    EXPECT_EQ(ReadBytes(a), "image a");
+    EXPECT_EQ(ReadBytes(b), "image b");
+
+    ASSERT_TRUE(platform::MoveFileNoReplace(a, dir.file("c.jpg")).Ok());
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(ReadBytes(dir.file("c.jpg")), "image a");
+    EXPECT_EQ(platform::MoveFileNoReplace(a, dir.file("d.jpg")).Code, ENOENT);
+}

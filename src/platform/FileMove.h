@@ -1,0 +1,16 @@
+#pragma once
+
+// Moving a file to a new name without ever replacing a file already there.
+
+#include "platform/Files.h"
+
+#include <string>
+
+namespace platform {
+
+/// Moves from to to. Fails with EEXIST when something exists at to, whatever the file system: a rename
+/// must never overwrite another map's file. Across file systems the file is copied (bytes, mode and
+/// last-write time) and the original removed once the copy is complete.
+SysResult MoveFileNoReplace(const std::string& from, const std::string& to);
+
+} // namespace platform
