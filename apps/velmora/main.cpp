@@ -35,7 +35,8 @@ public:
 };
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "velmora: %s\nusage: velmora [--recursive] [--quit-after-load] [--dir DIR | DIR]\n", why);
+    std::fprintf(stderr, "velmora: %s\nusage: velmora [--recursive] [--quit-after-load] [--dir DIR | DIR]\n",
+                 why);
     return 2;
 }
 

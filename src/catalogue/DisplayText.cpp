@@ -63,7 +63,9 @@ QString FromCp1251(std::string_view bytes) {
     QChar* out = text.data();
     for (char c : bytes) {
         auto b = static_cast<unsigned char>(c);
-        *out++ = QChar(b < 0x80 ? char16_t(b) : b >= 0xC0 ? char16_t(0x0410 + (b - 0xC0)) : Cp1251High[b - 0x80]);
+        *out++ = QChar(b < 0x80    ? char16_t(b)
+                       : b >= 0xC0 ? char16_t(0x0410 + (b - 0xC0))
+                                   : Cp1251High[b - 0x80]);
     }
     return text;
 }

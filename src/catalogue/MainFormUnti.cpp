@@ -198,7 +198,8 @@ void TMainForm::BuildMenu() {
     item(list, "mnuShowDirs", "Show directories in use", &TMainForm::mnuShowDirsClick);
     item(list, "mnuRescanDirs", "Rescan directories in use", &TMainForm::mnuRescanDirsClick);
     list->addSeparator();
-    command(list, "mnuCheckUnique", "Check if map file names are unique", [this] { CheckUnique(Rows, *host_); });
+    command(list, "mnuCheckUnique", "Check if map file names are unique",
+            [this] { CheckUnique(Rows, *host_); });
     list->addSeparator();
     command(list, "mnuCheckMapNames", "Check if map names applicable for file names", [this] {
         std::vector<bool> selected = CheckMapNames(Rows, *host_);
@@ -210,7 +211,8 @@ void TMainForm::BuildMenu() {
     command(list, "mnuCheckMapNamesAndImagePathsAreUnique", "Check if image path + map name are unique",
             [this] { CheckMapNamesAndImagePathsAreUnique(Rows, *host_); });
     list->addSeparator();
-    command(list, "mnuCalcImagesSize", "Calculate map image files size", [this] { CalcImagesSize(Rows, *host_); });
+    command(list, "mnuCalcImagesSize", "Calculate map image files size",
+            [this] { CalcImagesSize(Rows, *host_); });
 
     // Field edits reread the rows they changed: texts and marks may change anywhere in the list.
     auto edit = [&](QMenu* m, const char* name, const char* caption, void (*run)(TMapRows&, ICommandHost&)) {
@@ -270,9 +272,8 @@ void TMainForm::FormCreate() {
     lvMaps->setObjectName("lvMaps");
     pnl1->layout()->addWidget(lvMaps);
     lvMaps->UseOwnImages();
-    lvMaps->OnCustomSort = [this](TSortListView* s, int c, const TMapRow& a, const TMapRow& b, int& r, bool& h) {
-        Compare(s, c, a, b, r, h);
-    };
+    lvMaps->OnCustomSort = [this](TSortListView* s, int c, const TMapRow& a, const TMapRow& b, int& r,
+                                  bool& h) { Compare(s, c, a, b, r, h); };
     for (int c = 0; c < mapfiles::ColumnCount; ++c)
         lvMaps->setColumnWidth(c, ColumnWidths[c]);
 
@@ -473,7 +474,8 @@ void TMainForm::mnuShowDirsClick() {
 
 void TMainForm::mnuHelpRuClick() {
     // The result is not examined: a missing page simply does not open.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(platform::ProgramFilePath("help_ru.htm").c_str())));
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QFile::decodeName(platform::ProgramFilePath("help_ru.htm").c_str())));
 }
 
 void TMainForm::mnuAboutClick() {

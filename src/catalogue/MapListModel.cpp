@@ -88,8 +88,9 @@ void TMapListModel::SortRows(const TRowCompare& compare) {
     std::transform(rows_.begin(), rows_.end(), byRow.begin(), [](const auto& r) { return r.get(); });
     std::vector<int> order(rows_.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return compare(*byRow[static_cast<size_t>(a)], *byRow[static_cast<size_t>(b)]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compare(*byRow[static_cast<size_t>(a)], *byRow[static_cast<size_t>(b)]) < 0;
+    });
 
     TMapRows sorted(rows_.size());
     std::vector<int> newPosition(rows_.size());

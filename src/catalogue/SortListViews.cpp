@@ -116,7 +116,8 @@ int TSortListView::CompareRows(const TMapRow& a, const TMapRow& b) {
     if (OnCustomSort)
         OnCustomSort(this, SortColumn, a, b, res, handled);
     if (!handled)
-        res = CompareTextAscii(a.Texts[static_cast<size_t>(SortColumn)], b.Texts[static_cast<size_t>(SortColumn)]);
+        res = CompareTextAscii(a.Texts[static_cast<size_t>(SortColumn)],
+                               b.Texts[static_cast<size_t>(SortColumn)]);
     return SortAscending ? res : -res;
 }
 

@@ -29,9 +29,10 @@ bool TWindowHost::AskYesNo(const std::string& text) {
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-std::optional<std::string> TWindowHost::ChooseFolder(const std::string& caption, const std::string& startDir) {
-    QString dir = QFileDialog::getExistingDirectory(parent_, DisplayText(caption), QFile::decodeName(startDir.c_str()),
-                                                    QFileDialog::ShowDirsOnly);
+std::optional<std::string> TWindowHost::ChooseFolder(const std::string& caption,
+                                                     const std::string& startDir) {
+    QString dir = QFileDialog::getExistingDirectory(
+        parent_, DisplayText(caption), QFile::decodeName(startDir.c_str()), QFileDialog::ShowDirsOnly);
     if (dir.isEmpty())
         return std::nullopt;
     return FileSystemBytes(dir);

@@ -85,7 +85,8 @@ void ScanTree(TMapRows& rows, TDirList& dirsInUse, const std::string& dir, IComm
 
 std::optional<std::string> ChooseMapDirectory(const std::string& currentDir, ICommandHost& host) {
     // Without a usable current directory the dialog opens with nothing preselected.
-    const std::string start = !currentDir.empty() && platform::IsDirectory(currentDir) ? currentDir : std::string();
+    const std::string start =
+        !currentDir.empty() && platform::IsDirectory(currentDir) ? currentDir : std::string();
     return host.ChooseFolder("Directory with map files", start);
 }
 

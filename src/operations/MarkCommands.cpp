@@ -27,7 +27,8 @@ bool Selected(const TRowFlags& selected, size_t i) {
 } // namespace
 
 int CountMarked(const TMapRows& rows) {
-    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r->Checked; }));
+    return static_cast<int>(
+        std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r->Checked; }));
 }
 
 void MarkAll(TMapRows& rows, ICommandHost& host) {
@@ -64,7 +65,8 @@ int RemoveMarked(TMapRows& rows, TDirList& dirsInUse, bool& listChanged, IComman
     const size_t before = rows.size();
     // One pass that keeps the order of the rows left: deleting one by one from the end would be
     // quadratic on a list of 200 000 rows.
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r->Checked; }), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const auto& r) { return r->Checked; }),
+               rows.end());
     const int removed = static_cast<int>(before - rows.size());
     if (removed > 0)
         listChanged = true;

@@ -61,5 +61,4 @@ private:
     std::string loadError_;
 };
 
-
 } // namespace velmora

@@ -97,22 +97,29 @@ private slots:
         QTest::addColumn<QStringList>("calls");
 
         const char* absent = "Ozi API is not installed, some functions will be disabled.";
-        QTest::newRow("no library") << false << "1" << "0" << "1" << Lines({absent}) << QStringList();
-        QTest::newRow("API answers 0") << true << "0" << "0" << "1" << Lines({absent})
-                                       << Lines({"oziGetApiVersion 512"});
+        QTest::newRow("no library") << false << "1"
+                                    << "0"
+                                    << "1" << Lines({absent}) << QStringList();
+        QTest::newRow("API answers 0") << true << "0"
+                                       << "0"
+                                       << "1" << Lines({absent}) << Lines({"oziGetApiVersion 512"});
         QTest::newRow("viewer not running")
-            << true << "1" << "1" << "1"
-            << Lines({"OziExplorer API installed, version is 1.08", "OziExplorer is not running."})
+            << true << "1"
+            << "1"
+            << "1" << Lines({"OziExplorer API installed, version is 1.08", "OziExplorer is not running."})
             << Lines({"oziGetApiVersion 512", "oziFindOzi"});
         QTest::newRow("viewer running")
-            << true << "1" << "0" << "1"
+            << true << "1"
+            << "0"
+            << "1"
             << Lines({"OziExplorer API installed, version is 1.08", "OziExplorer is running.",
                       "OziExplorer version is 3.95.5",
                       "Please clear all map objects and close the current map before using OziExplorer API"})
             << Lines({"oziGetApiVersion 512", "oziFindOzi", "oziGetOziVersion 512"});
         QTest::newRow("viewer version fails")
-            << true << "1" << "0" << "0"
-            << Lines({"OziExplorer API installed, version is 1.08", "OziExplorer is running."})
+            << true << "1"
+            << "0"
+            << "0" << Lines({"OziExplorer API installed, version is 1.08", "OziExplorer is running."})
             << Lines({"oziGetApiVersion 512", "oziFindOzi", "oziGetOziVersion 512"});
     }
 
@@ -151,12 +158,14 @@ private slots:
         QTest::addColumn<bool>("useTolva");
 
         QTest::newRow("no file") << QByteArray() << 2000 << 10000 << false;
-        QTest::newRow("all set") << QByteArray("[main]\r\nvlOziCommandTimeout=500\r\nvlWaitForOzi=2500\r\nvlUseTolva=1\r\n")
-                                 << 500 << 2500 << true;
+        QTest::newRow("all set")
+            << QByteArray("[main]\r\nvlOziCommandTimeout=500\r\nvlWaitForOzi=2500\r\nvlUseTolva=1\r\n") << 500
+            << 2500 << true;
         QTest::newRow("case-blind names, any non-zero is true")
             << QByteArray("[MAIN]\nvlwaitforozi=3000\nVLUSETOLVA=7\n") << 2000 << 3000 << true;
-        QTest::newRow("not integers") << QByteArray("[main]\nvlOziCommandTimeout=2s\nvlWaitForOzi=\nvlUseTolva=yes\n")
-                                      << 2000 << 10000 << false;
+        QTest::newRow("not integers")
+            << QByteArray("[main]\nvlOziCommandTimeout=2s\nvlWaitForOzi=\nvlUseTolva=yes\n") << 2000 << 10000
+            << false;
     }
 
     void programSettings() {
@@ -204,33 +213,42 @@ private slots:
                              "mnuHelp|Help"}));
 
         auto menu = [&](const char* name) { return form->findChild<QMenu*>(name); };
-        QCOMPARE(MenuLayout(menu("mnuDir")), Lines({"mnuChoose|Choose single", "mnuAppend|Append single",
-                                                    "mnuChooseRec|Choose with subdirs", "-",
-                                                    "mnuExit|Exit program"}));
+        QCOMPARE(MenuLayout(menu("mnuDir")),
+                 Lines({"mnuChoose|Choose single", "mnuAppend|Append single",
+                        "mnuChooseRec|Choose with subdirs", "-", "mnuExit|Exit program"}));
         QCOMPARE(MenuLayout(menu("mnuMark")),
-                 Lines({"mnuMarkAll|All", "mnuMarkNone|None", "mnuMarkInvert|Invert", "-", "mnuMarkSel|Selected",
-                        "mnuMarkSelectedOnly|Selected only", "-", "mnuMarkCorrect|All correct maps",
-                        "mnuMDisID|Map path = image path"}));
+                 Lines({"mnuMarkAll|All", "mnuMarkNone|None", "mnuMarkInvert|Invert", "-",
+                        "mnuMarkSel|Selected", "mnuMarkSelectedOnly|Selected only", "-",
+                        "mnuMarkCorrect|All correct maps", "mnuMDisID|Map path = image path"}));
         QCOMPARE(MenuLayout(menu("mnuList")),
                  Lines({"mnuRemoveFromList|Remove marked from list", "mnuShowDirs|Show directories in use",
                         "mnuRescanDirs|Rescan directories in use", "-",
                         "mnuCheckUnique|Check if map file names are unique", "-",
                         "mnuCheckMapNames|Check if map names applicable for file names",
                         "mnuCheckMapNamesAndMapPathsAreUnique|Check if map path + map name are unique",
-                        "mnuCheckMapNamesAndImagePathsAreUnique|Check if image path + map name are unique", "-",
-                        "mnuCalcImagesSize|Calculate map image files size"}));
+                        "mnuCheckMapNamesAndImagePathsAreUnique|Check if image path + map name are unique",
+                        "-", "mnuCalcImagesSize|Calculate map image files size"}));
         QCOMPARE(MenuLayout(menu("mnuProcess")),
                  Lines({"mnuCopy|Create functional copy of map files ",
-                        "mnuCreateFlatCopy|Create functional flat copy of map files ", "-",
+                        "mnuCreateFlatCopy|Create functional flat copy of map files ",
+                        "-",
                         "mnuJustCopy|Copy map files (no changes)",
                         "mnuCopyToImages|Copy map files to the folder of their images",
-                        "mnuCopyImages|Copy images to the folder of their map files", "-",
-                        "mnuResaveInOzi|Resave map files in OziExplorer", "-",
-                        "mnuRemoveExt|Remove extention from map name", "mnuChangeName|Change map name", "-",
+                        "mnuCopyImages|Copy images to the folder of their map files",
+                        "-",
+                        "mnuResaveInOzi|Resave map files in OziExplorer",
+                        "-",
+                        "mnuRemoveExt|Remove extention from map name",
+                        "mnuChangeName|Change map name",
+                        "-",
                         "mnuRemoveImagePath|Remove image path safely",
-                        "mnuRemovePathInsecure|Remove image path not safely", "-",
-                        "mnuRenamePair|Rename both map and image file", "-",
-                        "mnuIncludeMM|Include in moving map", "mnuExcludeMM|Exclude from moving map", "-",
+                        "mnuRemovePathInsecure|Remove image path not safely",
+                        "-",
+                        "mnuRenamePair|Rename both map and image file",
+                        "-",
+                        "mnuIncludeMM|Include in moving map",
+                        "mnuExcludeMM|Exclude from moving map",
+                        "-",
                         "mnuDefaultBorders|Default borders"}));
         for (const char* sub : {"mnuCopy", "mnuCreateFlatCopy", "mnuCopyToImages"}) {
             const QString prefix = sub == QString("mnuCreateFlatCopy") ? "mnuFlatCopy" : sub;
@@ -251,9 +269,9 @@ private slots:
         disabled.sort();
         QCOMPARE(disabled,
                  Lines({"mnuChangeName", "mnuCopy", "mnuCopyAndGo", "mnuCopyAndStay", "mnuCopyImages",
-                        "mnuCopyToImages", "mnuCopyToImagesAndGo", "mnuCopyToImagesAndStay", "mnuCreateFlatCopy",
-                        "mnuFlatCopyAndGo", "mnuFlatCopyAndStay", "mnuJustCopy", "mnuRemoveExt", "mnuRenamePair",
-                        "mnuRenameWithMapName", "mnuResaveInOzi"}));
+                        "mnuCopyToImages", "mnuCopyToImagesAndGo", "mnuCopyToImagesAndStay",
+                        "mnuCreateFlatCopy", "mnuFlatCopyAndGo", "mnuFlatCopyAndStay", "mnuJustCopy",
+                        "mnuRemoveExt", "mnuRenamePair", "mnuRenameWithMapName", "mnuResaveInOzi"}));
     }
 
     void layout() {
@@ -274,10 +292,10 @@ private slots:
             captions << form->Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             widths << form->lvMaps->columnWidth(c);
         }
-        QCOMPARE(captions, Lines({"map path", "map file", "map name", "image name", "image path",
-                                  "image found in \"image path\"", "image is near the map file", "datum",
-                                  "projection", "include in moving map", "scale", "MMPNUM", "IWH",
-                                  "default borders"}));
+        QCOMPARE(captions,
+                 Lines({"map path", "map file", "map name", "image name", "image path",
+                        "image found in \"image path\"", "image is near the map file", "datum", "projection",
+                        "include in moving map", "scale", "MMPNUM", "IWH", "default borders"}));
         QCOMPARE(widths, QList<int>({150, 150, 150, 150, 150, 150, 150, 110, 130, 150, 80, 60, 80, 130}));
 
         QVERIFY(!form->TaskPanelsShown());
@@ -313,7 +331,8 @@ private slots:
         QCOMPARE(form->Model->rowCount(), 4); // ACE2.MAP too, not sub/inner.map
         QCOMPARE(form->CurrentDir, maps);
         QVERIFY(velmora::ListChanged);
-        QCOMPARE(LogLines(*form).mid(startLog.size()), Lines({"", "Maps loaded: 4", "Directories with maps: 1"}));
+        QCOMPARE(LogLines(*form).mid(startLog.size()),
+                 Lines({"", "Maps loaded: 4", "Directories with maps: 1"}));
 
         host.Folders = {maps};
         form->MenuItem("mnuAppend")->trigger();
@@ -349,7 +368,9 @@ private slots:
         auto marks = [&] {
             QString m;
             for (int r = 0; r < form->Model->rowCount(); ++r)
-                m += form->Model->data(form->Model->index(r, 0), Qt::CheckStateRole).toInt() == Qt::Checked ? 'x' : '.';
+                m += form->Model->data(form->Model->index(r, 0), Qt::CheckStateRole).toInt() == Qt::Checked
+                         ? 'x'
+                         : '.';
             return m;
         };
         auto lastLine = [&] { return LogLines(*form).last(); };
@@ -390,7 +411,8 @@ private slots:
                  Lines({"", "Items removed: 1", "Maps loaded: 3", "Directories with maps: 1"}));
 
         form->MenuItem("mnuShowDirs")->trigger();
-        QCOMPARE(LogLines(*form).mid(LogLines(*form).size() - 2), QStringList({"", QString::fromStdString(maps)}));
+        QCOMPARE(LogLines(*form).mid(LogLines(*form).size() - 2),
+                 QStringList({"", QString::fromStdString(maps)}));
         QVERIFY(host.Errors.empty());
     }
 
@@ -398,8 +420,8 @@ private slots:
         auto form = makeForm(false);
         Script(*form);
         const QStringList startLog = LogLines(*form);
-        for (const char* name : {"mnuMarkAll", "mnuMarkNone", "mnuMarkInvert", "mnuMarkSel", "mnuMarkSelectedOnly",
-                                 "mnuMarkCorrect", "mnuMDisID", "mnuRemoveFromList"})
+        for (const char* name : {"mnuMarkAll", "mnuMarkNone", "mnuMarkInvert", "mnuMarkSel",
+                                 "mnuMarkSelectedOnly", "mnuMarkCorrect", "mnuMDisID", "mnuRemoveFromList"})
             form->MenuItem(name)->trigger();
         QCOMPARE(LogLines(*form), startLog);
         QVERIFY(!velmora::ListChanged);

@@ -125,8 +125,8 @@ private slots:
         // The 9 by 6 arrow sits at (3, 5) in a 16 by 16 picture.
         const QList<QPoint> up = opaque(images.Image(1)), down = opaque(images.Image(2));
         QCOMPARE(up.size(), 25);
-        QCOMPARE(up.first(), QPoint(7, 5));  // the tip
-        QCOMPARE(up.last(), QPoint(11, 9));  // the base's right end
+        QCOMPARE(up.first(), QPoint(7, 5)); // the tip
+        QCOMPARE(up.last(), QPoint(11, 9)); // the base's right end
         QCOMPARE(down.first(), QPoint(3, 6));
         QCOMPARE(down.last(), QPoint(7, 10));
         QCOMPARE(images.Image(1).pixel(7, 5), 0xFF000000u | velmora::SortArrowGrey);
@@ -199,7 +199,9 @@ private slots:
     }
 
     void notANumberScaleKeepsAValidOrder() {
-        fill({{"a", "", 3, 0}, {"n1", "", std::numeric_limits<float>::quiet_NaN(), 0}, {"b", "", 1, 0},
+        fill({{"a", "", 3, 0},
+              {"n1", "", std::numeric_limits<float>::quiet_NaN(), 0},
+              {"b", "", 1, 0},
               {"n2", "", std::numeric_limits<float>::quiet_NaN(), 0}});
         form->lvMaps->ColumnClick(10);
         QCOMPARE(Order(*form), QStringList({"n1", "n2", "b", "a"}));
@@ -219,9 +221,12 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");
         QTest::newRow("ascii") << QByteArray("N-37-122") << QString("N-37-122");
-        QTest::newRow("utf-8") << QByteArray("\xd0\x9a\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0") << QString::fromUtf8("Карта");
-        QTest::newRow("cp1251") << QByteArray("\xca\xe0\xf0\xf2\xe0 \xb9 5") << QString::fromUtf8("Карта № 5");
-        QTest::newRow("cp1251 that looks half like utf-8") << QByteArray("\xd0\xee\xf1") << QString::fromUtf8("Рос");
+        QTest::newRow("utf-8") << QByteArray("\xd0\x9a\xd0\xb0\xd1\x80\xd1\x82\xd0\xb0")
+                               << QString::fromUtf8("Карта");
+        QTest::newRow("cp1251") << QByteArray("\xca\xe0\xf0\xf2\xe0 \xb9 5")
+                                << QString::fromUtf8("Карта № 5");
+        QTest::newRow("cp1251 that looks half like utf-8")
+            << QByteArray("\xd0\xee\xf1") << QString::fromUtf8("Рос");
         QTest::newRow("overlong utf-8 is not utf-8") << QByteArray("\xc0\xaf") << QString::fromUtf8("АЇ");
     }
 

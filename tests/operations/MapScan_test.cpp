@@ -31,7 +31,8 @@ std::vector<std::string> Summary(int maps, int dirs) {
 class MapScanTest : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* rel : {"a.map", "X.MAP", "sub/c.map", "sub/D.Map", "sub/deeper/e.map", "dir.map/f.map"})
+        for (const char* rel :
+             {"a.map", "X.MAP", "sub/c.map", "sub/D.Map", "sub/deeper/e.map", "dir.map/f.map"})
             WriteMap(dir, rel, "name", "ace.jpg");
         dir.write("notes.txt", "no map");
         dir.write("ace.jpg", "image");
@@ -82,7 +83,8 @@ TEST_F(MapScanTest, AppendingTheSameFolderRereadsItsRowsInPlace) {
     ASSERT_EQ(rows.size(), 4u);
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].get(), before[i]) << "no row is added, moved or replaced";
-    auto a = std::find_if(rows.begin(), rows.end(), [&](auto& r) { return r->Data.MapFileName == dir.file("a.map"); });
+    auto a = std::find_if(rows.begin(), rows.end(),
+                          [&](auto& r) { return r->Data.MapFileName == dir.file("a.map"); });
     EXPECT_EQ((*a)->Texts[2], "renamed");
     // The rows of the appended folder were read again, their marks set by their correctness;
     // the other folder's rows keep the marks the user gave them.

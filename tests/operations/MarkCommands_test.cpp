@@ -76,17 +76,24 @@ INSTANTIATE_TEST_SUITE_P(
     Mark, MarkCommand,
     testing::Values(
         MarkCase{"All", [](auto& r, auto&, auto& h) { velmora::MarkAll(r, h); }, {true, true, true, true}},
-        MarkCase{"None", [](auto& r, auto&, auto& h) { velmora::MarkNone(r, h); }, {false, false, false, false}},
-        MarkCase{"Invert", [](auto& r, auto&, auto& h) { velmora::MarkInvert(r, h); }, {false, true, false, true}},
-        MarkCase{"Selected", [](auto& r, auto& s, auto& h) { velmora::MarkSelected(r, s, h); },
+        MarkCase{
+            "None", [](auto& r, auto&, auto& h) { velmora::MarkNone(r, h); }, {false, false, false, false}},
+        MarkCase{
+            "Invert", [](auto& r, auto&, auto& h) { velmora::MarkInvert(r, h); }, {false, true, false, true}},
+        MarkCase{"Selected",
+                 [](auto& r, auto& s, auto& h) { velmora::MarkSelected(r, s, h); },
                  {true, true, true, false}},
-        MarkCase{"SelectedNothing", [](auto& r, auto&, auto& h) { velmora::MarkSelected(r, {}, h); },
+        MarkCase{"SelectedNothing",
+                 [](auto& r, auto&, auto& h) { velmora::MarkSelected(r, {}, h); },
                  {true, false, true, false}},
-        MarkCase{"SelectedOnly", [](auto& r, auto& s, auto& h) { velmora::MarkSelectedOnly(r, s, h); },
+        MarkCase{"SelectedOnly",
+                 [](auto& r, auto& s, auto& h) { velmora::MarkSelectedOnly(r, s, h); },
                  {false, true, true, false}},
-        MarkCase{"AllCorrect", [](auto& r, auto&, auto& h) { velmora::MarkCorrect(r, h); },
+        MarkCase{"AllCorrect",
+                 [](auto& r, auto&, auto& h) { velmora::MarkCorrect(r, h); },
                  {true, true, false, false}},
-        MarkCase{"MapPathIsImagePath", [](auto& r, auto&, auto& h) { velmora::MarkMapPathIsImagePath(r, h); },
+        MarkCase{"MapPathIsImagePath",
+                 [](auto& r, auto&, auto& h) { velmora::MarkMapPathIsImagePath(r, h); },
                  {true, true, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -125,8 +132,8 @@ TEST(RemoveMarked, NothingMarkedLeavesTheListAndTheFlag) {
     RecordingHost host;
     EXPECT_EQ(velmora::RemoveMarked(rows, dirs, listChanged, host), 0);
     EXPECT_FALSE(listChanged);
-    EXPECT_EQ(host.Lines,
-              (std::vector<std::string>{"", "Items removed: 0", "Maps loaded: 1", "Directories with maps: 1"}));
+    EXPECT_EQ(host.Lines, (std::vector<std::string>{"", "Items removed: 0", "Maps loaded: 1",
+                                                    "Directories with maps: 1"}));
 
     TMapRows empty;
     host.Lines.clear();

@@ -68,9 +68,12 @@ TEST_F(OziApiTest, ResultsAndArgumentsPassUnchanged) {
     EXPECT_EQ(api.SaveMap("/maps/a.map"), 5);
     api.CloseApi();
 
-    std::vector<std::string> expected{"oziGetApiVersion 512",    "oziFindOzi",
-                                      "oziAPIsetTimeout 2500",   "oziLoadMap /maps/a.map",
-                                      "oziLoadMap /maps/bad one.map", "oziSaveMap /maps/a.map",
+    std::vector<std::string> expected{"oziGetApiVersion 512",
+                                      "oziFindOzi",
+                                      "oziAPIsetTimeout 2500",
+                                      "oziLoadMap /maps/a.map",
+                                      "oziLoadMap /maps/bad one.map",
+                                      "oziSaveMap /maps/a.map",
                                       "oziCloseApi"};
     EXPECT_EQ(substitute.Calls(), expected);
 }
