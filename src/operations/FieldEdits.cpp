@@ -4,6 +4,7 @@
 #include "mapfiles/MapSave.h"
 #include "mapfiles/Utils.h"
 #include "operations/RowReload.h"
+#include "operations/TextCompare.h"
 
 #include <functional>
 
@@ -11,17 +12,6 @@ namespace velmora {
 namespace {
 
 constexpr std::size_t ImageLine = 2;
-
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 // A row whose file could not be read holds no lines: saving them would replace the map file by an empty one.
 void RequireLines(const TMapRow& row, std::size_t count) {
@@ -71,7 +61,7 @@ void RemoveImagePathSafely(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return;
     int n = ForEachMarked(rows, [](TMapRow& row) {
-        if (!EqualsIgnoringAsciiCase(row.Texts[mapfiles::colMapPath], row.Texts[mapfiles::colImagePath]) &&
+        if (!SameTextAscii(row.Texts[mapfiles::colMapPath], row.Texts[mapfiles::colImagePath]) &&
             row.Texts[mapfiles::colImageNear] != "yes")
             return false;
         RemoveImagePath(row);

@@ -56,10 +56,11 @@ TEST_P(CliCheck, PrintsTheWindowsLogLines) {
     auto r = RunProgram("velmora-cli", Expand(p.args, c.dir));
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.OutLines(), p.out);
-    if (p.errHas.empty())
+    if (p.errHas.empty()) {
         EXPECT_EQ(r.Err, "");
-    else
+    } else {
         EXPECT_NE(r.Err.find(p.errHas), std::string::npos) << r.Err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -70,10 +70,9 @@ TEST(RemoveImagePathSafely, CutsOnlyPathsWhoseImageStaysFound) {
     for (std::size_t i = 0; i < table.size(); ++i) {
         const auto& r = table[i];
         auto after = ReadBytes(rows[i]->Data.MapFileName);
-        if (r.newImageLine.empty())
-            EXPECT_EQ(after, before[i]) << r.what;
-        else
-            EXPECT_EQ(after, WithImageLine(before[i], r.newImageLine)) << r.what;
+        const std::string expected =
+            r.newImageLine.empty() ? before[i] : WithImageLine(before[i], r.newImageLine);
+        EXPECT_EQ(after, expected) << r.what;
         EXPECT_EQ(rows[i]->Checked, r.markedAfter) << r.what;
     }
     EXPECT_EQ(rows[0]->Texts[4], "") << "the row is read again";
