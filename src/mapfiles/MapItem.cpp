@@ -52,7 +52,7 @@ public:
     void Run(std::string_view bytes) {
         auto& t = texts_;
         auto& it = item_;
-        it.Lines = SplitLines(bytes);
+        SplitLinesInto(bytes, it.Lines);
 
         t[colMapPath] = platform::PathDir(it.MapFileName);
         t[colMapFile] = platform::PathName(it.MapFileName);

@@ -99,21 +99,31 @@ int64_t DecimalMagnitude(std::string_view number) {
 
 } // namespace
 
-TLines SplitLines(std::string_view bytes) {
+void SplitLinesInto(std::string_view bytes, TLines& lines) {
     if (size_t nul = bytes.find('\0'); nul != std::string_view::npos)
         bytes = bytes.substr(0, nul);
-    TLines lines;
+    size_t count = 0;
     size_t start = 0;
     const size_t n = bytes.size();
     while (start < n) {
         size_t end = start;
         while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
             ++end;
-        lines.emplace_back(bytes.substr(start, end - start));
+        if (count < lines.size())
+            lines[count].assign(bytes.data() + start, end - start);
+        else
+            lines.emplace_back(bytes.substr(start, end - start));
+        ++count;
         if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
+    lines.resize(count);
+}
+
+TLines SplitLines(std::string_view bytes) {
+    TLines lines;
+    SplitLinesInto(bytes, lines);
     return lines;
 }
 

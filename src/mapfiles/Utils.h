@@ -26,6 +26,10 @@ public:
 /// line break; a NUL byte ends the text.
 TLines SplitLines(std::string_view bytes);
 
+/// SplitLines into an existing list, reusing the memory its lines already hold (a reader that goes
+/// through thousands of files with one list allocates almost nothing).
+void SplitLinesInto(std::string_view bytes, TLines& lines);
+
 /// The fields of a comma-separated text. Fields keep their blanks; an empty text gives no field; a
 /// comma at the end gives a last empty field. A field that starts with a double quote runs to the
 /// matching quote ("" inside stands for one quote); the quotes are dropped, and so is anything

@@ -133,14 +133,17 @@ SysResult ReadWholeFile(const std::string& path, std::string& bytes) {
     if (!S_ISREG(st.st_mode))
         return SysResult{EINVAL, "not a regular file"};
 
-    // One read normally does it; the loop covers files that grow or shrink meanwhile.
-    size_t capacity = static_cast<size_t>(st.st_size) + 1;
-    bytes.resize(capacity);
+    // One read normally does it: a regular file gives a short read only at its end, so a short read
+    // once the size fstat reported is in means the end (no second read to see it). The loop covers
+    // files that grow or shrink meanwhile.
+    const size_t expected = static_cast<size_t>(st.st_size);
+    bytes.resize(expected + 1);
     size_t have = 0;
     for (;;) {
         if (have == bytes.size())
             bytes.resize(bytes.size() * 2);
-        ssize_t n = ::read(fd.get(), bytes.data() + have, bytes.size() - have);
+        const size_t want = bytes.size() - have;
+        ssize_t n = ::read(fd.get(), bytes.data() + have, want);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -148,9 +151,9 @@ SysResult ReadWholeFile(const std::string& path, std::string& bytes) {
             bytes.clear();
             return SysResult::FromErrno(e);
         }
-        if (n == 0)
-            break;
         have += static_cast<size_t>(n);
+        if (n == 0 || (static_cast<size_t>(n) < want && have >= expected))
+            break;
     }
     bytes.resize(have);
     return SysResult::Success();
