@@ -84,6 +84,7 @@ public:
     virtual void SetCaption(const std::string& text) = 0;
     /// Stores PanelWnd and StartTicks into the task copy, creates the worker data and starts the
     /// workers. Returns at once; a task that cannot start ends later, through a dispatched message.
+    /// Only a waiting panel starts: a second Start would run a second set of workers on the same files.
     virtual void Start() = 0;
     /// The click on the panel's button.
     virtual void ButtonClick() = 0;

@@ -24,6 +24,9 @@ void TSimpleControllerLogic::SetCaption(const std::string& text) {
 }
 
 void TSimpleControllerLogic::Start() {
+    // The list's StartNext starts a panel whatever its state; a task runs once.
+    if (state_ != psWaiting)
+        return;
     StampStart();
     view_.lbSSpeed.Text = "Copying files...";
     state_ = psRunning;

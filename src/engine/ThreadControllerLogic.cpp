@@ -58,6 +58,9 @@ void TThreadControllerLogic::SetCaption(const std::string& text) {
 }
 
 void TThreadControllerLogic::Start() {
+    // The list's StartNext starts a panel whatever its state; a task runs once.
+    if (state_ != psWaiting)
+        return;
     StampStart();
     view_.lbInfo.Text = "Copying...";
     state_ = psRunning;

@@ -234,6 +234,33 @@ TEST(SimpleControllerLogic, ClickWhileFlushingOrDoneOnlyReportsTheClick) {
     EXPECT_EQ(ev.ends, 1);
 }
 
+TEST(ControllerLogic, OnlyAWaitingPanelStarts) {
+    // The list's StartNext may reach a panel that runs or has finished.
+    ScriptedCopiers simpleCopiers, blockCopiers;
+    TSimpleControllerLogic simple(simpleCopiers);
+    TThreadControllerLogic block(blockCopiers);
+    simple.SetTask(MakeTask({1}, 0, false));
+    block.SetTask(MakeTask({1}));
+    for (TControllerLogic* logic : {static_cast<TControllerLogic*>(&simple), static_cast<TControllerLogic*>(&block)}) {
+        logic->Start();
+        const auto ticks = logic->GetTask().StartTicks;
+        logic->Start();
+        EXPECT_EQ(logic->GetTask().StartTicks, ticks);
+    }
+    EXPECT_EQ(simpleCopiers.copierStarts, 1);
+    EXPECT_EQ(blockCopiers.copierStarts, 1);
+    Deliver(simple, TM_SMALL_FILE_DONE, 0, 0);
+    Deliver(block, TM_FILE_DONE, 0, 0);
+    ASSERT_EQ(simple.GetState(), psFinished);
+    ASSERT_EQ(block.GetState(), psFinished);
+    simple.Start();
+    block.Start();
+    EXPECT_EQ(simple.GetState(), psFinished);
+    EXPECT_EQ(block.GetState(), psFinished);
+    EXPECT_EQ(simpleCopiers.copierStarts, 1);
+    EXPECT_EQ(blockCopiers.copierStarts, 1);
+}
+
 // ---- The block panel ----
 
 TEST(ThreadControllerLogic, TaskFactsByCopier) {
