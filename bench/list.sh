@@ -3,8 +3,8 @@
 #
 #   bench/list.sh [N]      N calibration files (default 20000, about 3.7 KB each) in 20 folders
 #
-# Both are run once to warm the cache, then three times each; the best times and their ratio
-# (lister / plain reader) are printed. BUILD_DIR names the build (default build-release; the
+# Both are run once to warm the cache, then three times each; the best wall and CPU times and
+# their ratios (lister / plain reader) are printed. BUILD_DIR names the build (default build-release; the
 # programs are built there when missing). The files live in a temporary folder, removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,17 +23,14 @@ trap 'rm -rf "$work"' EXIT
 "$bin/bench_make_maps" "$work/maps" "$count"
 echo "Collection: $count files, $(du -sh "$work/maps" | cut -f1) in $work/maps"
 
-# Best wall time of three runs, in nanoseconds.
+# Best wall time and best CPU time (user + system) of three runs, in seconds. The CPU time is the
+# steadier figure on a machine shared with other work.
+TIMEFORMAT='%R %U %S'
 best() {
-  local b=0 s e t
+  local wall cpu
   for _ in 1 2 3; do
-    s=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    e=$(date +%s%N)
-    t=$((e - s))
-    if [ "$b" -eq 0 ] || [ "$t" -lt "$b" ]; then b=$t; fi
-  done
-  echo "$b"
+    { time "$@" >/dev/null 2>&1; } 2>&1
+  done | awk 'NR == 1 || $1 < w { w = $1 } NR == 1 || $2 + $3 < c { c = $2 + $3 } END { print w, c }'
 }
 
 lister=("$bin/velmora-cli" list --recursive "$work/maps")
@@ -42,10 +39,11 @@ plain=("$bin/bench_plain_reader" "$work/maps")
 rows=$("${lister[@]}" | tail -n +2 | wc -l) # also warms the cache
 echo "Rows listed: $rows of $count"
 
-t_plain=$(best "${plain[@]}")
-t_list=$(best "${lister[@]}")
-awk -v p="$t_plain" -v l="$t_list" 'BEGIN {
-  printf "plain reader:                  %8.3f s\n", p / 1e9
-  printf "velmora-cli list --recursive:  %8.3f s\n", l / 1e9
-  printf "ratio (lister / plain reader): %8.2f\n", l / p
+read -r w_plain c_plain < <(best "${plain[@]}")
+read -r w_list c_list < <(best "${lister[@]}")
+awk -v wp="$w_plain" -v cp="$c_plain" -v wl="$w_list" -v cl="$c_list" 'BEGIN {
+  printf "                               wall      cpu\n"
+  printf "plain reader:                  %6.3f s  %6.3f s\n", wp, cp
+  printf "velmora-cli list --recursive:  %6.3f s  %6.3f s\n", wl, cl
+  printf "ratio (lister / plain reader): %6.2f    %6.2f\n", wl / wp, (cp > 0 ? cl / cp : 0)
 }'
