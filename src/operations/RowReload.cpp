@@ -1,9 +1,28 @@
 #include "operations/RowReload.h"
 
+#include <utility>
+
 namespace velmora {
 
 void ReloadRow(TMapRow& row) {
-    mapfiles::LoadMapItem(row.Data, row.Texts);
+    // The reader sets the check mark as soon as it knows whether the image is found, before it reads the
+    // rest; a later fault in the file must not undo that. Texts 5 and 6 show how far it got: once the image
+    // tests ran, at least one of them holds a text.
+    auto& found = row.Texts[mapfiles::colImageFound];
+    auto& near = row.Texts[mapfiles::colImageNear];
+    std::string oldFound = std::exchange(found, {});
+    std::string oldNear = std::exchange(near, {});
+    try {
+        mapfiles::LoadMapItem(row.Data, row.Texts);
+    } catch (...) {
+        if (found.empty() && near.empty()) {
+            found = std::move(oldFound); // stopped before the image tests: the row keeps its texts
+            near = std::move(oldNear);
+        } else {
+            row.Checked = row.Data.Correct;
+        }
+        throw;
+    }
     row.Checked = row.Data.Correct;
 }
 

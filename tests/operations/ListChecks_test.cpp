@@ -14,7 +14,7 @@ using velmora::TMapRows;
 
 namespace {
 
-struct MapSpec {
+struct TestMap {
     std::string file;      // below the temporary folder
     std::string mapName;   // line 2
     std::string imageLine; // line 3; "@" stands for the temporary folder
@@ -26,7 +26,7 @@ std::string Expand(const std::string& text, const TempDir& dir) {
     return at == std::string::npos ? text : text.substr(0, at) + dir.str() + text.substr(at + 1);
 }
 
-TMapRows MakeRows(const TempDir& dir, const std::vector<MapSpec>& maps,
+TMapRows MakeRows(const TempDir& dir, const std::vector<TestMap>& maps,
                   const std::vector<std::string>& images) {
     for (const auto& image : images)
         dir.write(image, std::string(10, 'x'));
@@ -49,7 +49,7 @@ struct UniqueCase {
     const char* name;
     friend void PrintTo(const UniqueCase& c, std::ostream* os) { *os << c.name; }
     std::vector<std::string> images;
-    std::vector<MapSpec> maps;
+    std::vector<TestMap> maps;
     std::vector<std::string> answers;
 };
 
