@@ -1,8 +1,12 @@
 #include "engine/TolvaSimpleThreads.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/CopierIO.h"
 #include "engine/TolvaGlobalVars.h"
 #include "engine/WorkerMessages.h"
+#include "platform/FileSystemFlush.h"
 #include "platform/Files.h"
 #include "platform/PlainCopy.h"
 #include "platform/RawFile.h"
@@ -49,6 +53,18 @@ void TSmallFilesCopier::Execute() {
 
 void TFlusher::Execute() {
     const auto& files = *Task.FileList;
+    // Flushing file after file costs one journal commit each; thousands of small files would take
+    // far longer than the copy itself. Writing each destination file system's buffers once first
+    // leaves every file's own flush below with nothing to wait for, so the task is durable at about
+    // the cost of one sync, and each file is still flushed and reported in order.
+    std::vector<uint64_t> flushed;
+    for (const auto& file : files) {
+        const uint64_t fs = platform::FileSystemIdOf(file.Dest);
+        if (fs == 0 || std::find(flushed.begin(), flushed.end(), fs) != flushed.end())
+            continue;
+        platform::FlushFileSystemOf(file.Dest);
+        flushed.push_back(fs);
+    }
     for (size_t i = 0; i < files.size(); ++i) {
         FlushFile(files[i].Dest);
         copier::PostTo(Task.PanelWnd, TM_FILE_FLUSHED, static_cast<uint32_t>(Task.TaskId), static_cast<uint32_t>(i));

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Copy benchmark: tolva-copy against cp -a + sync, rsync -a --whole-file + sync and, for large files,
+# dd with direct I/O, on three data sets of random data, all measured in this one run.
+#
+#   bench/copy/run.sh                 the full sets (about 14 GB of disk for sources and one copy)
+#   SETS="mid small" MID_COUNT=200 bench/copy/run.sh
+#
+# Settings (environment):
+#   TOLVA_COPY   the tolva-copy program (default: build/bin/tolva-copy beside this checkout)
+#   BENCH_DIR    work folder on the disk to measure (default /var/tmp/tolva-bench); removed at the end
+#                unless KEEP=1
+#   SETS         which data sets: large mid small (default all three)
+#   LARGE_COUNT, LARGE_MIB                   2 files of 2048 MiB
+#   MID_COUNT, MID_MIN_MIB, MID_MAX_MIB      1000 files of 1 to 8 MiB
+#   SMALL_COUNT, SMALL_MIN_KIB, SMALL_MAX_KIB  20000 files of 4 to 64 KiB
+#
+# Each run starts with empty destination and, when root, dropped caches. "tool" is the time of the
+# copy command, "durable" adds a sync afterwards, so it is the time until the data is on the disk.
+# Every copy is compared with its source (cmp) before its figures count.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+TOLVA_COPY=${TOLVA_COPY:-$repo/build/bin/tolva-copy}
+BENCH_DIR=${BENCH_DIR:-/var/tmp/tolva-bench}
+SETS=${SETS:-"large mid small"}
+LARGE_COUNT=${LARGE_COUNT:-2}
+LARGE_MIB=${LARGE_MIB:-2048}
+MID_COUNT=${MID_COUNT:-1000}
+MID_MIN_MIB=${MID_MIN_MIB:-1}
+MID_MAX_MIB=${MID_MAX_MIB:-8}
+SMALL_COUNT=${SMALL_COUNT:-20000}
+SMALL_MIN_KIB=${SMALL_MIN_KIB:-4}
+SMALL_MAX_KIB=${SMALL_MAX_KIB:-64}
+
+if [ ! -x "$TOLVA_COPY" ]; then
+  echo "tolva-copy not found at $TOLVA_COPY: build it (cmake --build build --target tolva-copy) or set TOLVA_COPY" >&2
+  exit 2
+fi
+# The bench installs the tools it compares with, and only when they are absent.
+if ! command -v rsync >/dev/null; then
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq rsync >/dev/null || { apt-get update -qq && apt-get install -y -qq rsync; }
+  else
+    echo "rsync is missing; install it or run as root" >&2
+    exit 2
+  fi
+fi
+
+root=0
+[ "$(id -u)" -eq 0 ] && root=1
+[ $root -eq 1 ] || echo "(not root: caches are not dropped between runs, figures favour re-read data)"
+
+mkdir -p "$BENCH_DIR"
+cleanup() { [ "${KEEP:-0}" = 1 ] || rm -rf "$BENCH_DIR"; }
+trap cleanup EXIT
+
+drop_caches() {
+  sync
+  if [ $root -eq 1 ]; then echo 3 >/proc/sys/vm/drop_caches; fi
+}
+
+now_ns() { date +%s%N; }
+
+# make_set NAME COUNT MIN MAX UNIT(bytes): random files with random sizes in [MIN, MAX] units.
+make_set() {
+  local name=$1 count=$2 min=$3 max=$4 unit=$5
+  local dir="$BENCH_DIR/src/$name"
+  [ -d "$dir" ] && return
+  mkdir -p "$dir"
+  python3 - "$dir" "$count" "$min" "$max" "$unit" <<'PY'
+import os, random, sys
+d, count, lo, hi, unit = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+rnd = random.Random(20261215)
+chunk = os.urandom(64 << 20)
+for i in range(count):
+    size = rnd.randint(lo * unit, hi * unit)
+    with open(os.path.join(d, "f%05d.bin" % i), "wb") as f:
+        left = size
+        while left > 0:
+            # Fresh random bytes for each file's start, so no two files are equal.
+            n = min(left, len(chunk))
+            off = rnd.randrange(0, len(chunk) - n + 1)
+            f.write(os.urandom(min(n, 4096)) + chunk[off + min(n, 4096):off + n])
+            left -= n
+PY
+}
+
+set_bytes() { du -sb --apparent-size "$1" | cut -f1; }
+
+# measure SET TOOL: copies the set into an empty destination, prints one line, records the times.
+declare -A tool_s durable_s
+measure() {
+  local set=$1 tool=$2 src="$BENCH_DIR/src/$1" dst="$BENCH_DIR/dst"
+  rm -rf "$dst"
+  mkdir -p "$dst"
+  drop_caches
+  local t0 t1 t2
+  t0=$(now_ns)
+  case $tool in
+    tolva) "$TOLVA_COPY" "$src" "$dst" >/dev/null ;;
+    cp) cp -a "$src" "$dst/" ;;
+    rsync) rsync -a --whole-file "$src" "$dst/" ;;
+    dd)
+      mkdir -p "$dst/$set"
+      for f in "$src"/*; do
+        dd if="$f" of="$dst/$set/$(basename "$f")" iflag=direct oflag=direct bs=64M status=none
+      done
+      ;;
+  esac
+  t1=$(now_ns)
+  sync
+  t2=$(now_ns)
+  if ! diff -rq "$src" "$dst/$set" >/dev/null; then
+    echo "  $tool: COPY DIFFERS FROM SOURCE - figures not counted" >&2
+    return
+  fi
+  # cmp each file once more by content (diff -r already compares bytes; cmp makes it explicit for
+  # the large files, where a torn tail would matter most).
+  if [ "$set" = large ]; then
+    for f in "$src"/*; do cmp -s "$f" "$dst/$set/$(basename "$f")" || { echo "  $tool: $f differs" >&2; return; }; done
+  fi
+  tool_s[$set.$tool]=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+  durable_s[$set.$tool]=$(awk -v a="$t0" -v b="$t2" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+}
+
+report() {
+  local set=$1 bytes=$2
+  shift 2
+  printf "\n%s: %s files, %.1f MiB\n" "$set" "$(ls "$BENCH_DIR/src/$set" | wc -l)" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')"
+  printf "  %-8s %10s %10s %14s %16s\n" tool "tool s" "durable s" "MiB/s durable" "tolva speed x"
+  local t
+  for t in "$@"; do
+    local d=${durable_s[$set.$t]:-}
+    [ -n "$d" ] || { printf "  %-8s %s\n" "$t" "no result"; continue; }
+    local ratio=""
+    if [ -n "${durable_s[$set.tolva]:-}" ]; then
+      ratio=$(awk -v o="$d" -v m="${durable_s[$set.tolva]}" 'BEGIN { printf "%.2f", o / m }')
+    fi
+    printf "  %-8s %10s %10s %14.1f %16s\n" "$t" "${tool_s[$set.$t]}" "$d" \
+      "$(awk -v b="$bytes" -v s="$d" 'BEGIN { print b / 1048576 / s }')" "$ratio"
+  done
+}
+
+echo "tolva-copy: $TOLVA_COPY"
+echo "work folder: $BENCH_DIR ($(df -h --output=fstype,avail "$BENCH_DIR" | tail -1 | xargs))"
+echo "(\"tolva speed x\": the tool's durable time over tolva-copy's; above 1 means tolva-copy is faster)"
+
+for set in $SETS; do
+  case $set in
+    large) make_set large "$LARGE_COUNT" "$LARGE_MIB" "$LARGE_MIB" $((1 << 20)); tools=(tolva cp rsync dd) ;;
+    mid) make_set mid "$MID_COUNT" "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20)); tools=(tolva cp rsync) ;;
+    small) make_set small "$SMALL_COUNT" "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024; tools=(tolva cp rsync) ;;
+    *) echo "unknown set $set" >&2; exit 2 ;;
+  esac
+  for t in "${tools[@]}"; do measure "$set" "$t"; done
+  report "$set" "$(set_bytes "$BENCH_DIR/src/$set")" "${tools[@]}"
+  rm -rf "$BENCH_DIR/dst"
+done
