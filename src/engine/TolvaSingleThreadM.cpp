@@ -1,5 +1,6 @@
 #include "engine/TolvaSingleThreadM.h"
 
+#include <string>
 #include <vector>
 
 #include "engine/CopierIO.h"
@@ -8,6 +9,12 @@
 namespace tolva {
 
 TSingleThreadData::TSingleThreadData(const TFileCopyTask& task) : task_(task) {
+    const int32_t size = task_.Profile.BlockSize;
+    if (size < copier::SectorSize() || size % copier::SectorSize() != 0) {
+        // Every read and write moves whole sectors; a buffer that holds none would never fill.
+        errorText_ = "Buffer size unusable: " + std::to_string(size);
+        return;
+    }
     void* p = nullptr;
     allocated_ = AllocBlock(p, task_.Profile.BlockSize, errorText_);
     buffer_ = static_cast<char*>(p);

@@ -408,13 +408,13 @@ TEST_F(CopierTest, FlusherReportsEveryFileAlsoOneItCannotOpen) {
     EXPECT_FALSE(Exists(f.Pairs[1].second)) << "flushing creates nothing";
 }
 
-TEST_F(CopierTest, RingThatCannotHoldASectorIsNotAllocated) {
+TEST_F(CopierTest, BufferOrRingThatCannotHoldWholeSectorsIsNotAllocated) {
     struct Row {
         Kind kind;
         int32_t blockSize, blockCount;
     };
     for (const Row& r : {Row{Kind::M, static_cast<int32_t>(B), 0}, Row{Kind::M2, static_cast<int32_t>(S / 2), 2},
-                         Row{Kind::M, static_cast<int32_t>(S + 1), 2}}) {
+                         Row{Kind::M, static_cast<int32_t>(S + 1), 2}, Row{Kind::Single, static_cast<int32_t>(S / 2), 1}}) {
         SCOPED_TRACE(std::string(KindName(r.kind)) + " " + std::to_string(r.blockSize) + " x " +
                      std::to_string(r.blockCount));
         auto task = MakeTask(r.kind, {{"a", "b"}}, {1}, r.blockSize, r.blockCount, 1);
