@@ -125,7 +125,7 @@ void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& 
         path(std::move(*pairs));
 }
 
-void CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHost& host,
+bool CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHost& host,
                        IShellCopyFollower* follower) {
     host.Log("Copying " + std::to_string(pairs.Targets.size()) + " files...");
     std::string error;
@@ -133,7 +133,7 @@ void CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHos
         if (!error.empty())
             host.Log(error);
         host.Log("Task was not finished. Map files was not changed.");
-        return;
+        return false;
     }
     for (auto& row : rows) {
         if (!row->Checked)
@@ -142,6 +142,7 @@ void CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHos
         ReloadRow(*row);
     }
     host.Log(std::to_string(pairs.Sources.size()) + " files copied.");
+    return true;
 }
 
 } // namespace velmora

@@ -54,8 +54,8 @@ void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& 
 
 /// The copy path without the engine: all pairs in one multi-file copy that the follower shows. When every
 /// file arrived, each marked map file loses its image directory and is read again, and the count is
-/// logged; a cancel or a failure leaves every map file as it was and says so.
-void CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHost& host,
+/// logged; a cancel or a failure leaves every map file as it was and says so. True when every file arrived.
+bool CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHost& host,
                        IShellCopyFollower* follower);
 
 } // namespace velmora

@@ -1,0 +1,114 @@
+// velmora-cli copy functional|flat|plain|to-image-dirs|images [--to DEST] [--recursive] [--yes] DIR...
+
+#include "CliCommand.h"
+#include "CommandRows.h"
+#include "StdoutHost.h"
+#include "operations/FunctionalCopy.h"
+#include "operations/PlainCopies.h"
+
+#include <cstdio>
+#include <set>
+#include <thread>
+
+namespace velmora::cli {
+namespace {
+
+// The folder dialog of the copy commands answered with the folder of --to.
+class DestinationHost : public StdoutHost {
+public:
+    DestinationHost(bool answerYes, std::string dest) : StdoutHost(answerYes), dest_(std::move(dest)) {}
+    std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
+        if (dest_.empty())
+            return std::nullopt;
+        return dest_;
+    }
+
+private:
+    std::string dest_;
+};
+
+// Follows the multi-file copy on standard error: one line per file as it starts.
+class ConsoleFollower : public IShellCopyFollower {
+public:
+    void Follow(TShellFileCopy& copy) override {
+        int shown = -1;
+        while (!copy.Finished()) {
+            auto p = copy.Progress();
+            if (p.FilesDone != shown && !p.Current.empty()) {
+                shown = p.FilesDone;
+                std::fprintf(stderr, "%d/%d %s\n", p.FilesDone + 1, p.FileCount, p.Current.c_str());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+};
+
+const std::set<std::string> NeedDestination = {"functional", "flat", "plain"};
+const std::set<std::string> Kinds = {"functional", "flat", "plain", "to-image-dirs", "images"};
+
+} // namespace
+
+int RunCopy(const std::vector<std::string>& args) {
+    // --to takes a value, which the shared parser does not know: take it out first.
+    std::vector<std::string> rest;
+    std::string dest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            rest.insert(rest.end(), args.begin() + static_cast<long>(i), args.end());
+            break;
+        }
+        if (args[i] == "--to") {
+            if (i + 1 >= args.size() || !dest.empty()) {
+                ReportError("copy: --to needs one folder (see velmora-cli copy --help)");
+                return ExitUsage;
+            }
+            dest = args[++i];
+            continue;
+        }
+        rest.push_back(args[i]);
+    }
+    TRowCommandArgs a;
+    if (!ParseRowCommandArgs("copy", rest, {"--recursive", "--yes"}, a))
+        return ExitUsage;
+    if (!Kinds.count(a.Kind)) {
+        ReportError("copy: unknown copy '" + a.Kind + "' (see velmora-cli copy --help)");
+        return ExitUsage;
+    }
+    const bool needsDest = NeedDestination.count(a.Kind) > 0;
+    if (needsDest != !dest.empty()) {
+        ReportError("copy: " + a.Kind + (needsDest ? " needs --to DEST" : " takes no --to") +
+                    " (see velmora-cli copy --help)");
+        return ExitUsage;
+    }
+    if (needsDest && !MakeFolders(dest)) {
+        ReportError(dest + ": the folder cannot be made");
+        return ExitFailed;
+    }
+
+    TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
+    DestinationHost host(a.Has("--yes"), dest);
+    TMapRows& rows = loaded.Rows;
+    std::string currentDir;
+    bool done = true;
+    if (a.Kind == "functional") {
+        done = CopyAndStay(rows, currentDir, host) != TListUpdate::None;
+    } else if (a.Kind == "flat") {
+        done = FlatCopyAndStay(rows, currentDir, host) != TListUpdate::None;
+    } else if (a.Kind == "plain") {
+        JustCopy(rows, currentDir, host);
+    } else if (a.Kind == "to-image-dirs") {
+        std::vector<std::string> copies;
+        done = rows.empty() || CopyMapsToImageDirs(rows, copies, host);
+    } else {
+        bool copied = rows.empty();
+        CopyImages(rows, host, [&](TImageCopyPairs pairs) {
+            ConsoleFollower follower;
+            copied = CopyImagesByShell(rows, pairs, host, &follower);
+        });
+        done = copied;
+    }
+    // With no map found there is nothing to refuse.
+    return loaded.AnyFailed || (!done && !rows.empty()) ? ExitFailed : ExitOk;
+}
+
+} // namespace velmora::cli
