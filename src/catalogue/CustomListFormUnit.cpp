@@ -33,7 +33,8 @@ std::string ToCp1251(const QString& text) {
     static const auto table = [] {
         std::array<char16_t, 128> t{};
         for (int b = 0x80; b <= 0xFF; ++b)
-            t[static_cast<std::size_t>(b - 0x80)] = DisplayText(std::string(1, static_cast<char>(b))).at(0).unicode();
+            t[static_cast<std::size_t>(b - 0x80)] =
+                DisplayText(std::string(1, static_cast<char>(b))).at(0).unicode();
         return t;
     }();
     std::string bytes;
@@ -64,7 +65,8 @@ TCustomListForm::TCustomListForm(QWidget* parent) : QDialog(parent) {
     resize(762, 470);
 
     Label1 = new QLabel(
-        QStringLiteral("You can generate list and modify it as you like, including using outer text editors"), this);
+        QStringLiteral("You can generate list and modify it as you like, including using outer text editors"),
+        this);
     Label1->setObjectName(QStringLiteral("Label1"));
     meList = new QPlainTextEdit(this);
     meList->setObjectName(QStringLiteral("meList"));
@@ -200,9 +202,15 @@ void TCustomListForm::Generate(std::string mapfiles::TSingleMap::*field) {
     btnRemIdent->setEnabled(LinesOfEqualLength(lines));
 }
 
-void TCustomListForm::btnNamesClick() { Generate(&mapfiles::TSingleMap::MapName); }
-void TCustomListForm::btnFilesClick() { Generate(&mapfiles::TSingleMap::MapFile); }
-void TCustomListForm::btnImgClick() { Generate(&mapfiles::TSingleMap::ImageName); }
+void TCustomListForm::btnNamesClick() {
+    Generate(&mapfiles::TSingleMap::MapName);
+}
+void TCustomListForm::btnFilesClick() {
+    Generate(&mapfiles::TSingleMap::MapFile);
+}
+void TCustomListForm::btnImgClick() {
+    Generate(&mapfiles::TSingleMap::ImageName);
+}
 
 void TCustomListForm::EditPerMap(void (*edit)(QString&)) {
     QStringList lines = Lines();
@@ -227,7 +235,9 @@ void TCustomListForm::btnCutRightClick() {
     EditPerMap([](QString& line) { line.chop(1); });
 }
 
-void TCustomListForm::btnRemIdentClick() { SetLines(RemoveAllIdentic(Lines())); }
+void TCustomListForm::btnRemIdentClick() {
+    SetLines(RemoveAllIdentic(Lines()));
+}
 
 void TCustomListForm::edUserStringChange() {
     const bool hasText = !edUserString->text().isEmpty();
@@ -249,9 +259,9 @@ void TCustomListForm::btnAppendClick() {
     SetLines(lines);
 }
 
-std::optional<std::vector<std::string>> TCustomListDialog::Execute(const std::vector<mapfiles::TSingleMap>& singleMaps,
-                                                                   const std::string& caption,
-                                                                   const std::string& label) {
+std::optional<std::vector<std::string>>
+TCustomListDialog::Execute(const std::vector<mapfiles::TSingleMap>& singleMaps, const std::string& caption,
+                           const std::string& label) {
     TCustomListForm form(parent_);
     form.SetSingleMaps(singleMaps);
     form.setWindowTitle(QString::fromStdString(caption));

@@ -86,7 +86,8 @@ class TCustomListDialog : public INameListDialog {
 public:
     explicit TCustomListDialog(QWidget* parent) : parent_(parent) {}
     std::optional<std::vector<std::string>> Execute(const std::vector<mapfiles::TSingleMap>& singleMaps,
-                                                    const std::string& caption, const std::string& label) override;
+                                                    const std::string& caption,
+                                                    const std::string& label) override;
 
 private:
     QWidget* parent_;

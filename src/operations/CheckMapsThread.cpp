@@ -23,7 +23,8 @@ bool FindsItsImage(const std::string& mapFile) {
         return !mapfiles::ShellPathIsDir(image);
     // The map file's directory, its separator included.
     const auto cut = mapFile.find_last_of(platform::PathSeparator);
-    const std::string joined = (cut == std::string::npos ? std::string() : mapFile.substr(0, cut + 1)) + image;
+    const std::string joined =
+        (cut == std::string::npos ? std::string() : mapFile.substr(0, cut + 1)) + image;
     return mapfiles::ShellPathExists(joined) && !mapfiles::ShellPathIsDir(joined);
 }
 

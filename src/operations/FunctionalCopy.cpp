@@ -26,7 +26,8 @@ bool AnyMarked(const TMapRows& rows) {
 void PointImageLineAtFoundImage(TMapRow& row) {
     if (row.Texts[mapfiles::colImageNear] != "yes" || row.Data.Lines.size() <= ImageLine)
         return;
-    row.Data.Lines[ImageLine] = platform::JoinPath(row.Texts[mapfiles::colMapPath], row.Texts[mapfiles::colImageName]);
+    row.Data.Lines[ImageLine] =
+        platform::JoinPath(row.Texts[mapfiles::colMapPath], row.Texts[mapfiles::colImageName]);
 }
 
 struct TCopyCounts {
@@ -93,7 +94,8 @@ std::string TCopyLayout::TargetDir(const std::string& chosen, const std::string&
 }
 
 bool ChooseCopyFolder(const std::string& caption, std::string& currentDir, ICommandHost& host) {
-    const std::string start = !currentDir.empty() && platform::IsDirectory(currentDir) ? currentDir : std::string();
+    const std::string start =
+        !currentDir.empty() && platform::IsDirectory(currentDir) ? currentDir : std::string();
     auto chosen = host.ChooseFolder(caption, start);
     if (!chosen)
         return false;

@@ -16,7 +16,8 @@ constexpr std::size_t ImageLine = 2;
 // A row whose file could not be read holds too few lines: saving them would cut the map file short.
 void RequireLines(const TMapRow& row) {
     if (row.Data.Lines.size() <= ImageLine)
-        throw mapfiles::MapFileError(row.Data.MapFileName, "the map file was not read or is cut short; it is left as it is");
+        throw mapfiles::MapFileError(row.Data.MapFileName,
+                                     "the map file was not read or is cut short; it is left as it is");
 }
 
 void SaveAndReread(TMapRow& row) {
@@ -32,7 +33,8 @@ bool RenameRow(TMapRow& row, ICommandHost& host) {
     const std::string imageDir = mapfiles::GetImageDir(row.Texts, row.Data);
     const std::string& imageName = row.Texts[mapfiles::colImageName];
     const std::string newImage = platform::JoinPath(imageDir, name + FileExtension(imageName));
-    const std::string newMap = platform::JoinPath(platform::PathDir(old), name + FileExtension(row.Texts[mapfiles::colMapFile]));
+    const std::string newMap =
+        platform::JoinPath(platform::PathDir(old), name + FileExtension(row.Texts[mapfiles::colMapFile]));
 
     for (const auto& target : {newImage, newMap}) {
         if (platform::PathExists(target)) {
@@ -102,8 +104,8 @@ void RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) {
     host.Log("Maps proceeded: " + std::to_string(proceeded));
 }
 
-TListUpdate ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& singleMaps, INameListDialog& dialog,
-                          ICommandHost& host) {
+TListUpdate ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& singleMaps,
+                          INameListDialog& dialog, ICommandHost& host) {
     if (rows.empty())
         return TListUpdate::None;
     std::vector<mapfiles::TSingleMap> marked;
@@ -116,7 +118,8 @@ TListUpdate ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& sin
         return TListUpdate::None;
     singleMaps = std::move(marked);
 
-    auto lines = dialog.Execute(singleMaps, "New map name list", "You can generate and modify this list as you like");
+    auto lines =
+        dialog.Execute(singleMaps, "New map name list", "You can generate and modify this list as you like");
     if (!lines)
         return TListUpdate::None;
     if (lines->size() != singleMaps.size()) {

@@ -19,8 +19,7 @@ namespace velmora {
 
 /// Where a name's file extension starts: its last "." when no "\" or ":" follows it (a "/" does not stop
 /// it, as map names are no paths); npos when it has none. Works on bytes and on the dialog's Qt texts.
-template <class Text>
-std::size_t FileExtensionStart(const Text& name) {
+template <class Text> std::size_t FileExtensionStart(const Text& name) {
     for (std::size_t i = static_cast<std::size_t>(name.size()); i-- > 0;) {
         const auto c = name[static_cast<decltype(name.size())>(i)];
         if (c == '.')
@@ -47,22 +46,23 @@ public:
     virtual ~INameListDialog() = default;
     /// Shows the list modally, with caption and label, the Generate buttons working on singleMaps.
     /// The list's lines on Ok (a final line break adds no line); nothing on Cancel.
-    virtual std::optional<std::vector<std::string>> Execute(const std::vector<mapfiles::TSingleMap>& singleMaps,
-                                                            const std::string& caption, const std::string& label) = 0;
+    virtual std::optional<std::vector<std::string>>
+    Execute(const std::vector<mapfiles::TSingleMap>& singleMaps, const std::string& caption,
+            const std::string& label) = 0;
 };
 
 /// "Change map name": singleMaps is refilled from the marked rows (left as it was when none is marked,
 /// and then nothing else happens), the dialog is shown, and on Ok with one line per marked map the k-th
 /// marked map gets line k as its map name, written as it stands. Other line counts change nothing.
-TListUpdate ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& singleMaps, INameListDialog& dialog,
-                          ICommandHost& host);
+TListUpdate ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& singleMaps,
+                          INameListDialog& dialog, ICommandHost& host);
 
 /// "Rename both map and image file" / "Using map name": gives each marked map's calibration file and image
 /// the map name as file name, keeping their extensions and folders, and points the image line at the image
 /// by full path. Refuses unless every marked map is correct and the names are usable and unique. Once the
 /// names were tested, selected is the list's new selection (exactly the rows whose name is not usable);
-/// it stays empty when the test was not reached. A name already taken skips its map. A map whose image was renamed but whose map file
-/// could not be renamed keeps working: its old file names the new image.
+/// it stays empty when the test was not reached. A name already taken skips its map. A map whose image was
+/// renamed but whose map file could not be renamed keeps working: its old file names the new image.
 TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, ICommandHost& host);
 
 } // namespace velmora

@@ -7,7 +7,8 @@
 
 namespace velmora {
 
-TResave::TResave(TMapRows& rows, TOziApi& api, TResaveSettings settings, IResaveWindow& window, ICommandHost& host)
+TResave::TResave(TMapRows& rows, TOziApi& api, TResaveSettings settings, IResaveWindow& window,
+                 ICommandHost& host)
     : rows_(rows), api_(api), settings_(settings), window_(window), host_(host) {}
 
 bool TResave::FindOzi(int& result) {

@@ -17,7 +17,8 @@ namespace velmora {
 
 struct TResaveSettings {
     int OziCommandTimeout = 2000; // vlOziCommandTimeout: handed to the API before every load and save
-    int WaitForOzi = 10000;       // vlWaitForOzi: the pause in milliseconds between finding OziExplorer and starting
+    int WaitForOzi =
+        10000; // vlWaitForOzi: the pause in milliseconds between finding OziExplorer and starting
 };
 
 /// What the resave needs of the window besides the status log.
@@ -38,7 +39,8 @@ class TResave {
 public:
     enum class TState { Idle, Waiting, Pausing, Resaving };
 
-    TResave(TMapRows& rows, TOziApi& api, TResaveSettings settings, IResaveWindow& window, ICommandHost& host);
+    TResave(TMapRows& rows, TOziApi& api, TResaveSettings settings, IResaveWindow& window,
+            ICommandHost& host);
 
     TState State() const { return state_; }
 

@@ -85,7 +85,8 @@ void TShellFileCopy::Run() {
             ok = false;
             if (r.Code != ECANCELED) {
                 std::lock_guard lock(mutex_);
-                error_ = sources_[i] + " -> " + targets_[i] + " - Error " + std::to_string(r.Code) + ": " + r.Text;
+                error_ =
+                    sources_[i] + " -> " + targets_[i] + " - Error " + std::to_string(r.Code) + ": " + r.Text;
             }
             break;
         }

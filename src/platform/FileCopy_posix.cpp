@@ -92,7 +92,8 @@ int CopyBytes(int in, int out, const CopyProgress& progress) {
 
 } // namespace
 
-SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest, const CopyProgress& progress) {
+SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest,
+                              const CopyProgress& progress) {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         return SysResult::FromErrno(errno);

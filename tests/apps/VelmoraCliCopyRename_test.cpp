@@ -53,8 +53,8 @@ TEST(VelmoraCliCopy, MapFileCopiesWriteWhatTheWindowWrites) {
         {"functional",
          {"copy", "functional", "--to", "@out", "@a", "@b"},
          [](Collection& c) {
-             return Lines{c.Path("out/a/near.map") + " - ok", c.Path("out/b/far.map") + " - ok", "Maps proceeded: 2",
-                          "Files rewriten: 0"};
+             return Lines{c.Path("out/a/near.map") + " - ok", c.Path("out/b/far.map") + " - ok",
+                          "Maps proceeded: 2", "Files rewriten: 0"};
          },
          [](Collection& c) {
              return std::map<std::string, std::string>{
@@ -64,8 +64,8 @@ TEST(VelmoraCliCopy, MapFileCopiesWriteWhatTheWindowWrites) {
         {"flat",
          {"copy", "flat", "@a", "@b", "--to", "@flat"},
          [](Collection& c) {
-             return Lines{c.Path("flat/near.map") + " - ok", c.Path("flat/far.map") + " - ok", "Maps proceeded: 2",
-                          "Files rewriten: 0"};
+             return Lines{c.Path("flat/near.map") + " - ok", c.Path("flat/far.map") + " - ok",
+                          "Maps proceeded: 2", "Files rewriten: 0"};
          },
          [](Collection& c) {
              return std::map<std::string, std::string>{
@@ -74,13 +74,17 @@ TEST(VelmoraCliCopy, MapFileCopiesWriteWhatTheWindowWrites) {
          }},
         {"plain",
          {"copy", "plain", "--to", "@plain", "@a"},
-         [](Collection&) { return Lines{"Maps copied: 1", "Files rewriten: 0"}; },
+         [](Collection&) {
+             return Lines{"Maps copied: 1", "Files rewriten: 0"};
+         },
          [](Collection& c) {
              return std::map<std::string, std::string>{{"plain/near.map", c.With("a/near.map", {})}};
          }},
         {"to-image-dirs",
          {"copy", "to-image-dirs", "@a", "@b"},
-         [](Collection&) { return Lines{"Maps proceeded: 1", "Files rewriten: 0"}; },
+         [](Collection&) {
+             return Lines{"Maps proceeded: 1", "Files rewriten: 0"};
+         },
          [](Collection& c) {
              return std::map<std::string, std::string>{{"imgs/far.map", c.With("b/far.map", {})}};
          }},
@@ -105,8 +109,8 @@ TEST(VelmoraCliCopy, ImagesArriveNextToTheirMapsAndTheImageLinesLoseTheirFolder)
     c.Add("c/other.jpg", "img");
     auto r = RunProgram("velmora-cli", {"copy", "images", c.Path("b")});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(r.OutLines(), (Lines{c.Path("imgs/far.jpg") + " -> " + c.Path("b/far.jpg"), "Copying 1 files...",
-                                   "1 files copied."}));
+    EXPECT_EQ(r.OutLines(), (Lines{c.Path("imgs/far.jpg") + " -> " + c.Path("b/far.jpg"),
+                                   "Copying 1 files...", "1 files copied."}));
     EXPECT_EQ(ReadBytes(c.Path("b/far.jpg")), c.bytes["imgs/far.jpg"]);
     EXPECT_EQ(ReadBytes(c.Path("b/far.map")), c.With("b/far.map", {{2, "far.jpg"}}));
 
@@ -140,9 +144,10 @@ TEST(VelmoraCliNames, RenameAndRemoveExtensionActOnEveryMapFound) {
 
     auto rename = RunProgram("velmora-cli", {"rename", "--by-map-name", c.Path("a"), c.Path("b")});
     EXPECT_EQ(rename.ExitCode, 0) << rename.Err;
-    EXPECT_EQ(rename.OutLines(), (Lines{c.Path("a/near.map") + " - Ok.", c.Path("b/far.map") + " - Ok.",
-                                        "Maps proceeded: 2"}));
-    EXPECT_EQ(ReadBytes(c.Path("a/Near.map")), c.With("a/near.map", {{1, "Near"}, {2, c.Path("a/Near.jpg")}}));
+    EXPECT_EQ(rename.OutLines(),
+              (Lines{c.Path("a/near.map") + " - Ok.", c.Path("b/far.map") + " - Ok.", "Maps proceeded: 2"}));
+    EXPECT_EQ(ReadBytes(c.Path("a/Near.map")),
+              c.With("a/near.map", {{1, "Near"}, {2, c.Path("a/Near.jpg")}}));
     EXPECT_EQ(ReadBytes(c.Path("a/Near.jpg")), c.bytes["a/near.jpg"]);
     EXPECT_EQ(ReadBytes(c.Path("imgs/Far.jpg")), c.bytes["imgs/far.jpg"]);
     EXPECT_EQ(ReadBytes(c.Path("b/Far.map")), c.With("b/far.map", {{2, c.Path("imgs/Far.jpg")}}));
@@ -163,12 +168,12 @@ TEST(VelmoraCliNames, RenameNamesTheMapsWhoseNameCannotBeAFileName) {
 TEST(VelmoraCliCopy, WrongCommandLinesDoNothing) {
     Collection c;
     const Lines cases[] = {
-        {"copy", "functional", c.Path("a")},                       // no --to
-        {"copy", "images", "--to", c.Path("x"), c.Path("a")},      // --to where none belongs
-        {"copy", "sideways", "--to", c.Path("x"), c.Path("a")},    // no such copy
-        {"copy", "plain", c.Path("a"), "--to"},                    // --to without its folder
-        {"rename", c.Path("a")},                                   // --by-map-name missing
-        {"remove-ext", "--all", c.Path("a")},                      // unknown option
+        {"copy", "functional", c.Path("a")},                    // no --to
+        {"copy", "images", "--to", c.Path("x"), c.Path("a")},   // --to where none belongs
+        {"copy", "sideways", "--to", c.Path("x"), c.Path("a")}, // no such copy
+        {"copy", "plain", c.Path("a"), "--to"},                 // --to without its folder
+        {"rename", c.Path("a")},                                // --by-map-name missing
+        {"remove-ext", "--all", c.Path("a")},                   // unknown option
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0] + " " + args[1]);

@@ -27,15 +27,17 @@ private slots:
         TCustomListForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Custom list"));
         QCOMPARE(form.Label1->text(),
-                 QStringLiteral("You can generate list and modify it as you like, including using outer text editors"));
+                 QStringLiteral(
+                     "You can generate list and modify it as you like, including using outer text editors"));
         QVERIFY(form.meList->toPlainText().isEmpty());
         QVERIFY(!form.btnRemIdent->isEnabled());
         QVERIFY(!form.btnPrepend->isEnabled());
         QVERIFY(!form.btnAppend->isEnabled());
         QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
         QCOMPARE(form.size(), QSize(762, 470));
-        for (const char* name : {"btnNames", "btnFiles", "btnImg", "btnRemoveExt", "btnCutLeft", "btnCutRight",
-                                 "btnRemIdent", "btnPrepend", "btnAppend", "btnOk", "btnCancel"})
+        for (const char* name :
+             {"btnNames", "btnFiles", "btnImg", "btnRemoveExt", "btnCutLeft", "btnCutRight", "btnRemIdent",
+              "btnPrepend", "btnAppend", "btnOk", "btnCancel"})
             QVERIFY2(form.findChild<QPushButton*>(QString::fromLatin1(name)), name);
     }
 
@@ -48,8 +50,10 @@ private slots:
                                                    << QStringList{"Sheet-001", "Sheet-002"} << true;
         QTest::newRow("map names of two lengths")
             << "btnNames" << QStringList{"A1", "A10"} << QStringList{"A1", "A10"} << false;
-        QTest::newRow("map file names") << "btnFiles" << QStringList{"a", "b"} << QStringList{"a.map", "b.map"} << true;
-        QTest::newRow("image names") << "btnImg" << QStringList{"a", "bb"} << QStringList{"a.jpg", "bb.jpg"} << false;
+        QTest::newRow("map file names")
+            << "btnFiles" << QStringList{"a", "b"} << QStringList{"a.map", "b.map"} << true;
+        QTest::newRow("image names") << "btnImg" << QStringList{"a", "bb"} << QStringList{"a.jpg", "bb.jpg"}
+                                     << false;
         QTest::newRow("one map") << "btnNames" << QStringList{"Only"} << QStringList{"Only"} << true;
     }
     void generateFillsOneLinePerMap() {
@@ -72,22 +76,36 @@ private slots:
         QTest::addColumn<QString>("userString");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("remove extensions, first N lines only")
-            << 2 << "Sheet.tif\nA.1\\B\nC.png" << "btnRemoveExt" << "" << QStringList{"Sheet", "A.1\\B", "C.png"};
-        QTest::newRow("remove extensions, fewer lines than maps")
-            << 3 << "a.b" << "btnRemoveExt" << "" << QStringList{"a"};
-        QTest::newRow("trim left keeps an empty line empty")
-            << 3 << "abc\n\nxy" << "btnCutLeft" << "" << QStringList{"bc", "", "y"};
-        QTest::newRow("trim right") << 1 << "abc\nxyz" << "btnCutRight" << "" << QStringList{"ab", "xyz"};
-        QTest::newRow("remove all identic") << 3 << "Sheet-001\nSheet-002\nSheet-013" << "btnRemIdent" << ""
-                                            << QStringList{"01", "02", "13"};
-        QTest::newRow("remove all identic, one line") << 1 << "Sheet" << "btnRemIdent" << "" << QStringList{""};
-        QTest::newRow("remove all identic, a shorter line")
-            << 3 << "ab-1\nab-2\nab" << "btnRemIdent" << "" << QStringList{"-1", "-2", ""};
-        QTest::newRow("remove all identic, a longer line")
-            << 2 << "ab1\nab2x" << "btnRemIdent" << "" << QStringList{"1", "2x"};
-        QTest::newRow("prepend to every line, whatever the maps")
-            << 1 << "a\nb\nc" << "btnPrepend" << "N-" << QStringList{"N-a", "N-b", "N-c"};
-        QTest::newRow("append") << 2 << "a\nb\n" << "btnAppend" << "_x" << QStringList{"a_x", "b_x"};
+            << 2 << "Sheet.tif\nA.1\\B\nC.png"
+            << "btnRemoveExt"
+            << "" << QStringList{"Sheet", "A.1\\B", "C.png"};
+        QTest::newRow("remove extensions, fewer lines than maps") << 3 << "a.b"
+                                                                  << "btnRemoveExt"
+                                                                  << "" << QStringList{"a"};
+        QTest::newRow("trim left keeps an empty line empty") << 3 << "abc\n\nxy"
+                                                             << "btnCutLeft"
+                                                             << "" << QStringList{"bc", "", "y"};
+        QTest::newRow("trim right") << 1 << "abc\nxyz"
+                                    << "btnCutRight"
+                                    << "" << QStringList{"ab", "xyz"};
+        QTest::newRow("remove all identic") << 3 << "Sheet-001\nSheet-002\nSheet-013"
+                                            << "btnRemIdent"
+                                            << "" << QStringList{"01", "02", "13"};
+        QTest::newRow("remove all identic, one line") << 1 << "Sheet"
+                                                      << "btnRemIdent"
+                                                      << "" << QStringList{""};
+        QTest::newRow("remove all identic, a shorter line") << 3 << "ab-1\nab-2\nab"
+                                                            << "btnRemIdent"
+                                                            << "" << QStringList{"-1", "-2", ""};
+        QTest::newRow("remove all identic, a longer line") << 2 << "ab1\nab2x"
+                                                           << "btnRemIdent"
+                                                           << "" << QStringList{"1", "2x"};
+        QTest::newRow("prepend to every line, whatever the maps") << 1 << "a\nb\nc"
+                                                                  << "btnPrepend"
+                                                                  << "N-" << QStringList{"N-a", "N-b", "N-c"};
+        QTest::newRow("append") << 2 << "a\nb\n"
+                                << "btnAppend"
+                                << "_x" << QStringList{"a_x", "b_x"};
     }
     void modifyButtons() {
         QFETCH(int, maps);
@@ -121,7 +139,7 @@ private slots:
         QTest::addColumn<QByteArray>("name");
         QTest::newRow("ASCII") << QByteArray("Sheet");
         QTest::newRow("UTF-8") << QByteArray("\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82"); // Лист
-        QTest::newRow("code page 1251") << QByteArray("\xCB\xE8\xF1\xF2");          // Лист
+        QTest::newRow("code page 1251") << QByteArray("\xCB\xE8\xF1\xF2");        // Лист
     }
     void okGivesTheLinesAsBytesInTheMapsCodePage() {
         QFETCH(QByteArray, name);
@@ -133,13 +151,15 @@ private slots:
             auto* form = qobject_cast<TCustomListForm*>(QApplication::activeModalWidget());
             QVERIFY(form);
             QCOMPARE(form->windowTitle(), QStringLiteral("New map name list"));
-            QCOMPARE(form->Label1->text(), QStringLiteral("You can generate and modify this list as you like"));
+            QCOMPARE(form->Label1->text(),
+                     QStringLiteral("You can generate and modify this list as you like"));
             form->btnNames->click();
             QTest::keyClicks(form->edUserString, QStringLiteral("N-"));
             form->btnPrepend->click();
             form->btnOk->click();
         });
-        auto lines = dialog.Execute(maps, "New map name list", "You can generate and modify this list as you like");
+        auto lines =
+            dialog.Execute(maps, "New map name list", "You can generate and modify this list as you like");
         QVERIFY(lines);
         QCOMPARE(*lines, (std::vector<std::string>{"N-" + bytes, "N-" + bytes + "2"}));
     }

@@ -15,7 +15,8 @@ using testsupport::TempDir;
 using velmora::TCheckMapsThread;
 
 std::string MapWithImageLine(const std::string& imageLine) {
-    return "OziExplorer Map Data File Version 2.2\r\nname\r\n" + imageLine + "\r\n1 ,Map Code,\r\nWGS 84,WGS 84\r\n";
+    return "OziExplorer Map Data File Version 2.2\r\nname\r\n" + imageLine +
+           "\r\n1 ,Map Code,\r\nWGS 84,WGS 84\r\n";
 }
 
 // What the window receives: the values of the one call, and how many calls came.

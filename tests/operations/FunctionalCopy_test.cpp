@@ -155,12 +155,31 @@ TEST_F(FunctionalCopyTest, RefusalsAndCancelsWriteNothing) {
     auto markIncorrect = [](TMapRows& r) { r[1]->Data.Correct = false, r[1]->Checked = true; };
     auto sameName = [](TMapRows& r) { r[2]->Texts[mapfiles::colMapFile] = "NEAR.MAP"; };
     Case cases[] = {
-        {"a marked map that is not correct", markIncorrect, stay, true,
-         {"Some of marked maps are not correct. Stopped."}, false},
-        {"flat, not correct", markIncorrect, flatStay, true, {"Some of marked maps are not correct. Stopped."}, false},
-        {"flat, same map file name", sameName, flatStay, true, {"Map file names are not unique. Stopped."}, false},
+        {"a marked map that is not correct",
+         markIncorrect,
+         stay,
+         true,
+         {"Some of marked maps are not correct. Stopped."},
+         false},
+        {"flat, not correct",
+         markIncorrect,
+         flatStay,
+         true,
+         {"Some of marked maps are not correct. Stopped."},
+         false},
+        {"flat, same map file name",
+         sameName,
+         flatStay,
+         true,
+         {"Map file names are not unique. Stopped."},
+         false},
         {"nothing marked", markNone, stay, true, {"No maps marked."}, false},
-        {"functional copy cancelled", [](TMapRows&) {}, stay, false, {"Maps proceeded: 0", "Files rewriten: 0"}, true},
+        {"functional copy cancelled",
+         [](TMapRows&) {},
+         stay,
+         false,
+         {"Maps proceeded: 0", "Files rewriten: 0"},
+         true},
         {"flat copy cancelled", [](TMapRows&) {}, flatStay, false, {}, true},
     };
     for (const auto& c : cases) {
@@ -201,8 +220,8 @@ TEST_F(FunctionalCopyTest, AFolderThatCannotBeMadeSkipsItsMapsOnly) {
     host.Folders.push_back(out);
     std::string currentDir;
     velmora::CopyAndStay(rows, currentDir, host);
-    EXPECT_EQ(host.Lines, (Log{out + "/north/near.map - could not create directory", out + "/south/far.map - ok",
-                               "Maps proceeded: 1", "Files rewriten: 0"}));
+    EXPECT_EQ(host.Lines, (Log{out + "/north/near.map - could not create directory",
+                               out + "/south/far.map - ok", "Maps proceeded: 1", "Files rewriten: 0"}));
 }
 
 } // namespace

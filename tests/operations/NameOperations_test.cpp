@@ -25,7 +25,7 @@ TEST(FileExtension, IsTheTextFromTheLastDotUnlessAPathSeparatorFollows) {
     struct Case {
         const char* name;
         const char* extension;
-    } cases[] = {{"Sheet.tif", ".tif"}, {"Sheet", ""},    {"A.1\\B", ""}, {"C.x:y", ""},
+    } cases[] = {{"Sheet.tif", ".tif"}, {"Sheet", ""},       {"A.1\\B", ""},         {"C.x:y", ""},
                  {"a.b.c", ".c"},       {"N56/E30.x", ".x"}, {".hidden", ".hidden"}, {"end.", "."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,10 +130,16 @@ TEST_F(NameOperationsTest, ChangeMapNameChangesNothingUnlessTheLinesMatch) {
         Log log;
         int shown;
     } cases[] = {
-        {"Ok at once on the empty list", true, std::vector<std::string>{},
-         {"The number of lines in list does not match the number of marked maps."}, 1},
-        {"one line too many", true, std::vector<std::string>{"x", "y", "z"},
-         {"The number of lines in list does not match the number of marked maps."}, 1},
+        {"Ok at once on the empty list",
+         true,
+         std::vector<std::string>{},
+         {"The number of lines in list does not match the number of marked maps."},
+         1},
+        {"one line too many",
+         true,
+         std::vector<std::string>{"x", "y", "z"},
+         {"The number of lines in list does not match the number of marked maps."},
+         1},
         {"Cancel", true, std::nullopt, {}, 1},
         {"nothing marked", false, std::vector<std::string>{"x", "y"}, {}, 0},
     };
@@ -176,8 +182,10 @@ TEST_F(NameOperationsTest, RenameGivesMapAndImageTheMapName) {
     EXPECT_EQ(ReadBytes(dir.file("m/Sheet-1.jpg")), "near image");
     EXPECT_EQ(ReadBytes(dir.file("imgs/Sheet-2.png")), "far image");
     // The image line names the image by its full path under the new name.
-    EXPECT_EQ(ReadBytes(dir.file("m/Sheet-1.map")), WithLines(original[near], {{2, dir.file("m/Sheet-1.jpg")}}));
-    EXPECT_EQ(ReadBytes(dir.file("m/Sheet-2.map")), WithLines(original[far], {{2, dir.file("imgs/Sheet-2.png")}}));
+    EXPECT_EQ(ReadBytes(dir.file("m/Sheet-1.map")),
+              WithLines(original[near], {{2, dir.file("m/Sheet-1.jpg")}}));
+    EXPECT_EQ(ReadBytes(dir.file("m/Sheet-2.map")),
+              WithLines(original[far], {{2, dir.file("imgs/Sheet-2.png")}}));
     EXPECT_EQ(ReadBytes(between), original[between]);
     EXPECT_EQ(rows[0]->Data.MapFileName, dir.file("m/Sheet-1.map"));
     EXPECT_EQ(rows[0]->Texts[mapfiles::colImageFound], "yes");
@@ -199,16 +207,26 @@ TEST_F(NameOperationsTest, RenameRefusesUnusableOrCollidingNames) {
         std::string line;
         std::vector<bool> selected;
     } cases[] = {
-        {"not correct", {{"m/x.map", "X", "missing.jpg"}}, "Some of marked maps are not correct. Stopped.", {}},
-        {"a slash in a name", {{"m/1.map", "Fine", "a.jpg"}, {"m/2.map", "N56/E30", "b.jpg"}},
-         "Some names of marked maps can not be used as file names.", {false, true}},
-        {"a device name", {{"m/1.map", "CON", "a.jpg"}}, "Some names of marked maps can not be used as file names.",
+        {"not correct",
+         {{"m/x.map", "X", "missing.jpg"}},
+         "Some of marked maps are not correct. Stopped.",
+         {}},
+        {"a slash in a name",
+         {{"m/1.map", "Fine", "a.jpg"}, {"m/2.map", "N56/E30", "b.jpg"}},
+         "Some names of marked maps can not be used as file names.",
+         {false, true}},
+        {"a device name",
+         {{"m/1.map", "CON", "a.jpg"}},
+         "Some names of marked maps can not be used as file names.",
          {true}},
-        {"same name in one map folder", {{"m/1.map", "Same", "a.jpg"}, {"m/2.map", "SAME", "b.jpg"}},
-         "Map file paths and map names are not unique.", {false, false}},
+        {"same name in one map folder",
+         {{"m/1.map", "Same", "a.jpg"}, {"m/2.map", "SAME", "b.jpg"}},
+         "Map file paths and map names are not unique.",
+         {false, false}},
         {"same name in one image folder",
          {{"m/1.map", "Same", dir.file("imgs/c.jpg")}, {"n/2.map", "Same", dir.file("imgs/d.jpg")}},
-         "Image file paths and map names are not unique.", {false, false}},
+         "Image file paths and map names are not unique.",
+         {false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,9 +259,10 @@ TEST_F(NameOperationsTest, RenameSkipsAMapWhoseNewNameIsTaken) {
     AddRow(rows, taken);
     std::vector<bool> selected;
     velmora::RenameWithMapName(rows, selected, host);
-    EXPECT_EQ(host.Lines, (Log{named + " - could not proceed - " + dir.file("m/Sheet.jpg") + " already exists.",
-                               taken + " - could not proceed - " + dir.file("m/Taken.map") + " already exists.",
-                               "Maps proceeded: 0"}));
+    EXPECT_EQ(host.Lines,
+              (Log{named + " - could not proceed - " + dir.file("m/Sheet.jpg") + " already exists.",
+                   taken + " - could not proceed - " + dir.file("m/Taken.map") + " already exists.",
+                   "Maps proceeded: 0"}));
     EXPECT_EQ(ReadBytes(named), original[named]);
     EXPECT_EQ(ReadBytes(taken), original[taken]);
     EXPECT_EQ(ReadBytes(dir.file("m/Taken.map")), "another map's file");

@@ -85,8 +85,8 @@ TEST_F(PlainCopiesTest, CopiesToImageFoldersOnlyForImagesFoundAtTheirPath) {
     ExpectUnchanged(sources);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->Data.MapFileName, dir.file("imgs/a.map"));
-    EXPECT_EQ(host.Lines,
-              (Log{"Maps proceeded: 2", "Files rewriten: 1", "", "Maps loaded: 2", "Directories with maps: 1"}));
+    EXPECT_EQ(host.Lines, (Log{"Maps proceeded: 2", "Files rewriten: 1", "", "Maps loaded: 2",
+                               "Directories with maps: 1"}));
 
     // A marked map that is not correct stops both endings before anything is written.
     TMapRows others;
@@ -112,7 +112,11 @@ TEST_F(PlainCopiesTest, ImageCopyRefusesBeforeCopyingAnything) {
         Log log; // after the pair lines
         bool accepted;
     } cases[] = {
-        {"not correct", {{"m1/a.map", "missing.jpg"}}, {}, {"Some of marked maps are not correct. Stopped."}, false},
+        {"not correct",
+         {{"m1/a.map", "missing.jpg"}},
+         {},
+         {"Some of marked maps are not correct. Stopped."},
+         false},
         {"image already in the map's folder",
          {{"m2/b.map", dir.file("imgs/x.jpg")}, {"m1/a.map", "own.jpg"}},
          {},
@@ -123,11 +127,13 @@ TEST_F(PlainCopiesTest, ImageCopyRefusesBeforeCopyingAnything) {
          {},
          {"Output files list has duplicates. Stopped."},
          false},
-        {"two maps naming one image", {{"m1/a.map", dir.file("imgs/x.jpg")}, {"m2/b.map", dir.file("imgs/x.jpg")}},
+        {"two maps naming one image",
+         {{"m1/a.map", dir.file("imgs/x.jpg")}, {"m2/b.map", dir.file("imgs/x.jpg")}},
          {},
          {"Input files list has duplicates. Stopped."},
          false},
-        {"same image name in two folders", {{"m1/a.map", dir.file("imgs/x.jpg")}, {"m2/b.map", dir.file("imgs2/x.jpg")}},
+        {"same image name in two folders",
+         {{"m1/a.map", dir.file("imgs/x.jpg")}, {"m2/b.map", dir.file("imgs2/x.jpg")}},
          {},
          {},
          true},
@@ -156,7 +162,8 @@ TEST_F(PlainCopiesTest, ImageCopyRefusesBeforeCopyingAnything) {
             EXPECT_EQ(pairs.Sources.size(), c.maps.size());
         });
         EXPECT_EQ(called, c.accepted);
-        Log tail(host.Lines.end() - static_cast<long>(std::min(host.Lines.size(), c.log.size())), host.Lines.end());
+        Log tail(host.Lines.end() - static_cast<long>(std::min(host.Lines.size(), c.log.size())),
+                 host.Lines.end());
         EXPECT_EQ(tail, c.log);
         EXPECT_EQ(host.Questions.size(), c.existingTargets.empty() ? 0u : 1u);
         if (!c.existingTargets.empty())
@@ -190,7 +197,8 @@ struct WatchingFollower : velmora::IShellCopyFollower {
 class ImageCopyByShellTest : public PlainCopiesTest {
 protected:
     void SetUp() override {
-        images = {{"far/n1.jpg", Pattern(12 * 1024 * 1024, 1)}, {"far/n2.png", Pattern(3000, 2)},
+        images = {{"far/n1.jpg", Pattern(12 * 1024 * 1024, 1)},
+                  {"far/n2.png", Pattern(3000, 2)},
                   {"far2/s1.jpg", Pattern(10, 3)}};
         for (const auto& [rel, bytes] : images)
             dir.write(rel, bytes);

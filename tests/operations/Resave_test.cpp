@@ -51,18 +51,25 @@ TEST_F(ResaveTest, RunningViewerResavesAtOnceAndAFailedMapStaysSelected) {
     auto resave = Make();
     resave.mnuResaveInOziClick();
 
-    EXPECT_EQ(host.Lines, (Log{"OziExplorer is running, will use it.", "Starting with OziExplorer...",
-                               maps[0] + " - loaded", maps[0] + " - saved",
-                               maps[1] + " - not loaded. Error code = 3", maps[2] + " - loaded",
-                               maps[2] + " - saved", "Maps proceeded: 2"}));
+    EXPECT_EQ(host.Lines,
+              (Log{"OziExplorer is running, will use it.", "Starting with OziExplorer...",
+                   maps[0] + " - loaded", maps[0] + " - saved", maps[1] + " - not loaded. Error code = 3",
+                   maps[2] + " - loaded", maps[2] + " - saved", "Maps proceeded: 2"}));
     EXPECT_EQ(window.selected, (std::map<int, bool>{{0, false}, {1, true}, {2, false}}));
     EXPECT_GT(window.processed, 0);
     EXPECT_EQ(resave.State(), TResave::TState::Idle);
     auto calls = substitute.Calls();
     Log expected{"oziFindOzi",
-                 "oziAPIsetTimeout 2000", "oziLoadMap " + maps[0], "oziAPIsetTimeout 2000", "oziSaveMap " + maps[0],
-                 "oziAPIsetTimeout 2000", "oziLoadMap " + maps[1],
-                 "oziAPIsetTimeout 2000", "oziLoadMap " + maps[2], "oziAPIsetTimeout 2000", "oziSaveMap " + maps[2]};
+                 "oziAPIsetTimeout 2000",
+                 "oziLoadMap " + maps[0],
+                 "oziAPIsetTimeout 2000",
+                 "oziSaveMap " + maps[0],
+                 "oziAPIsetTimeout 2000",
+                 "oziLoadMap " + maps[1],
+                 "oziAPIsetTimeout 2000",
+                 "oziLoadMap " + maps[2],
+                 "oziAPIsetTimeout 2000",
+                 "oziSaveMap " + maps[2]};
     EXPECT_EQ(calls, expected);
 }
 
@@ -126,8 +133,9 @@ TEST_F(ResaveTest, StopsBeforeLookingForTheViewer) {
         bool incorrect;
         bool apiMissing;
         Log log;
-    } cases[] = {{"a marked map that is not correct", true, false, {"Some of marked maps are not correct. Stopped."}},
-                 {"the API cannot be used", false, true, {"Problems with finding OziExplorer."}}};
+    } cases[] = {
+        {"a marked map that is not correct", true, false, {"Some of marked maps are not correct. Stopped."}},
+        {"the API cannot be used", false, true, {"Problems with finding OziExplorer."}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host = RecordingHost();
