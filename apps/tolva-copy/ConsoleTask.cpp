@@ -14,7 +14,9 @@ volatile std::sig_atomic_t Interrupted = 0;
 
 namespace {
 
-void OnInterrupt(int) { Interrupted = 1; }
+void OnInterrupt(int) {
+    Interrupted = 1;
+}
 
 std::string JoinNonEmpty(std::initializer_list<std::string> parts) {
     std::string line;
@@ -34,7 +36,8 @@ std::string ProgressLine(const tolva::TControllerLogic& logic, bool small) {
         return JoinNonEmpty({std::to_string(v.pbSAll.Position) + "%", v.lbSInfo.Text, v.lbSSpeed.Text});
     }
     const auto& v = static_cast<const tolva::TThreadControllerLogic&>(logic).View();
-    return JoinNonEmpty({std::to_string(v.pbAll.Position) + "%", v.lbWholeSize.Text, v.lbSpeed.Text, v.lbETE.Text});
+    return JoinNonEmpty(
+        {std::to_string(v.pbAll.Position) + "%", v.lbWholeSize.Text, v.lbSpeed.Text, v.lbETE.Text});
 }
 
 void DrawProgress(const std::string& line) {
@@ -93,8 +96,9 @@ TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* 
     if (progress && lineShown)
         std::fputs("\r\033[K", stderr);
 
-    const std::string caption = small ? static_cast<tolva::TSimpleControllerLogic&>(*logic).View().btnSCancel.Caption
-                                      : static_cast<tolva::TThreadControllerLogic&>(*logic).View().btnCancel.Caption;
+    const std::string caption =
+        small ? static_cast<tolva::TSimpleControllerLogic&>(*logic).View().btnSCancel.Caption
+              : static_cast<tolva::TThreadControllerLogic&>(*logic).View().btnCancel.Caption;
     // Only a completed task turns its button into "Close"; a stopped one keeps its last progress.
     if (caption == "Close")
         return TaskOutcome::Completed;

@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
     tolva::ctDontLessThan = savedDontLessThan;
     if (!valid) {
         std::fprintf(stderr, "tolva-copy: %s\n",
-                     tolva::ValidationError.empty() ? "a source is its own destination" : tolva::ValidationError.c_str());
+                     tolva::ValidationError.empty() ? "a source is its own destination"
+                                                    : tolva::ValidationError.c_str());
         return ExitUsage;
     }
     std::vector<tolva::TFileCopyTask> tasks = tolva::CopyTasks;
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
         const bool planned = tolva::BuildProfile(tasks[i], report);
         if (args.Verbose || !planned) {
             std::FILE* to = planned ? stdout : stderr;
-            std::fprintf(to, "Task %zu: %s files, %s\n", i + 1, tolva::FormatCount(static_cast<int64_t>(tasks[i].FileList.size())).c_str(),
+            std::fprintf(to, "Task %zu: %s files, %s\n", i + 1,
+                         tolva::FormatCount(static_cast<int64_t>(tasks[i].FileList.size())).c_str(),
                          tolva::FormatSize(tasks[i].TotalSize).c_str());
             for (const auto& line : report)
                 std::fprintf(to, "  %s\n", line.c_str());
@@ -183,7 +185,8 @@ int main(int argc, char** argv) {
     }
     const int64_t elapsed = platform::TickCountMs() - started;
     if (args.Verbose || progress)
-        std::printf("Copied %s files, %s in %s (%s)\n", tolva::FormatCount(static_cast<int64_t>(copiedFiles)).c_str(),
+        std::printf("Copied %s files, %s in %s (%s)\n",
+                    tolva::FormatCount(static_cast<int64_t>(copiedFiles)).c_str(),
                     tolva::FormatSize(copiedBytes).c_str(), tolva::FormatDuration(elapsed).c_str(),
                     tolva::FormatSpeed(copiedBytes, elapsed).c_str());
     return ExitOk;

@@ -16,8 +16,7 @@
 
 namespace tolva {
 
-template <class TBlock>
-class TBlockRingData : public TThreadData {
+template <class TBlock> class TBlockRingData : public TThreadData {
 public:
     /// Obtains BlockCount blocks of BlockSize bytes. As soon as one block's memory cannot be had,
     /// the blocks obtained before are released again and no further block is tried.
@@ -27,8 +26,8 @@ public:
         if (count < 1 || size < copier::SectorSize() || size % copier::SectorSize() != 0) {
             // Planning gives no blocks when the copy memory is below two sectors, and every read
             // and write must be a whole number of sectors: the threads could not run on such a ring.
-            errorText_ = "Block size or block count unusable: " + std::to_string(size) + " x " +
-                         std::to_string(count);
+            errorText_ =
+                "Block size or block count unusable: " + std::to_string(size) + " x " + std::to_string(count);
             return;
         }
         ring_.reserve(static_cast<size_t>(count));

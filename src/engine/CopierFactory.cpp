@@ -9,7 +9,9 @@ namespace tolva {
 
 namespace {
 
-bool UsesM2(const TFileCopyTask& task) { return task.Profile.Mode == 1 && task.Profile.UseM2 == 1; }
+bool UsesM2(const TFileCopyTask& task) {
+    return task.Profile.Mode == 1 && task.Profile.UseM2 == 1;
+}
 
 class TEngineCopiers : public TCopierFactory {
 public:

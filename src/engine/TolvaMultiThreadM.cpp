@@ -72,7 +72,8 @@ void TReadThread::Execute() {
 
         const auto& file = files[fileIndex];
         int error = 0;
-        const int64_t got = copier::ReadSourceData(source, block.Memory, blockSize, file.Size - readBytes, error);
+        const int64_t got =
+            copier::ReadSourceData(source, block.Memory, blockSize, file.Size - readBytes, error);
         if (got < 0) {
             data.LastError = error;
             return stop(weRead);
@@ -138,7 +139,8 @@ void TWriteThread::Execute() {
             const auto& file = files[fileIndex];
             toReach = file.Size + file.SectorPadding;
             written = 0;
-            dest = CreateDestFile(file.Dest, task.Profile.WriteFlags, task.Profile.FileSizeOnCreate == 1 ? toReach : 0);
+            dest = CreateDestFile(file.Dest, task.Profile.WriteFlags,
+                                  task.Profile.FileSizeOnCreate == 1 ? toReach : 0);
             if (dest == platform::kInvalidFile)
                 return abort(weCreateWrite);
         }

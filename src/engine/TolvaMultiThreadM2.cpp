@@ -64,7 +64,8 @@ void TReadThreadM2::Execute() {
         SendTo(port, TM_WORKER_STOPPED, errorNumber, 0);
     };
     auto allRead = [&] {
-        return fileIndex == last && sourceHasPiece && data.Journal[fileIndex].ReadBytes == files[fileIndex].Size;
+        return fileIndex == last && sourceHasPiece &&
+               data.Journal[fileIndex].ReadBytes == files[fileIndex].Size;
     };
 
     if (!openNextSource())
@@ -98,7 +99,8 @@ void TReadThreadM2::Execute() {
             const int64_t remaining = file.Size - entry.ReadBytes;
             const int64_t want = std::min(blockSize - filled, copier::RoundUpToSector(remaining));
             int error = 0;
-            const int64_t got = copier::ReadSourceData(source, block.Memory + piece.Offset, want, remaining, error);
+            const int64_t got =
+                copier::ReadSourceData(source, block.Memory + piece.Offset, want, remaining, error);
             if (Terminated())
                 return stop(weTerminated);
             ++data.ReadCount;
@@ -163,7 +165,8 @@ void TWriteThreadM2::Execute() {
             const auto& file = files[index];
             auto& entry = data.Journal[index];
             if (dest == platform::kInvalidFile) {
-                const int64_t preSize = task.Profile.FileSizeOnCreate == 1 ? file.Size + file.SectorPadding : 0;
+                const int64_t preSize =
+                    task.Profile.FileSizeOnCreate == 1 ? file.Size + file.SectorPadding : 0;
                 dest = CreateDestFile(file.Dest, task.Profile.WriteFlags, preSize);
                 if (dest == platform::kInvalidFile)
                     return abort(weCreateWrite);
@@ -174,7 +177,8 @@ void TWriteThreadM2::Execute() {
                 return abort(weTerminated);
             if (written != piece.Length) {
                 data.LastError = copier::WriteErrorCode(written);
-                data.SetErrorText("bix=" + std::to_string(blockIndex) + ", iix=" + std::to_string(pieceIndex));
+                data.SetErrorText("bix=" + std::to_string(blockIndex) +
+                                  ", iix=" + std::to_string(pieceIndex));
                 return abort(weWriteCount);
             }
             ++data.WriteCount;

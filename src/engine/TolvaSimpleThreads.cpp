@@ -13,7 +13,8 @@
 
 namespace tolva {
 
-std::shared_ptr<TSmallFilesCopier> TSmallFilesCopier::Create(bool createSuspended, const TFileCopyTask& task) {
+std::shared_ptr<TSmallFilesCopier> TSmallFilesCopier::Create(bool createSuspended,
+                                                             const TFileCopyTask& task) {
     auto thread = std::make_shared<TSmallFilesCopier>(task);
     if (!createSuspended)
         thread->Start();
@@ -67,7 +68,8 @@ void TFlusher::Execute() {
     }
     for (size_t i = 0; i < files.size(); ++i) {
         FlushFile(files[i].Dest);
-        copier::PostTo(Task.PanelWnd, TM_FILE_FLUSHED, static_cast<uint32_t>(Task.TaskId), static_cast<uint32_t>(i));
+        copier::PostTo(Task.PanelWnd, TM_FILE_FLUSHED, static_cast<uint32_t>(Task.TaskId),
+                       static_cast<uint32_t>(i));
     }
 }
 

@@ -20,16 +20,34 @@ TSingleThreadData::TSingleThreadData(const TFileCopyTask& task) : task_(task) {
     buffer_ = static_cast<char*>(p);
 }
 
-TSingleThreadData::~TSingleThreadData() { FreeBlocks(); }
+TSingleThreadData::~TSingleThreadData() {
+    FreeBlocks();
+}
 
-void TSingleThreadData::GetTask(TFileCopyTask& task) const { task = task_; }
-void TSingleThreadData::SetTask(const TFileCopyTask& task) { task_ = task; }
-bool TSingleThreadData::IsAllocated() const { return allocated_; }
-int64_t TSingleThreadData::GetReadCount() const { return ReadCount.load(); }
-int64_t TSingleThreadData::GetWriteCount() const { return WriteCount.load(); }
-int32_t TSingleThreadData::GetBlocksRead() const { return static_cast<int32_t>(ReadCount.load()); }
-int32_t TSingleThreadData::GetBlocksWritten() const { return static_cast<int32_t>(WriteCount.load()); }
-int32_t TSingleThreadData::TakeLastError() { return LastError.exchange(0); }
+void TSingleThreadData::GetTask(TFileCopyTask& task) const {
+    task = task_;
+}
+void TSingleThreadData::SetTask(const TFileCopyTask& task) {
+    task_ = task;
+}
+bool TSingleThreadData::IsAllocated() const {
+    return allocated_;
+}
+int64_t TSingleThreadData::GetReadCount() const {
+    return ReadCount.load();
+}
+int64_t TSingleThreadData::GetWriteCount() const {
+    return WriteCount.load();
+}
+int32_t TSingleThreadData::GetBlocksRead() const {
+    return static_cast<int32_t>(ReadCount.load());
+}
+int32_t TSingleThreadData::GetBlocksWritten() const {
+    return static_cast<int32_t>(WriteCount.load());
+}
+int32_t TSingleThreadData::TakeLastError() {
+    return LastError.exchange(0);
+}
 
 void TSingleThreadData::FreeBlocks() {
     if (buffer_ != nullptr) {
@@ -56,8 +74,8 @@ namespace {
 class SingleThreadRun {
 public:
     SingleThreadRun(TSingleThreadM& thread, TSingleThreadData& data)
-        : thread_(thread), data_(data), task_(data.Task()), files_(*task_.FileList),
-          port_(task_.PanelWnd), blockSize_(task_.Profile.BlockSize) {}
+        : thread_(thread), data_(data), task_(data.Task()), files_(*task_.FileList), port_(task_.PanelWnd),
+          blockSize_(task_.Profile.BlockSize) {}
 
     void Execute();
 
@@ -80,7 +98,7 @@ private:
     int source_ = -1;
     bool sourceHasPiece_ = false; // the current source's data has begun in some piece
     platform::FileHandle sourceHandle_ = platform::kInvalidFile;
-    int destFile_ = -1;           // file whose destination is open: created here, not finished
+    int destFile_ = -1; // file whose destination is open: created here, not finished
     platform::FileHandle destHandle_ = platform::kInvalidFile;
     int64_t filled_ = 0;
     bool lastFinished_ = false;
@@ -181,7 +199,8 @@ bool SingleThreadRun::WritePhase() {
             }
             destFile_ = index;
         }
-        const int64_t written = copier::WriteDestData(destHandle_, data_.Buffer() + piece.Offset, piece.Length);
+        const int64_t written =
+            copier::WriteDestData(destHandle_, data_.Buffer() + piece.Offset, piece.Length);
         if (thread_.Terminated()) {
             Stop(weTerminated);
             return false;

@@ -70,7 +70,8 @@ protected:
             if (!fs::is_regular_file(s))
                 continue;
             EXPECT_TRUE(ReadBytes(s.string()) == ReadBytes(d.string())) << rel;
-            struct stat ss {}, ds {};
+            struct stat ss {
+            }, ds{};
             ::stat(s.c_str(), &ss);
             ::stat(d.c_str(), &ds);
             EXPECT_EQ(ss.st_mtim.tv_sec, ds.st_mtim.tv_sec) << rel;
@@ -107,8 +108,8 @@ TEST_F(TolvaCopyTest, CopiesFilesAndPairsToTheirDestinations) {
     EXPECT_EQ(ReadBytes(tmp_.file("flat/a.jpg")), ReadBytes(a));
     EXPECT_EQ(ReadBytes(tmp_.file("flat/b.map")), ReadBytes(b));
     // A pairs file names each destination in full.
-    const std::string pairs = tmp_.write("pairs.txt", a + "\t" + tmp_.file("x/renamed.jpg") + "\n\n" + b + "\t" +
-                                                          tmp_.file("y/z/other.map") + "\r\n");
+    const std::string pairs = tmp_.write("pairs.txt", a + "\t" + tmp_.file("x/renamed.jpg") + "\n\n" + b +
+                                                          "\t" + tmp_.file("y/z/other.map") + "\r\n");
     r = RunProgram("tolva-copy", {"-v", "--pairs", pairs});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(ReadBytes(tmp_.file("x/renamed.jpg")), ReadBytes(a));
@@ -155,8 +156,8 @@ TEST_F(TolvaCopyTest, CtrlCCancelsCleanlyAndRemovesTheUnfinishedFile) {
     { std::ofstream(source, std::ios::binary); }
     fs::resize_file(source, 4LL << 30);
     const std::string finished = tmp_.write("in/first.bin", Random(300 * 1000, 7));
-    const std::string pairs = tmp_.write("pairs.txt", finished + "\t" + tmp_.file("out/first.bin") + "\n" + source +
-                                                          "\t" + tmp_.file("out/huge.bin") + "\n");
+    const std::string pairs = tmp_.write("pairs.txt", finished + "\t" + tmp_.file("out/first.bin") + "\n" +
+                                                          source + "\t" + tmp_.file("out/huge.bin") + "\n");
     const std::string exe = std::string(VELMORA_BIN_DIR) + "/tolva-copy";
     std::vector<std::string> args = {exe, "--mode", "m", "--pairs", pairs};
     std::vector<char*> argv;

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fcntl.h>
 #include <random>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "support/TempDir.h"
@@ -45,7 +45,8 @@ inline bool Exists(const std::string& path) {
 /// The destination holds exactly the source's bytes and carries its last-write time.
 inline void ExpectCopy(const std::string& source, const std::string& dest) {
     ASSERT_TRUE(Exists(dest)) << dest;
-    EXPECT_TRUE(testsupport::ReadBytes(source) == testsupport::ReadBytes(dest)) << dest << " differs from " << source;
+    EXPECT_TRUE(testsupport::ReadBytes(source) == testsupport::ReadBytes(dest))
+        << dest << " differs from " << source;
     const timespec s = ModTime(source), d = ModTime(dest);
     EXPECT_EQ(s.tv_sec, d.tv_sec) << dest;
     EXPECT_EQ(s.tv_nsec, d.tv_nsec) << dest;

@@ -25,15 +25,21 @@ enum class Kind { Single, M, M2, Small };
 
 inline const char* KindName(Kind k) {
     switch (k) {
-    case Kind::Single: return "Single";
-    case Kind::M: return "M";
-    case Kind::M2: return "M2";
-    case Kind::Small: return "Small";
+    case Kind::Single:
+        return "Single";
+    case Kind::M:
+        return "M";
+    case Kind::M2:
+        return "M2";
+    case Kind::Small:
+        return "Small";
     }
     return "?";
 }
 
-inline bool TwoThreads(Kind k) { return k == Kind::M || k == Kind::M2; }
+inline bool TwoThreads(Kind k) {
+    return k == Kind::M || k == Kind::M2;
+}
 
 /// A task over the given pairs, profiled for the kind; paddings follow the engine's sector size.
 inline tolva::TFileCopyTask MakeTask(Kind kind, const std::vector<std::pair<std::string, std::string>>& pairs,

@@ -78,7 +78,8 @@ TEST_P(CopierFullDiskTest, StopsWithTheDiskFullKeepsFinishedFilesAndLeavesNoPart
         EXPECT_EQ(testsupport::ReadBytes(pairs[i].first), before[i]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Copiers, CopierFullDiskTest, ::testing::Values(Kind::Single, Kind::M, Kind::M2, Kind::Small),
+INSTANTIATE_TEST_SUITE_P(Copiers, CopierFullDiskTest,
+                         ::testing::Values(Kind::Single, Kind::M, Kind::M2, Kind::Small),
                          [](const auto& info) { return std::string(KindName(info.param)); });
 
 } // namespace

@@ -45,7 +45,8 @@ protected:
         Files f;
         for (size_t i = 0; i < sizes.size(); ++i) {
             const std::string name = "f" + std::to_string(i) + ".bin";
-            const std::string src = tmp_.write("src/" + name, RandomBytes(sizes[i], static_cast<uint32_t>(i + 1)));
+            const std::string src =
+                tmp_.write("src/" + name, RandomBytes(sizes[i], static_cast<uint32_t>(i + 1)));
             SetModTime(src);
             f.Pairs.emplace_back(src, tmp_.file("dst/sub/" + name));
             f.Sizes.push_back(sizes[i]);
@@ -83,7 +84,7 @@ std::vector<MatrixCase> MatrixCases() {
         {"MixedAcrossBlocks", {3 * S, 1, B * 5 / 2, B + 1, 17, 2 * B, S - 1}},
     };
     const std::vector<std::tuple<Kind, int, int>> configs = {
-        {Kind::Single, 1, 1}, {Kind::Single, 1, 0}, {Kind::M, 1, 1}, {Kind::M, 2, 0}, {Kind::M, 3, 1},
+        {Kind::Single, 1, 1}, {Kind::Single, 1, 0}, {Kind::M, 1, 1},  {Kind::M, 2, 0},     {Kind::M, 3, 1},
         {Kind::M2, 1, 1},     {Kind::M2, 2, 0},     {Kind::M2, 3, 1}, {Kind::Small, 0, 0},
     };
     std::vector<MatrixCase> cases;
@@ -121,8 +122,8 @@ TEST_P(CopierMatrixTest, DestinationsAreExactCopiesWithTheSourceTime) {
 INSTANTIATE_TEST_SUITE_P(Sizes, CopierMatrixTest, ::testing::ValuesIn(MatrixCases()),
                          [](const ::testing::TestParamInfo<MatrixCase>& info) {
                              const auto& c = info.param;
-                             return std::string(KindName(c.kind)) + "_ring" + std::to_string(c.ring) + "_presize" +
-                                    std::to_string(c.presize) + "_" + c.sizesName;
+                             return std::string(KindName(c.kind)) + "_ring" + std::to_string(c.ring) +
+                                    "_presize" + std::to_string(c.presize) + "_" + c.sizesName;
                          });
 
 // ---------------------------------------------------------------------------------------------
@@ -136,15 +137,24 @@ TEST_F(CopierTest, FilesArePackedIntoBuffersAndBlocksAsEachCopierDoes) {
         int64_t blockSize;
         int ring;
         int64_t reads, writes;
-        int32_t blocksRead;  // -1: not checked
-        int readPhases;      // single-thread copier: rounds; -1 otherwise
+        int32_t blocksRead; // -1: not checked
+        int readPhases;     // single-thread copier: rounds; -1 otherwise
     };
     const std::vector<Row> rows = {
-        {"single: three sectors in an eight-sector buffer take one round", Kind::Single, {S, S, S}, 8 * S, 1, 3, 3, -1, 1},
+        {"single: three sectors in an eight-sector buffer take one round",
+         Kind::Single,
+         {S, S, S},
+         8 * S,
+         1,
+         3,
+         3,
+         -1,
+         1},
         {"single: 2.5 buffers take three rounds", Kind::Single, {B * 5 / 2}, B, 1, 3, 3, -1, 3},
         {"M: a file of 2.5 blocks takes three blocks", Kind::M, {B * 5 / 2}, B, 2, 3, 3, 3, -1},
         {"M: every file begins a block of its own", Kind::M, {1, 1, 1}, B, 2, 3, 3, 3, -1},
-        {"M2: ten sectors fill blocks of four sectors as 4, 4 and 2", Kind::M2, std::vector<int64_t>(10, S), B, 2, 10, 10, 3, -1},
+        {"M2: ten sectors fill blocks of four sectors as 4, 4 and 2", Kind::M2, std::vector<int64_t>(10, S),
+         B, 2, 10, 10, 3, -1},
         {"M2: a file continues as the next block's first piece", Kind::M2, {S, 2 * B}, B, 3, 4, 4, 3, -1},
     };
     for (const Row& r : rows) {
@@ -152,7 +162,8 @@ TEST_F(CopierTest, FilesArePackedIntoBuffersAndBlocksAsEachCopierDoes) {
         testsupport::TempDir dir;
         std::vector<std::pair<std::string, std::string>> pairs;
         for (size_t i = 0; i < r.sizes.size(); ++i) {
-            auto src = dir.write("s" + std::to_string(i), RandomBytes(r.sizes[i], 7 + static_cast<uint32_t>(i)));
+            auto src =
+                dir.write("s" + std::to_string(i), RandomBytes(r.sizes[i], 7 + static_cast<uint32_t>(i)));
             pairs.emplace_back(src, dir.file("d/s" + std::to_string(i)));
         }
         CopierRun run(r.kind, MakeTask(r.kind, pairs, r.sizes, static_cast<int32_t>(r.blockSize), r.ring, 1));
@@ -224,9 +235,10 @@ TEST_P(CopierCancelTest, FinishedFilesStayTheFileInFlightGoesNothingElseIsTouche
     ASSERT_TRUE(run.RunToEnd([&] {
         if (cancelled)
             return;
-        const bool ready = c.point == CancelPoint::MidFile
-                               ? Exists(f.Pairs[2].second) && testsupport::ReadBytes(f.Pairs[2].second) != "old slow"
-                               : run.FilesDone().size() == 2;
+        const bool ready =
+            c.point == CancelPoint::MidFile
+                ? Exists(f.Pairs[2].second) && testsupport::ReadBytes(f.Pairs[2].second) != "old slow"
+                : run.FilesDone().size() == 2;
         if (!ready)
             return;
         run.Cancel();
@@ -252,7 +264,8 @@ TEST_P(CopierCancelTest, FinishedFilesStayTheFileInFlightGoesNothingElseIsTouche
     if (c.point == CancelPoint::MidFile)
         EXPECT_FALSE(Exists(f.Pairs[2].second)) << "the unfinished destination is removed";
     else
-        EXPECT_EQ(testsupport::ReadBytes(f.Pairs[2].second), "old slow") << "a file the copy never began stays";
+        EXPECT_EQ(testsupport::ReadBytes(f.Pairs[2].second), "old slow")
+            << "a file the copy never began stays";
     EXPECT_EQ(testsupport::ReadBytes(f.Pairs[3].second), "old last");
     EXPECT_EQ(testsupport::ReadBytes(tmp_.file("dst/sub/unrelated.txt")), "keep me");
     EXPECT_EQ(testsupport::ReadBytes(last), RandomBytes(S, 5));
@@ -268,8 +281,10 @@ INSTANTIATE_TEST_SUITE_P(Points, CopierCancelTest,
                                            CancelCase{Kind::M2, 2, CancelPoint::MidFile},
                                            CancelCase{Kind::M2, 3, CancelPoint::BeforeFileBegins}),
                          [](const ::testing::TestParamInfo<CancelCase>& info) {
-                             return std::string(KindName(info.param.kind)) + "_ring" + std::to_string(info.param.ring) +
-                                    (info.param.point == CancelPoint::MidFile ? "_MidFile" : "_BeforeFileBegins");
+                             return std::string(KindName(info.param.kind)) + "_ring" +
+                                    std::to_string(info.param.ring) +
+                                    (info.param.point == CancelPoint::MidFile ? "_MidFile"
+                                                                              : "_BeforeFileBegins");
                          });
 
 TEST_F(CopierTest, SmallFilesCopierKeepsTheFileDuringWhichItWasToldToStop) {
@@ -293,14 +308,15 @@ struct FailureCase {
     const char* name;
     // Which file fails, and how.
     int failing;
-    uint32_t blockError;  // error number from the single-thread copier or the reading/writing thread
-    uint32_t blockSide;   // LParam of that stop: 0 reader or single-thread copier, 1 writer
-    int systemError;      // the code kept for the panel; 0 = none
-    int smallError;       // error number from the small-files copier; -1: it copies what the source
-                          // holds now, so the case does not apply to it
+    uint32_t blockError; // error number from the single-thread copier or the reading/writing thread
+    uint32_t blockSide;  // LParam of that stop: 0 reader or single-thread copier, 1 writer
+    int systemError;     // the code kept for the panel; 0 = none
+    int smallError;      // error number from the small-files copier; -1: it copies what the source
+                         // holds now, so the case does not apply to it
 };
 
-class CopierFailureTest : public CopierTest, public ::testing::WithParamInterface<std::tuple<Kind, FailureCase>> {
+class CopierFailureTest : public CopierTest,
+                          public ::testing::WithParamInterface<std::tuple<Kind, FailureCase>> {
 protected:
     /// A source of one block, then two of 1.5 blocks; file `failing` is then broken as the case says.
     void Prepare(const FailureCase& fc) {
@@ -329,7 +345,9 @@ TEST_P(CopierFailureTest, StopsAtTheFailingFileKeepsFinishedFilesAndSources) {
     Prepare(fc);
     std::vector<std::string> before;
     for (auto& p : f_.Pairs)
-        before.push_back(Exists(p.first) && !std::filesystem::is_directory(p.first) ? testsupport::ReadBytes(p.first) : "");
+        before.push_back(Exists(p.first) && !std::filesystem::is_directory(p.first)
+                             ? testsupport::ReadBytes(p.first)
+                             : "");
 
     CopierRun run(kind, MakeTask(kind, f_.Pairs, f_.Sizes, static_cast<int32_t>(B), 2, 1));
     ASSERT_TRUE(run.Start());
@@ -377,8 +395,7 @@ const FailureCase kFailures[] = {
     {"DestinationFolderIsAFile", 1, tolva::weCreateWrite, 1, 0, tolva::weCreateDir},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, CopierFailureTest,
-                         ::testing::ValuesIn([] {
+INSTANTIATE_TEST_SUITE_P(Cases, CopierFailureTest, ::testing::ValuesIn([] {
                              std::vector<std::tuple<Kind, FailureCase>> cases;
                              for (Kind k : {Kind::Single, Kind::M, Kind::M2, Kind::Small})
                                  for (const FailureCase& fc : kFailures)
@@ -387,7 +404,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopierFailureTest,
                              return cases;
                          }()),
                          [](const auto& info) {
-                             return std::string(KindName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+                             return std::string(KindName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).name;
                          });
 
 TEST_F(CopierTest, FlusherReportsEveryFileAlsoOneItCannotOpen) {
@@ -413,8 +431,9 @@ TEST_F(CopierTest, BufferOrRingThatCannotHoldWholeSectorsIsNotAllocated) {
         Kind kind;
         int32_t blockSize, blockCount;
     };
-    for (const Row& r : {Row{Kind::M, static_cast<int32_t>(B), 0}, Row{Kind::M2, static_cast<int32_t>(S / 2), 2},
-                         Row{Kind::M, static_cast<int32_t>(S + 1), 2}, Row{Kind::Single, static_cast<int32_t>(S / 2), 1}}) {
+    for (const Row& r :
+         {Row{Kind::M, static_cast<int32_t>(B), 0}, Row{Kind::M2, static_cast<int32_t>(S / 2), 2},
+          Row{Kind::M, static_cast<int32_t>(S + 1), 2}, Row{Kind::Single, static_cast<int32_t>(S / 2), 1}}) {
         SCOPED_TRACE(std::string(KindName(r.kind)) + " " + std::to_string(r.blockSize) + " x " +
                      std::to_string(r.blockCount));
         auto task = MakeTask(r.kind, {{"a", "b"}}, {1}, r.blockSize, r.blockCount, 1);
