@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace mapfiles {
@@ -26,7 +27,10 @@ bool IsBlank(char c) {
 
 /// The value of a line for the key, or false when the line does not have the key.
 bool LineKeyValue(std::string_view line, std::string_view key, std::string_view& value) {
-    if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0)
+    // The first byte rejects most lines before a full comparison.
+    if (line.size() <= key.size())
+        return false;
+    if (!key.empty() && (line[0] != key[0] || line.compare(0, key.size(), key) != 0))
         return false;
     size_t comma = line.find(',', key.size());
     if (comma == std::string_view::npos)
@@ -106,9 +110,12 @@ void SplitLinesInto(std::string_view bytes, TLines& lines) {
     size_t start = 0;
     const size_t n = bytes.size();
     while (start < n) {
-        size_t end = start;
-        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
+        // The line ends at the first CR or LF; memchr finds both quickly on long lines.
+        const char* from = bytes.data() + start;
+        const void* lf = std::memchr(from, '\n', n - start);
+        size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) : n;
+        if (const void* cr = std::memchr(from, '\r', end - start))
+            end = static_cast<size_t>(static_cast<const char*>(cr) - bytes.data());
         if (count < lines.size())
             lines[count].assign(bytes.data() + start, end - start);
         else
