@@ -40,6 +40,9 @@ for count in "${counts[@]}"; do
   "$bin/bench_make_maps" "$work/maps" "$count"
   "$bin/bench_plain_reader" "$work/maps" >/dev/null # warms the cache
   t_plain=$(best "$bin/bench_plain_reader" "$work/maps")
+  # Processor time of the plain reader (user + system), for a machine where others take the cores.
+  TIMEFORMAT='%U %S'
+  cpu_plain=$({ time "$bin/bench_plain_reader" "$work/maps" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }')
 
   # The window's figures: best load of three runs, with the sorts and memory of that run.
   best_out="" best_load=""
@@ -51,15 +54,17 @@ for count in "${counts[@]}"; do
     fi
   done
 
-  awk -v plain="$t_plain" -v count="$count" '
+  awk -v plain="$t_plain" -v cpuplain="$cpu_plain" -v count="$count" '
     { v[$1] = $2 }
     END {
       p = plain / 1e9
       printf "== %d maps (%d rows listed, %.1f MB of map files)\n", count, v["rows"], v["map_bytes"] / 1048576
-      printf "plain reader:            %8.3f s\n", p
-      printf "window load:             %8.3f s   ratio %.2f (target <= 3)\n", v["load_seconds"], v["load_seconds"] / p
-      printf "sort by scale:           %8.3f s\n", v["sort_scale_seconds"]
-      printf "sort by map name:        %8.3f s\n", v["sort_name_seconds"]
+      printf "                         wall time            processor time\n"
+      printf "plain reader:            %8.3f s            %8.3f s\n", p, cpuplain
+      printf "window load:             %8.3f s ratio %5.2f %8.3f s ratio %5.2f (target <= 3)\n",
+             v["load_seconds"], v["load_seconds"] / p, v["load_cpu_seconds"], v["load_cpu_seconds"] / cpuplain
+      printf "sort by scale:           %8.3f s            %8.3f s\n", v["sort_scale_seconds"], v["sort_scale_cpu_seconds"]
+      printf "sort by map name:        %8.3f s            %8.3f s\n", v["sort_name_seconds"], v["sort_name_cpu_seconds"]
       peak = v["peak_rss_kib"] * 1024
       printf "peak resident memory:    %8.1f MB   %.0f bytes per map; limit 2 x files + 100 MB = %.1f MB\n",
              peak / 1048576, peak / v["rows"], (2 * v["map_bytes"] + 100 * 1048576) / 1048576

@@ -10,6 +10,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,10 +26,24 @@ long PeakResidentKiB() {
     return -1;
 }
 
-template <class F> double Seconds(F&& f) {
+double CpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+/// Wall time and processor time of one step. On a shared machine the processor time tells what
+/// the step costs when the wall time mostly shows waiting for a core.
+struct TTimes {
+    double Wall = 0;
+    double Cpu = 0;
+};
+
+template <class F> TTimes Measure(F&& f) {
     auto start = std::chrono::steady_clock::now();
+    const double cpu = CpuNow();
     f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), CpuNow() - cpu};
 }
 
 } // namespace
@@ -55,21 +70,21 @@ int main(int argc, char* argv[]) {
     const long baseKiB = PeakResidentKiB();
 
     // The load as the user sees it: the rows read, the view reset and painted once.
-    const double load = Seconds([&] {
+    const TTimes load = Measure([&] {
         form.OpenDirectory(dir, true);
         QApplication::processEvents();
     });
-    const double sortScale = Seconds([&] { form.lvMaps->ColumnClick(10); });
-    const double sortName = Seconds([&] { form.lvMaps->ColumnClick(2); });
+    const TTimes sortScale = Measure([&] { form.lvMaps->ColumnClick(10); });
+    const TTimes sortName = Measure([&] { form.lvMaps->ColumnClick(2); });
     QApplication::processEvents();
     const long peakKiB = PeakResidentKiB();
     const auto rows = form.Rows.size();
 
     std::printf("rows %zu\n", rows);
     std::printf("map_bytes %ju\n", mapBytes);
-    std::printf("load_seconds %.4f\n", load);
-    std::printf("sort_scale_seconds %.4f\n", sortScale);
-    std::printf("sort_name_seconds %.4f\n", sortName);
+    std::printf("load_seconds %.4f\nload_cpu_seconds %.4f\n", load.Wall, load.Cpu);
+    std::printf("sort_scale_seconds %.4f\nsort_scale_cpu_seconds %.4f\n", sortScale.Wall, sortScale.Cpu);
+    std::printf("sort_name_seconds %.4f\nsort_name_cpu_seconds %.4f\n", sortName.Wall, sortName.Cpu);
     std::printf("base_rss_kib %ld\n", baseKiB);
     std::printf("peak_rss_kib %ld\n", peakKiB);
     form.close();

@@ -3,7 +3,6 @@
 #include "catalogue/DisplayText.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace velmora {
 
@@ -84,18 +83,21 @@ void TMapListModel::RowsChanged() {
 void TMapListModel::SortRows(const TRowCompare& compare) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
-    std::vector<TMapRow*> byRow(rows_.size());
-    std::transform(rows_.begin(), rows_.end(), byRow.begin(), [](const auto& r) { return r.get(); });
-    std::vector<int> order(rows_.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return compare(*byRow[static_cast<size_t>(a)], *byRow[static_cast<size_t>(b)]) < 0;
-    });
+    // Each entry carries its row and where the row stood, so the comparison reaches the row in one step.
+    struct TEntry {
+        TMapRow* Row;
+        int From;
+    };
+    std::vector<TEntry> order(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i)
+        order[i] = {rows_[i].get(), static_cast<int>(i)};
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const TEntry& a, const TEntry& b) { return compare(*a.Row, *b.Row) < 0; });
 
     TMapRows sorted(rows_.size());
     std::vector<int> newPosition(rows_.size());
     for (size_t to = 0; to < order.size(); ++to) {
-        const auto from = static_cast<size_t>(order[to]);
+        const auto from = static_cast<size_t>(order[to].From);
         sorted[to] = std::move(rows_[from]);
         newPosition[from] = static_cast<int>(to);
     }
