@@ -46,12 +46,14 @@ int main(int argc, char** argv) {
     for (long i = 0; i < count; ++i) {
         const long f = i % folders;
         const std::string n = std::to_string(i);
-        std::string text = "OziExplorer Map Data File Version 2.2\r\nSheet " + n + "\r\nC:\\Maps\\Region " +
-                           std::to_string(f) + "\\sheet-" + n + ".jpg\r\n1 ,Map Code,\r\n"
-                           "Pulkovo 1942 (2),WGS 84,   0.0000,   0.0000,WGS 84\r\nReserved 1\r\nReserved 2\r\n"
-                           "Magnetic Variation,,,E\r\n"
-                           "Map Projection,Transverse Mercator,PolyCal,No,AutoCalOnly,No,BSBUseWPX,No\r\n" +
-                           points + tail;
+        std::string text =
+            "OziExplorer Map Data File Version 2.2\r\nSheet " + n + "\r\nC:\\Maps\\Region " +
+            std::to_string(f) + "\\sheet-" + n +
+            ".jpg\r\n1 ,Map Code,\r\n"
+            "Pulkovo 1942 (2),WGS 84,   0.0000,   0.0000,WGS 84\r\nReserved 1\r\nReserved 2\r\n"
+            "Magnetic Variation,,,E\r\n"
+            "Map Projection,Transverse Mercator,PolyCal,No,AutoCalOnly,No,BSBUseWPX,No\r\n" +
+            points + tail;
         const std::string path = root + "/region-" + std::to_string(f) + "/sheet-" + n + ".map";
         std::FILE* out = std::fopen(path.c_str(), "wb");
         if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {

@@ -33,9 +33,9 @@ bool WriteMMPXYStepByStep(mapfiles::TLines& lines, const std::vector<mapfiles::T
     if (!removed)
         pos = numLine + 1;
     for (size_t i = 0; i < points.size(); ++i)
-        lines.insert(lines.begin() + pos + static_cast<int>(i),
-                     "MMPXY," + std::to_string(i + 1) + "," + std::to_string(points[i].X) + "," +
-                         std::to_string(points[i].Y));
+        lines.insert(lines.begin() + pos + static_cast<int>(i), "MMPXY," + std::to_string(i + 1) + "," +
+                                                                    std::to_string(points[i].X) + "," +
+                                                                    std::to_string(points[i].Y));
     return true;
 }
 

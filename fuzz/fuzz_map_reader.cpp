@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     item.MapFileName = "/nonexistent-fuzz-dir/fuzz.map";
     mapfiles::TMapTexts texts;
     try {
-        mapfiles::LoadMapItemFromBytes(item, texts, std::string_view(reinterpret_cast<const char*>(data), size));
+        mapfiles::LoadMapItemFromBytes(item, texts,
+                                       std::string_view(reinterpret_cast<const char*>(data), size));
         (void)mapfiles::GetImageDir(texts, item);
     } catch (const mapfiles::MapFileError&) {
     }

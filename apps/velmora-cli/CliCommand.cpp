@@ -4,7 +4,7 @@
 
 namespace velmora::cli {
 
-#define VELMORA_CLI_COMMAND(name, function, usage, summary, help) \
+#define VELMORA_CLI_COMMAND(name, function, usage, summary, help)                                            \
     int function(const std::vector<std::string>& args);
 #include "Commands.inc"
 #undef VELMORA_CLI_COMMAND

@@ -6,11 +6,20 @@
 namespace mapfiles {
 
 const std::array<const char*, ColumnCount> ColumnCaptions = {
-    "map path",   "map file",   "map name",
-    "image name", "image path", "image found in \"image path\"",
-    "image is near the map file", "datum", "projection",
-    "include in moving map", "scale", "MMPNUM",
-    "IWH",        "default borders",
+    "map path",
+    "map file",
+    "map name",
+    "image name",
+    "image path",
+    "image found in \"image path\"",
+    "image is near the map file",
+    "datum",
+    "projection",
+    "include in moving map",
+    "scale",
+    "MMPNUM",
+    "IWH",
+    "default borders",
 };
 
 MapFileError::MapFileError(const std::string& fileName, const std::string& reason)

@@ -25,13 +25,13 @@ struct TMMPXY {
 
 /// The per-map object attached to each row.
 struct TItemData {
-    std::string MapFileName;   // full path of the map file; the reader never changes it
-    int32_t MMPNum = 0;        // value of "MMPNUM"
-    float Scale = 0;           // value of "MM1B"
-    bool Correct = false;      // the image was found at its path or next to the map file
-    TLines Lines;              // the file's lines as last read; commands edit and save these
-    int32_t ImgWidth = 0;      // from "IWH"
-    int32_t ImgHeight = 0;     // from "IWH"
+    std::string MapFileName;    // full path of the map file; the reader never changes it
+    int32_t MMPNum = 0;         // value of "MMPNUM"
+    float Scale = 0;            // value of "MM1B"
+    bool Correct = false;       // the image was found at its path or next to the map file
+    TLines Lines;               // the file's lines as last read; commands edit and save these
+    int32_t ImgWidth = 0;       // from "IWH"
+    int32_t ImgHeight = 0;      // from "IWH"
     std::vector<TMMPXY> Points; // the moving-map border as ReadMMPXY left it
 };
 

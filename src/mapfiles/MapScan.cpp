@@ -52,7 +52,8 @@ void TTreeWalker::Enter(const std::string& dir, int depth) {
         }
         if (OnNewFile) {
             size_t dot = e.Name.rfind('.');
-            std::string_view ext = dot == std::string::npos ? std::string_view() : std::string_view(e.Name).substr(dot);
+            std::string_view ext =
+                dot == std::string::npos ? std::string_view() : std::string_view(e.Name).substr(dot);
             if (ext == Extension)
                 OnNewFile(dir + e.Name);
         }

@@ -45,7 +45,13 @@ bool IsValidNameChars(std::string_view name) {
         if (u < 32)
             return false;
         switch (c) {
-        case '"': case '/': case '<': case '>': case '|': case ':': case '\\':
+        case '"':
+        case '/':
+        case '<':
+        case '>':
+        case '|':
+        case ':':
+        case '\\':
             return false;
         default:
             break;

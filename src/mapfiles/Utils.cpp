@@ -1,7 +1,7 @@
 #include "mapfiles/Utils.h"
 
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -293,8 +293,8 @@ bool WriteMMPXY(TLines& lines, const std::vector<TMMPXY>& points) {
     for (size_t i = 0; i < points.size(); ++i)
         fresh.push_back("MMPXY," + std::to_string(i + 1) + "," + std::to_string(points[i].X) + "," +
                         std::to_string(points[i].Y));
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::make_move_iterator(fresh.begin()),
-                 std::make_move_iterator(fresh.end()));
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                 std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
     return true;
 }
 

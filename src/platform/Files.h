@@ -48,9 +48,9 @@ SysResult ReadWholeFile(const std::string& path, std::string& bytes);
 SysResult WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 struct DirEntry {
-    std::string Name;     // the entry's name, without its directory
-    bool IsDir = false;   // a directory, or a symbolic link to one
-    bool IsLink = false;  // the entry itself is a symbolic link
+    std::string Name;    // the entry's name, without its directory
+    bool IsDir = false;  // a directory, or a symbolic link to one
+    bool IsLink = false; // the entry itself is a symbolic link
 };
 
 /// The entries of one directory in the order the file system gives them, "." and ".." left out.

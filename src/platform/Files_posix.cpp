@@ -18,7 +18,9 @@ namespace {
 [[maybe_unused]] const char* PickErrorText(int result, const char* buf) {
     return result == 0 ? buf : nullptr;
 }
-[[maybe_unused]] const char* PickErrorText(const char* result, const char*) { return result; }
+[[maybe_unused]] const char* PickErrorText(const char* result, const char*) {
+    return result;
+}
 
 class FdCloser {
 public:

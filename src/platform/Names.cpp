@@ -44,8 +44,15 @@ bool IsValidWindowsName(std::string_view name) {
         if (u < 32)
             return false;
         switch (c) {
-        case '*': case '?': case '"': case '<': case '>': case '|': case ':':
-        case '\\': case '/':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
+        case ':':
+        case '\\':
+        case '/':
             return false;
         default:
             break;

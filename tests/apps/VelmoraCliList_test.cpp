@@ -74,7 +74,8 @@ TEST(VelmoraCliList, SingleFolderAndTreeFindDifferentFiles) {
     } cases[] = {
         {{"list", d + "/top"}, {d + "/top/a.map", d + "/top/B.MAP"}},
         {{"list", d + "/top/"}, {d + "/top/a.map", d + "/top/B.MAP"}},
-        {{"list", "--recursive", d + "/top"}, {d + "/top/a.map", d + "/top/sub/c.map", d + "/top/x.map/d.map"}},
+        {{"list", "--recursive", d + "/top"},
+         {d + "/top/a.map", d + "/top/sub/c.map", d + "/top/x.map/d.map"}},
         {{"list", d + "/top/sub", d + "/top", "--recursive"},
          {d + "/top/a.map", d + "/top/sub/c.map", d + "/top/x.map/d.map"}},
     };
@@ -117,7 +118,8 @@ TEST(VelmoraCliList, TextsAreTheFileBytes) {
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     auto lines = r.OutLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[1].starts_with(tmp.file("m") + "\t\xea\xe0\xf0\xf2\xe0.map\t" + name + "\t")) << lines[1];
+    EXPECT_TRUE(lines[1].starts_with(tmp.file("m") + "\t\xea\xe0\xf0\xf2\xe0.map\t" + name + "\t"))
+        << lines[1];
 }
 
 TEST(VelmoraCliList, CommandLineMistakesAndHelp) {

@@ -38,8 +38,8 @@ TEST(LoadMapItem, FourteenTextsOfACompleteMap) {
 
     Loaded l = Load(path);
     const TMapTexts expected = {
-        tmp.file("maps"), "Sheet 1.map", "Test map", "a.jpg", "", "", "yes", "WGS 84",
-        "Transverse Mercator", "Yes", "4.583996", "4", "8000x6000", "yes",
+        tmp.file("maps"), "Sheet 1.map",         "Test map", "a.jpg",    "",  "",          "yes",
+        "WGS 84",         "Transverse Mercator", "Yes",      "4.583996", "4", "8000x6000", "yes",
     };
     EXPECT_EQ(l.texts, expected);
     EXPECT_TRUE(l.item.Correct);
@@ -142,12 +142,13 @@ TEST(LoadMapItem, DefaultBorders) {
 
 TEST(LoadMapItem, KeysHeedLetterCaseAndFieldsKeepBlanks) {
     TempDir tmp;
-    Loaded l = Load(tmp.write("m.map", MapText()
-                                           .Set("MM0", "mm0,Yes")
-                                           .Set("Map Projection", "Map Projection,Transverse Mercator,PolyCal,No")
-                                           .Set("IWH", "IWH,Map Image Width/Height, 0800,  600")
-                                           .Line(5, " Pulkovo 1942 (2),WGS 84")
-                                           .Bytes()));
+    Loaded l =
+        Load(tmp.write("m.map", MapText()
+                                    .Set("MM0", "mm0,Yes")
+                                    .Set("Map Projection", "Map Projection,Transverse Mercator,PolyCal,No")
+                                    .Set("IWH", "IWH,Map Image Width/Height, 0800,  600")
+                                    .Line(5, " Pulkovo 1942 (2),WGS 84")
+                                    .Bytes()));
     EXPECT_EQ(l.texts[mapfiles::colMovingMap], "");
     EXPECT_EQ(l.texts[mapfiles::colProjection], "Transverse Mercator");
     EXPECT_EQ(l.texts[mapfiles::colDatum], " Pulkovo 1942 (2)");
@@ -166,7 +167,8 @@ TEST(LoadMapItem, FaultsNameTheFileAndKeepTheTextsReadBefore) {
         {"four lines", "a\nname\nimg.jpg\nx\n", "4 lines", 7},
         {"NUL before line 5", "a\nname\nimg\n\0x\nWGS 84\n"s, "lines", 7},
         {"empty datum line", MapText().Line(5, "").Bytes(), "datum", 7},
-        {"no projection value", MapText().Set("Map Projection", "Map Projection,  ").Bytes(), "Map Projection", 8},
+        {"no projection value", MapText().Set("Map Projection", "Map Projection,  ").Bytes(),
+         "Map Projection", 8},
         {"no projection line", MapText().Set("Map Projection", "").Bytes(), "Map Projection", 8},
         {"MM1B missing", MapText().Set("MM1B", "").Bytes(), "MM1B", 10},
         {"MM1B not a number", MapText().Set("MM1B", "MM1B,4,58").Bytes(), "4,58", 11},

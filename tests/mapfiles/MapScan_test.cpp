@@ -72,7 +72,8 @@ TEST(MapScan, TreeWalkStopsBelowTheDepthLimit) {
         dir += "/d";
         fs::create_directory(dir);
         if (depth + 2 >= mapfiles::TTreeWalker::MaxDepth)
-            tmp.write(fs::relative(dir, tmp.path()).string() + "/at" + std::to_string(depth + 1) + ".map", "");
+            tmp.write(fs::relative(dir, tmp.path()).string() + "/at" + std::to_string(depth + 1) + ".map",
+                      "");
     }
     mapfiles::TTreeWalker walker;
     walker.Extension = ".map";

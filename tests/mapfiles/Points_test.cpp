@@ -12,8 +12,8 @@ namespace {
 
 // The tail of a calibration file as OziExplorer writes it.
 TLines Border(int count, std::initializer_list<std::string> pointLines) {
-    TLines lines = {"OziExplorer Map Data File Version 2.2", "name", "a.jpg", "1 ,Map Code,", "WGS 84,",
-                    "Moving Map Parameters = Yes", "MM0,Yes"};
+    TLines lines = {"OziExplorer Map Data File Version 2.2", "name",   "a.jpg", "1 ,Map Code,", "WGS 84,",
+                    "Moving Map Parameters = Yes",           "MM0,Yes"};
     lines.push_back("MMPNUM," + std::to_string(count));
     lines.insert(lines.end(), pointLines);
     lines.push_back("IWH,Map Image Width/Height,8000,6000");
@@ -48,7 +48,9 @@ TEST(ReadMMPXY, OutcomesOfWellAndBadlyNumberedBorders) {
         {"an empty point value is no point", Border(1, {"MMPXY,"}), false, {{0, 0}}},
         {"MMPNUM missing: array untouched", {"MMPXY,1,0,0"}, false, sentinel},
         {"MMPNUM not a number: array untouched", Border(0, {}), false, sentinel},
-        {"a count far beyond the file is no allocation", Border(2000000000, {"MMPXY,1,1,1"}), false,
+        {"a count far beyond the file is no allocation",
+         Border(2000000000, {"MMPXY,1,1,1"}),
+         false,
          {{1, 1}, {0, 0}}},
     };
     cases[8].lines[7] = "MMPNUM,four";

@@ -75,9 +75,9 @@ TEST(KeyValue, PrefixCaseCommaAndTrimming) {
         const char* key;
         std::string value;
     } cases[] = {
-        {"MM1B", "4.5"},                          // prefix match, first line from the top, trimmed
-        {"MM0", "No\x7f"},                        // control bytes before go, DEL is no control byte here
-        {"mm0", "Yes"},                           // case heeded both ways
+        {"MM1B", "4.5"},                           // prefix match, first line from the top, trimmed
+        {"MM0", "No\x7f"},                         // control bytes before go, DEL is no control byte here
+        {"mm0", "Yes"},                            // case heeded both ways
         {"Map Projection", "Mercator,PolyCal,No"}, // the comma need not follow the key at once
         {"IWH", ""},
         {"MMPXY", "1,0,0"},
@@ -134,15 +134,22 @@ TEST(Conversions, IntegersAndDecimalNumbers) {
         bool ok;
         int32_t value;
     } ints[] = {
-        {"0", true, 0},          {"42", true, 42},
-        {"  -7", true, -7},      {"+8", true, 8},
+        {"0", true, 0},
+        {"42", true, 42},
+        {"  -7", true, -7},
+        {"+8", true, 8},
         {"2147483647", true, 2147483647},
         {"-2147483648", true, INT32_MIN},
-        {"2147483648", false, 0}, {"99999999999999999999", false, 0},
-        {"", false, 0},          {" ", false, 0},
-        {"-", false, 0},         {"12 ", false, 0},
-        {"1x", false, 0},        {"1.0", false, 0},
-        {"0x10", false, 0},      {"1 000", false, 0},
+        {"2147483648", false, 0},
+        {"99999999999999999999", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"-", false, 0},
+        {"12 ", false, 0},
+        {"1x", false, 0},
+        {"1.0", false, 0},
+        {"0x10", false, 0},
+        {"1 000", false, 0},
     };
     for (const auto& c : ints) {
         SCOPED_TRACE(c.text);
@@ -167,7 +174,7 @@ TEST(Conversions, IntegersAndDecimalNumbers) {
         {"2.5E-2", true, 0.025f},
         {"1e-60", true, 0.0f}, // below single precision: zero
         {"0.0000000000000000000000000000000000000000000000000001e-999999999999", true, 0.0f},
-        {"1e39", false, 0},    // beyond single precision
+        {"1e39", false, 0}, // beyond single precision
         {"1e400", false, 0},
         {"123456789012345678901234567890123456789012345678901234567890", false, 0},
         {"", false, 0},

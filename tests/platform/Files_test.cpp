@@ -152,7 +152,7 @@ TEST(Files, ListDirectoryNamesEntriesAndTellsDirectories) {
         const char* name;
         bool dir, link;
     } expected[] = {
-        {"B.MAP", false, false}, {"a.map", false, false}, {"filelink", false, true},
+        {"B.MAP", false, false}, {"a.map", false, false},  {"filelink", false, true},
         {"linked", true, true},  {"sub.map", true, false},
     };
     for (size_t i = 0; i < entries.size(); ++i) {
