@@ -6,9 +6,9 @@
 #include "engine/CopierIO.h"
 #include "engine/TolvaGlobalVars.h"
 #include "engine/WorkerMessages.h"
+#include "platform/FileCopy.h"
 #include "platform/FileSystemFlush.h"
 #include "platform/Files.h"
-#include "platform/PlainCopy.h"
 #include "platform/RawFile.h"
 
 namespace tolva {
@@ -39,8 +39,8 @@ void TSmallFilesCopier::Execute() {
             copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weCreateDir, index);
             return;
         }
-        if (!platform::CopyFileReplacing(file.Source, file.Dest)) {
-            EngineLastError = platform::LastSystemError();
+        if (const auto r = platform::CopyFileKeepingTime(file.Source, file.Dest); !r.Ok()) {
+            EngineLastError = r.Code;
             copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weSmallCopy, index);
             return;
         }
