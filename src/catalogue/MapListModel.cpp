@@ -3,6 +3,7 @@
 #include "catalogue/DisplayText.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace velmora {
 
@@ -81,25 +82,67 @@ void TMapListModel::RowsChanged() {
 }
 
 void TMapListModel::SortRows(const TRowCompare& compare) {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-
     // Each entry carries its row and where the row stood, so the comparison reaches the row in one step.
     struct TEntry {
-        TMapRow* Row;
+        const TMapRow* Row;
         int From;
     };
-    std::vector<TEntry> order(rows_.size());
+    std::vector<TEntry> entries(rows_.size());
     for (size_t i = 0; i < rows_.size(); ++i)
-        order[i] = {rows_[i].get(), static_cast<int>(i)};
-    std::stable_sort(order.begin(), order.end(),
+        entries[i] = {rows_[i].get(), static_cast<int>(i)};
+    std::stable_sort(entries.begin(), entries.end(),
                      [&](const TEntry& a, const TEntry& b) { return compare(*a.Row, *b.Row) < 0; });
+    std::vector<int> from(entries.size());
+    std::transform(entries.begin(), entries.end(), from.begin(), [](const TEntry& e) { return e.From; });
+    ApplyOrder(from);
+}
+
+void TMapListModel::SortRowsByText(int column, bool ascending) {
+    // All keys in one buffer, ASCII letters already upper case: the comparisons of a sort of
+    // 200 000 rows then run over memory that lies together instead of visiting every row again.
+    std::string keys;
+    size_t total = 0;
+    for (const auto& row : rows_)
+        total += row->Texts[static_cast<size_t>(column)].size();
+    keys.reserve(total);
+    struct TEntry {
+        size_t Offset;
+        size_t Length;
+        int From;
+    };
+    std::vector<TEntry> entries(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const std::string& text = rows_[i]->Texts[static_cast<size_t>(column)];
+        entries[i] = {keys.size(), text.size(), static_cast<int>(i)};
+        for (char c : text)
+            keys += c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+    }
+    const char* base = keys.data();
+    // Byte values compared unsigned, a prefix first: the order of CompareTextAscii.
+    auto compare = [base](const TEntry& a, const TEntry& b) {
+        return std::string_view(base + a.Offset, a.Length)
+            .compare(std::string_view(base + b.Offset, b.Length));
+    };
+    if (ascending)
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const TEntry& a, const TEntry& b) { return compare(a, b) < 0; });
+    else
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const TEntry& a, const TEntry& b) { return compare(a, b) > 0; });
+    std::vector<int> from(entries.size());
+    std::transform(entries.begin(), entries.end(), from.begin(), [](const TEntry& e) { return e.From; });
+    ApplyOrder(from);
+}
+
+void TMapListModel::ApplyOrder(const std::vector<int>& from) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
 
     TMapRows sorted(rows_.size());
     std::vector<int> newPosition(rows_.size());
-    for (size_t to = 0; to < order.size(); ++to) {
-        const auto from = static_cast<size_t>(order[to].From);
-        sorted[to] = std::move(rows_[from]);
-        newPosition[from] = static_cast<int>(to);
+    for (size_t to = 0; to < from.size(); ++to) {
+        const auto old = static_cast<size_t>(from[to]);
+        sorted[to] = std::move(rows_[old]);
+        newPosition[old] = static_cast<int>(to);
     }
     rows_.swap(sorted);
 

@@ -56,8 +56,15 @@ public:
     /// Reorders the rows stably: rows that compare equal keep their order. Selection and current row
     /// stay with their rows.
     void SortRows(const TRowCompare& compare);
+    /// The same order as SortRows with CompareTextAscii on the column's texts (reversed when
+    /// descending), but each text is prepared once instead of once per comparison.
+    void SortRowsByText(int column, bool ascending);
 
 private:
+    /// Puts the rows into the order given (from[i] is where the row now at i stood), keeping selection
+    /// and current row with their rows.
+    void ApplyOrder(const std::vector<int>& from);
+
     TMapRows& rows_;
     std::array<QIcon, mapfiles::ColumnCount> headerIcons_;
 };

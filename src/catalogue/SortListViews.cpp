@@ -107,7 +107,20 @@ void TSortListView::ColumnClick(int column) {
     SortAscending = column == SortColumn ? !SortAscending : true;
     SortColumn = column;
     ShowArrow(column, SortAscending ? UpImage : DownImage);
-    model_->SortRows([this](const TMapRow& a, const TMapRow& b) { return CompareRows(a, b); });
+    if (OwnerSortsColumn())
+        model_->SortRows([this](const TMapRow& a, const TMapRow& b) { return CompareRows(a, b); });
+    else
+        model_->SortRowsByText(column, SortAscending);
+}
+
+bool TSortListView::OwnerSortsColumn() {
+    const TMapRows& rows = model_->Rows();
+    if (!OnCustomSort || rows.size() < 2)
+        return false;
+    int res = 0;
+    bool handled = false;
+    OnCustomSort(this, SortColumn, *rows[0], *rows[1], res, handled);
+    return handled;
 }
 
 int TSortListView::CompareRows(const TMapRow& a, const TMapRow& b) {

@@ -4,7 +4,9 @@
 // a click on a column header, with an arrow on the sorted column's header.
 //
 // The owner may take over the comparison of two rows through OnCustomSort; columns it leaves alone
-// compare as texts (CompareTextAscii). The sort is stable: rows that compare equal keep their order.
+// compare as texts (CompareTextAscii). The owner decides by column alone: the view asks it about the
+// first two rows and, when it leaves the column to the texts, sorts the texts without asking again.
+// The sort is stable: rows that compare equal keep their order.
 // A sort is done once per click and not kept up: rows added or reread later stay where they are.
 
 #include "catalogue/MapListModel.h"
@@ -84,6 +86,8 @@ public:
 
 private:
     int CompareRows(const TMapRow& a, const TMapRow& b);
+    /// Whether OnCustomSort compares the rows of SortColumn itself.
+    bool OwnerSortsColumn();
     void ShowArrow(int column, int image);
 
     TMapListModel* model_;

@@ -198,6 +198,18 @@ private slots:
         QCOMPARE(Order(*form), descending);
     }
 
+    void textSortComparesBytesUnsignedAndPrefixesFirst() {
+        // Map names (column 2): a byte above 0x7F sorts after every ASCII letter; "b" and "B" are equal.
+        fill({{"1", "", 0, 0}, {"2", "", 0, 0}, {"3", "", 0, 0}, {"4", "", 0, 0}, {"5", "", 0, 0}});
+        const char* names[] = {"b", "\xe0", "B", "ab", "a"};
+        for (size_t i = 0; i < 5; ++i)
+            form->Rows[i]->Texts[2] = names[i];
+        form->lvMaps->ColumnClick(2);
+        QCOMPARE(Order(*form), QStringList({"5", "4", "1", "3", "2"}));
+        form->lvMaps->ColumnClick(2);
+        QCOMPARE(Order(*form), QStringList({"2", "1", "3", "4", "5"}));
+    }
+
     void notANumberScaleKeepsAValidOrder() {
         fill({{"a", "", 3, 0},
               {"n1", "", std::numeric_limits<float>::quiet_NaN(), 0},
