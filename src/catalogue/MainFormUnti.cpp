@@ -1,6 +1,7 @@
 #include "catalogue/MainFormUnti.h"
 
 #include "catalogue/DisplayText.h"
+#include "catalogue/ProcessCommands.h"
 #include "catalogue/VLMGlobalVars.h"
 #include "operations/FieldEdits.h"
 #include "operations/ListChecks.h"
@@ -73,6 +74,7 @@ TMainForm::TMainForm(const TOptions& options, QWidget* parent) : QMainWindow(par
     // An explicitly named library is the only one tried; otherwise the usual search applies.
     OziApi.Load(options.OziApiLibrary);
     FormCreate();
+    ConnectProcessCommands(*this);
 }
 
 TMainForm::~TMainForm() {

@@ -139,8 +139,8 @@ private slots:
         auto form = makeForm(library);
         QCOMPARE(LogLines(*form), log);
         QCOMPARE(form->OziApiInstalled(), api == "1" && library);
-        // The resave command is not part of the program yet: its item stays disabled either way.
-        QVERIFY(!form->MenuItem("mnuResaveInOzi")->isEnabled());
+        // The resave command needs the API.
+        QCOMPARE(form->MenuItem("mnuResaveInOzi")->isEnabled(), form->OziApiInstalled());
 
         form->close();
         QStringList recorded;
@@ -261,17 +261,13 @@ private slots:
         QCOMPARE(form->MenuItem("mnuMarkSelectedOnly")->shortcut(), QKeySequence("Ctrl+M"));
         QCOMPARE(form->MenuItem("mnuRemoveFromList")->shortcut(), QKeySequence(Qt::Key_Delete));
 
-        // Commands of the copy, rename and resave kind are not part of the program yet.
+        // Every command is usable (the resave one because this window found the API).
         QStringList disabled;
         for (QAction* a : form->findChildren<QAction*>())
             if (!a->isSeparator() && !a->isEnabled() && a->objectName().startsWith("mnu"))
                 disabled << a->objectName();
         disabled.sort();
-        QCOMPARE(disabled,
-                 Lines({"mnuChangeName", "mnuCopy", "mnuCopyAndGo", "mnuCopyAndStay", "mnuCopyImages",
-                        "mnuCopyToImages", "mnuCopyToImagesAndGo", "mnuCopyToImagesAndStay",
-                        "mnuCreateFlatCopy", "mnuFlatCopyAndGo", "mnuFlatCopyAndStay", "mnuJustCopy",
-                        "mnuRemoveExt", "mnuRenamePair", "mnuRenameWithMapName", "mnuResaveInOzi"}));
+        QCOMPARE(disabled, QStringList());
     }
 
     void layout() {
