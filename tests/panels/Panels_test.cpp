@@ -145,7 +145,9 @@ void PanelsTest::brokenLayoutFailsNamingFileAndKey() {
         TSimpleController panel(&column, QPoint(), copiers, dir.file("none.ini"));
         QFAIL("built without a layout file");
     } catch (const TLayoutError& e) {
-        QVERIFY(QString::fromUtf8(e.what()).contains(QString::fromStdString(dir.file("none.ini"))));
+        const QString what = QString::fromUtf8(e.what());
+        QVERIFY2(what.contains(QString::fromStdString(dir.file("none.ini"))), qPrintable(what));
+        QVERIFY2(what.contains("\"Controller\""), qPrintable(what));
     }
 }
 

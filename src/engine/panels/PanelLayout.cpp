@@ -45,8 +45,10 @@ bool ToInt(const std::string& s, int& out) {
 
 TPanelLayout::TPanelLayout(std::string fileName, std::string section)
     : fileName_(std::move(fileName)), section_(std::move(section)) {
-    if (!platform::IsRegularFile(fileName_))
-        throw TLayoutError("Panel layout file not found: " + fileName_);
+    // A missing file reads as an empty one: the first key asked for then fails, naming the file.
+    fileFound_ = platform::IsRegularFile(fileName_);
+    if (!fileFound_)
+        return;
     platform::IniFile ini(fileName_);
     for (const auto& key : ini.SectionKeys(section_))
         values_.emplace(Lower(key), ini.ReadString(section_, key, ""));
@@ -58,6 +60,8 @@ void TPanelLayout::Fail(const std::string& key, const std::string& what) const {
 
 std::map<std::string, std::string> TPanelLayout::Properties(const std::string& key) const {
     auto it = values_.find(Lower(key));
+    if (!fileFound_)
+        Fail(key, "Panel layout file not found");
     if (it == values_.end() || it->second.empty())
         Fail(key, "Missing panel layout");
     const std::string& hex = it->second;

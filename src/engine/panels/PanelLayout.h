@@ -28,7 +28,7 @@ public:
 
 class TPanelLayout {
 public:
-    /// Opens the section; throws TLayoutError when the file does not exist.
+    /// Reads the section. A missing file is not an error yet: every key asked for then fails.
     TPanelLayout(std::string fileName, std::string section);
 
     /// Gives the control the looks stored under key; throws TLayoutError as stated above.
@@ -47,6 +47,7 @@ private:
 
     std::string fileName_;
     std::string section_;
+    bool fileFound_ = false;
     std::map<std::string, std::string> values_; // key names in lower case
 };
 
