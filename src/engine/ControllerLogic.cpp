@@ -29,7 +29,9 @@ TControllerLogic::TControllerLogic(TCopierFactory& factory, TMessagePort::TNotif
                                            std::move(notifier));
 }
 
-TControllerLogic::~TControllerLogic() { Shutdown(); }
+TControllerLogic::~TControllerLogic() {
+    Shutdown();
+}
 
 void TControllerLogic::Shutdown() {
     if (shutDown_)
@@ -65,9 +67,13 @@ void TControllerLogic::StampStart() {
     task_.StartTicks = Now();
 }
 
-int64_t TControllerLogic::Now() const { return Clock(); }
+int64_t TControllerLogic::Now() const {
+    return Clock();
+}
 
-int32_t TControllerLogic::FileCount() const { return static_cast<int32_t>(task_.FileList.size()); }
+int32_t TControllerLogic::FileCount() const {
+    return static_cast<int32_t>(task_.FileList.size());
+}
 
 int64_t TControllerLogic::FileSize(int32_t index) const {
     if (index < 0 || index >= FileCount())

@@ -15,8 +15,8 @@
 // own events; post the removal instead.
 
 #include "engine/CopierFactory.h"
-#include "engine/PanelState.h"
 #include "engine/CopyTask.h"
+#include "engine/PanelState.h"
 #include "engine/WorkerMessages.h"
 
 #include <cstdint>

@@ -46,7 +46,8 @@ public:
     /// Starts the copier of the task over worker data whose memory was obtained: Mode 0 the
     /// single-thread copier; Mode 1 the reading thread and then the writing thread of the copier
     /// that the data belongs to (M2 with UseM2 1).
-    virtual TCopierThreads StartCopier(const TFileCopyTask& task, const std::shared_ptr<TThreadData>& data) = 0;
+    virtual TCopierThreads StartCopier(const TFileCopyTask& task,
+                                       const std::shared_ptr<TThreadData>& data) = 0;
 
     /// Starts a TSmallFilesCopier on its own copy of the task.
     virtual std::shared_ptr<TWorkerThread> StartSmallFilesCopier(const TFileCopyTask& task) = 0;

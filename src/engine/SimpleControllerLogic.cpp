@@ -9,7 +9,9 @@ namespace tolva {
 TSimpleControllerLogic::TSimpleControllerLogic(TCopierFactory& factory, TMessagePort::TNotifier notifier)
     : TControllerLogic(factory, std::move(notifier)) {}
 
-TSimpleControllerLogic::~TSimpleControllerLogic() { Shutdown(); }
+TSimpleControllerLogic::~TSimpleControllerLogic() {
+    Shutdown();
+}
 
 void TSimpleControllerLogic::SetTask(const TFileCopyTask& task) {
     task_ = task;

@@ -30,9 +30,13 @@ std::string FilesDoneText(int32_t done, int32_t count) {
 TThreadControllerLogic::TThreadControllerLogic(TCopierFactory& factory, TMessagePort::TNotifier notifier)
     : TControllerLogic(factory, std::move(notifier)) {}
 
-TThreadControllerLogic::~TThreadControllerLogic() { Shutdown(); }
+TThreadControllerLogic::~TThreadControllerLogic() {
+    Shutdown();
+}
 
-bool TThreadControllerLogic::BlockMode() const { return task_.Profile.Mode != 0; }
+bool TThreadControllerLogic::BlockMode() const {
+    return task_.Profile.Mode != 0;
+}
 
 void TThreadControllerLogic::SetTask(const TFileCopyTask& task) {
     task_ = task;
@@ -142,7 +146,8 @@ void TThreadControllerLogic::BytesWritten(int64_t bytes) {
     const int64_t fileSize = FileSize(currentFile_ + 1);
     if (fileSize == 0) {
         // The file bar has no size to measure against; say so in the log and go on.
-        const char* reason = bytes == 0 ? "Invalid floating point operation" : "Floating point division by zero";
+        const char* reason =
+            bytes == 0 ? "Invalid floating point operation" : "Floating point division by zero";
         Log(std::string(reason) + "\r\nb=" + std::to_string(bytes) + ", fSize=" + std::to_string(fileSize));
     } else {
         // A file's last write may include padding beyond its size; the bar then stays at its maximum.
@@ -155,9 +160,10 @@ void TThreadControllerLogic::BytesWritten(int64_t bytes) {
     if (done > 0) {
         // Elapsed time times the bytes left can overflow 64 bits on a large task.
         int64_t product = 0;
-        const int64_t left = __builtin_mul_overflow(elapsed, total - done, &product)
-                                 ? static_cast<int64_t>(static_cast<long double>(elapsed) * (total - done) / done)
-                                 : product / done;
+        const int64_t left =
+            __builtin_mul_overflow(elapsed, total - done, &product)
+                ? static_cast<int64_t>(static_cast<long double>(elapsed) * (total - done) / done)
+                : product / done;
         if (task_.Profile.Flush) {
             view_.lbETE.Text = Trimmed("Time left: more than " + FormatDuration(left));
         } else {

@@ -69,8 +69,8 @@ TEST_F(ControllerListTest, StartTaskStartsOnlyWhenNoOtherPanelIsBusy) {
         bool starts;
     };
     const Case cases[] = {
-        {"other waiting", psWaiting, true},     {"other finished", psFinished, true},
-        {"other running", psRunning, false},    {"other terminating", psTerminating, false},
+        {"other waiting", psWaiting, true},    {"other finished", psFinished, true},
+        {"other running", psRunning, false},   {"other terminating", psTerminating, false},
         {"other flushing", psFlushing, false},
     };
     for (const auto& c : cases) {
@@ -83,7 +83,8 @@ TEST_F(ControllerListTest, StartTaskStartsOnlyWhenNoOtherPanelIsBusy) {
         l.Add(std::move(target));
         EXPECT_EQ(l.StartTask(1), c.starts ? 1 : -1);
         EXPECT_EQ(t->state, c.starts ? psRunning : psWaiting);
-        EXPECT_EQ(j, c.starts ? (std::vector<std::string>{"start 1", "scroll 1"}) : std::vector<std::string>{});
+        EXPECT_EQ(j,
+                  c.starts ? (std::vector<std::string>{"start 1", "scroll 1"}) : std::vector<std::string>{});
     }
 }
 

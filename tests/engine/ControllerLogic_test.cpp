@@ -23,7 +23,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string ErrorLine(int code) { return "Error " + std::to_string(code) + ": " + std::strerror(code); }
+std::string ErrorLine(int code) {
+    return "Error " + std::to_string(code) + ": " + std::strerror(code);
+}
 
 // What a logic reported through its events.
 struct Events {
@@ -241,7 +243,8 @@ TEST(ControllerLogic, OnlyAWaitingPanelStarts) {
     TThreadControllerLogic block(blockCopiers);
     simple.SetTask(MakeTask({1}, 0, false));
     block.SetTask(MakeTask({1}));
-    for (TControllerLogic* logic : {static_cast<TControllerLogic*>(&simple), static_cast<TControllerLogic*>(&block)}) {
+    for (TControllerLogic* logic :
+         {static_cast<TControllerLogic*>(&simple), static_cast<TControllerLogic*>(&block)}) {
         logic->Start();
         const auto ticks = logic->GetTask().StartTicks;
         logic->Start();
@@ -483,7 +486,8 @@ TEST(ThreadControllerLogic, StopReportsEndTheTaskOnceWithTheirLines) {
          1,
          {{weWriteCount, 1, ENOSPC}, {weTerminated, 0, 0}},
          "expected 4096, written 0",
-         {".", ErrorLine(ENOSPC), ".", "Writen bytes count is not equal expected.", "expected 4096, written 0"},
+         {".", ErrorLine(ENOSPC), ".", "Writen bytes count is not equal expected.",
+          "expected 4096, written 0"},
          weWriteCount},
         {"destination not created, no code stored",
          1,

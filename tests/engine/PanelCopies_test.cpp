@@ -20,7 +20,7 @@ using coptest::Kind;
 
 namespace {
 
-constexpr int64_t S = 512;  // sector
+constexpr int64_t S = 512;   // sector
 constexpr int64_t B = 8 * S; // block or single-thread buffer
 
 class PanelCopiesTest : public ::testing::Test {
@@ -35,7 +35,8 @@ protected:
         std::vector<std::pair<std::string, std::string>> pairs;
         for (size_t i = 0; i < sizes.size(); ++i) {
             const std::string name = "f" + std::to_string(i);
-            const std::string src = dir_.write("src/" + name, coptest::RandomBytes(sizes[i], uint32_t(i + 1)));
+            const std::string src =
+                dir_.write("src/" + name, coptest::RandomBytes(sizes[i], uint32_t(i + 1)));
             coptest::SetModTime(src);
             pairs.emplace_back(src, dir_.file("dst/sub/" + name));
         }
@@ -79,7 +80,8 @@ TEST_F(PanelCopiesTest, EachCopierRunsItsTaskToTheEnd) {
         };
         panel->SetTask(task);
         panel->Start();
-        ASSERT_TRUE(testsupport::PumpUntil(*panel, [&] { return panel->TaskEnded(); }, 20000));
+        ASSERT_TRUE(testsupport::PumpUntil(
+            *panel, [&] { return panel->TaskEnded(); }, 20000));
         EXPECT_EQ(panel->GetState(), psFinished);
         EXPECT_EQ(ends, 1);
         EXPECT_EQ(filesDone, 4);
@@ -121,14 +123,17 @@ TEST_F(PanelCopiesTest, TheButtonCancelsACopyInFlight) {
         panel->SetTask(task);
         panel->Start();
         auto* logic = static_cast<TThreadControllerLogic*>(panel.get());
-        ASSERT_TRUE(testsupport::PumpUntil(*panel, [&] { return logic->CurrentFile() >= 1; }, 20000));
+        ASSERT_TRUE(testsupport::PumpUntil(
+            *panel, [&] { return logic->CurrentFile() >= 1; }, 20000));
         panel->ButtonClick();
-        ASSERT_TRUE(testsupport::PumpUntil(*panel, [&] { return panel->TaskEnded(); }, 20000));
+        ASSERT_TRUE(testsupport::PumpUntil(
+            *panel, [&] { return panel->TaskEnded(); }, 20000));
         EXPECT_EQ(ends, 1);
         EXPECT_EQ(panel->GetState(), psFinished);
         EXPECT_EQ(logic->View().lbSpeed.Text, "Terminated");
         ASSERT_GE(log.size(), c.tail.size());
-        EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<std::ptrdiff_t>(c.tail.size()), log.end()), c.tail);
+        EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<std::ptrdiff_t>(c.tail.size()), log.end()),
+                  c.tail);
         EXPECT_EQ(log.front(), ".");
         panel.reset();
         // Finished files stay whole; the file in flight is gone.

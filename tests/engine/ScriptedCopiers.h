@@ -63,7 +63,8 @@ private:
 class ScriptedWorker : public tolva::TWorkerThread {
 public:
     using Script = std::function<void(ScriptedWorker&)>;
-    ScriptedWorker(tolva::TFileCopyTask task, Script script) : task(std::move(task)), script_(std::move(script)) {}
+    ScriptedWorker(tolva::TFileCopyTask task, Script script)
+        : task(std::move(task)), script_(std::move(script)) {}
 
     /// Idles until the panel asks the thread to stop.
     void WaitTerminated() const {
@@ -127,7 +128,8 @@ public:
     }
 
 private:
-    static std::shared_ptr<ScriptedWorker> Run(const tolva::TFileCopyTask& task, const ScriptedWorker::Script& s) {
+    static std::shared_ptr<ScriptedWorker> Run(const tolva::TFileCopyTask& task,
+                                               const ScriptedWorker::Script& s) {
         auto w = std::make_shared<ScriptedWorker>(
             task, s ? s : ScriptedWorker::Script([](ScriptedWorker& self) { self.WaitTerminated(); }));
         w->Start();
@@ -136,7 +138,8 @@ private:
 };
 
 /// A task of files of these sizes, with the profile's other fields at their defaults.
-inline tolva::TFileCopyTask MakeTask(std::initializer_list<int64_t> sizes, int32_t mode = 1, bool flush = false) {
+inline tolva::TFileCopyTask MakeTask(std::initializer_list<int64_t> sizes, int32_t mode = 1,
+                                     bool flush = false) {
     tolva::TFileCopyTask t;
     int i = 0;
     for (int64_t s : sizes) {
@@ -154,7 +157,8 @@ inline tolva::TFileCopyTask MakeTask(std::initializer_list<int64_t> sizes, int32
 }
 
 /// Handles queued messages until pred holds; false after timeoutMs without it.
-inline bool PumpUntil(tolva::TControllerLogic& logic, const std::function<bool()>& pred, int timeoutMs = 5000) {
+inline bool PumpUntil(tolva::TControllerLogic& logic, const std::function<bool()>& pred,
+                      int timeoutMs = 5000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline)

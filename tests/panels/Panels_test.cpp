@@ -75,11 +75,16 @@ void PanelsTest::panelsBuildFromTheShippedLayout() {
         const char* name;
         const char* text;
     } labels[] = {
-        {&block, "lbInfo", "Waiting..."},   {&block, "lbReads", "Reads: 0"},
-        {&block, "lbWrites", "Writes: 0"},  {&block, "lbCaption", "Task is not assigned"},
-        {&block, "lbTo", "to:"},            {&block, "lbFrom", "from:"},
-        {&block, "lbSpeed", ""},            {&block, "sgRead", "R"},
-        {&simple, "lbSInfo", "Waiting..."}, {&simple, "lbSCaption", "Task is not assigned"},
+        {&block, "lbInfo", "Waiting..."},
+        {&block, "lbReads", "Reads: 0"},
+        {&block, "lbWrites", "Writes: 0"},
+        {&block, "lbCaption", "Task is not assigned"},
+        {&block, "lbTo", "to:"},
+        {&block, "lbFrom", "from:"},
+        {&block, "lbSpeed", ""},
+        {&block, "sgRead", "R"},
+        {&simple, "lbSInfo", "Waiting..."},
+        {&simple, "lbSCaption", "Task is not assigned"},
         {&simple, "lbSSpeed", ""},
     };
     for (const auto& l : labels) {
@@ -106,12 +111,24 @@ void PanelsTest::brokenLayoutFailsNamingFileAndKey_data() {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value"); // empty: the key is removed
-    QTest::newRow("block panel without lbETA") << false << "BController" << "lbETA" << "";
-    QTest::newRow("small-files panel without its button") << true << "SController" << "btnSCancel" << "";
-    QTest::newRow("panel without its own key") << true << "SController" << "Controller" << "";
-    QTest::newRow("odd number of digits") << false << "BController" << "pbAll" << "783";
-    QTest::newRow("not hexadecimal") << false << "BController" << "lbInfo" << "7Z3D";
-    QTest::newRow("no size") << true << "SController" << "lbSInfo" << "783D313B793D32"; // x=1;y=2
+    QTest::newRow("block panel without lbETA") << false << "BController"
+                                               << "lbETA"
+                                               << "";
+    QTest::newRow("small-files panel without its button") << true << "SController"
+                                                          << "btnSCancel"
+                                                          << "";
+    QTest::newRow("panel without its own key") << true << "SController"
+                                               << "Controller"
+                                               << "";
+    QTest::newRow("odd number of digits") << false << "BController"
+                                          << "pbAll"
+                                          << "783";
+    QTest::newRow("not hexadecimal") << false << "BController"
+                                     << "lbInfo"
+                                     << "7Z3D";
+    QTest::newRow("no size") << true << "SController"
+                             << "lbSInfo"
+                             << "783D313B793D32"; // x=1;y=2
 }
 
 void PanelsTest::brokenLayoutFailsNamingFileAndKey() {

@@ -24,7 +24,9 @@ TController::~TController() {
     target_->panel = nullptr;
 }
 
-std::string TController::DefaultLayoutFile() { return platform::ProgramFilePath("controller.ini"); }
+std::string TController::DefaultLayoutFile() {
+    return platform::ProgramFilePath("controller.ini");
+}
 
 void TController::ApplyOwnLayout(const TPanelLayout& layout) {
     layout.Apply(*this, "Controller");

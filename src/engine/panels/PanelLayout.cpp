@@ -3,9 +3,9 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
-#include <QAbstractButton>
 
 #include <algorithm>
 #include <cctype>

@@ -31,7 +31,9 @@ TSimpleController::TSimpleController(QWidget* parent, QPoint position, TCopierFa
     Render();
 }
 
-TSimpleController::~TSimpleController() { StopWorkers(); }
+TSimpleController::~TSimpleController() {
+    StopWorkers();
+}
 
 void TSimpleController::Render() {
     const auto& v = logic_.View();
@@ -40,7 +42,8 @@ void TSimpleController::Render() {
     RenderLabel(*lbSSpeed, v.lbSSpeed);
     RenderLabel(*lbSCaption, v.lbSCaption);
     RenderLabel(*lbSWholeSize, v.lbSWholeSize);
-    btnSCancel->setText(v.btnSCancel.Caption.empty() ? layoutCaption_ : QString::fromUtf8(v.btnSCancel.Caption));
+    btnSCancel->setText(v.btnSCancel.Caption.empty() ? layoutCaption_
+                                                     : QString::fromUtf8(v.btnSCancel.Caption));
     btnSCancel->setEnabled(v.btnSCancel.Enabled);
 }
 

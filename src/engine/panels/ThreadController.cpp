@@ -49,7 +49,9 @@ TThreadController::TThreadController(QWidget* parent, QPoint position, TCopierFa
     Render();
 }
 
-TThreadController::~TThreadController() { StopWorkers(); }
+TThreadController::~TThreadController() {
+    StopWorkers();
+}
 
 void TThreadController::SetTask(const TFileCopyTask& task) {
     logic_.SetTask(task);
