@@ -16,7 +16,7 @@
 #
 # Each run starts with empty destination and, when root, dropped caches. "tool" is the time of the
 # copy command, "durable" adds a sync afterwards, so it is the time until the data is on the disk.
-# Every copy is compared with its source (cmp) before its figures count.
+# Every copy is compared with its source byte for byte (diff -r) before its figures count.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -111,14 +111,10 @@ measure() {
   t1=$(now_ns)
   sync
   t2=$(now_ns)
+  # diff -r compares every file byte for byte, as cmp does, and finds missing or extra files too.
   if ! diff -rq "$src" "$dst/$set" >/dev/null; then
     echo "  $tool: COPY DIFFERS FROM SOURCE - figures not counted" >&2
     return
-  fi
-  # cmp each file once more by content (diff -r already compares bytes; cmp makes it explicit for
-  # the large files, where a torn tail would matter most).
-  if [ "$set" = large ]; then
-    for f in "$src"/*; do cmp -s "$f" "$dst/$set/$(basename "$f")" || { echo "  $tool: $f differs" >&2; return; }; done
   fi
   tool_s[$set.$tool]=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
   durable_s[$set.$tool]=$(awk -v a="$t0" -v b="$t2" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
