@@ -198,12 +198,12 @@ TEST_F(NameOperationsTest, RenameRefusesUnusableOrCollidingNames) {
     dir.write("m/b.jpg", "b");
     dir.write("imgs/c.jpg", "c");
     dir.write("imgs/d.jpg", "d");
-    struct MapSpec {
+    struct MapEntry {
         std::string rel, name, image;
     };
     struct Case {
         const char* name;
-        std::vector<MapSpec> maps;
+        std::vector<MapEntry> maps;
         std::string line;
         std::vector<bool> selected;
     } cases[] = {

@@ -102,12 +102,12 @@ TEST_F(PlainCopiesTest, CopiesToImageFoldersOnlyForImagesFoundAtTheirPath) {
 TEST_F(PlainCopiesTest, ImageCopyRefusesBeforeCopyingAnything) {
     dir.write("imgs/x.jpg", "x");
     dir.write("imgs2/x.jpg", "another x");
-    struct MapSpec {
+    struct MapEntry {
         std::string rel, imageLine;
     };
     struct Case {
         const char* name;
-        std::vector<MapSpec> maps;
+        std::vector<MapEntry> maps;
         std::vector<std::string> existingTargets;
         Log log; // after the pair lines
         bool accepted;
