@@ -1,5 +1,6 @@
 #include "catalogue/MainFormUnti.h"
 
+#include "catalogue/CopyHandOff.h"
 #include "catalogue/DisplayText.h"
 #include "catalogue/ProcessCommands.h"
 #include "catalogue/VLMGlobalVars.h"
@@ -281,8 +282,9 @@ void TMainForm::FormCreate() {
 
     DirsInUse.Clear();
     ListChanged = false;
-    // vlUseTolva: the copy engine's side starts here once the copy commands are part of the program.
     HideTaskPanels();
+    if (vlUseTolva)
+        CopyHandOff = std::make_unique<TCopyHandOff>(*this);
     ProbeMapViewer();
 }
 

@@ -27,6 +27,8 @@ class QTimer;
 
 namespace velmora {
 
+class TCopyHandOff;
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -55,6 +57,8 @@ public:
     /// The directory last chosen with a Directory command; empty at start.
     std::string CurrentDir;
     TOziApi OziApi;
+    /// The image copy's hand-off to the copy engine; exists only when vlUseTolva was on at start.
+    std::unique_ptr<TCopyHandOff> CopyHandOff;
     /// Whether the map viewer API answered at start; the resave command needs it.
     bool OziApiInstalled() const { return oziApiInstalled_; }
 

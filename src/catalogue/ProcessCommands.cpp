@@ -1,5 +1,6 @@
 #include "catalogue/ProcessCommands.h"
 
+#include "catalogue/CopyHandOff.h"
 #include "catalogue/CustomListFormUnit.h"
 #include "catalogue/DisplayText.h"
 #include "catalogue/MainFormUnti.h"
@@ -159,11 +160,15 @@ void ConnectProcessCommands(TMainForm& form) {
             return TListUpdate::None;
         });
     });
-    // Without the copy engine the images go through the platform's multi-file copy. The engine's path
-    // takes the same pairs once the copy engine is part of the window.
+    // With the copy engine the pairs are queued as engine tasks; without it they go through the
+    // platform's multi-file copy.
     Connect(form, "mnuCopyImages", [f] {
         Run(*f, [f] {
             CopyImages(f->Rows, f->Host(), [f](TImageCopyPairs pairs) {
+                if (f->CopyHandOff) {
+                    f->CopyHandOff->QueueCopyTask(pairs);
+                    return;
+                }
                 TCopyProgressFollower follower(f);
                 CopyImagesByShell(f->Rows, pairs, f->Host(), &follower);
             });
