@@ -2,47 +2,25 @@
 
 #include "catalogue/MainFormUnti.h"
 #include "catalogue/VLMGlobalVars.h"
-#include "engine/FilesUtils.h"
-#include "engine/Planning.h"
 #include "engine/TolvaGlobalVars.h"
 #include "engine/panels/SimpleController.h"
 #include "engine/panels/ThreadController.h"
-#include "mapfiles/MapSave.h"
-#include "mapfiles/Utils.h"
 #include "operations/CheckMapsThread.h"
-#include "operations/FieldEdits.h"
+#include "operations/EngineCopy.h"
 #include "operations/RowReload.h"
 #include "platform/AppPaths.h"
-#include "platform/Files.h"
 
 #include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <exception>
-#include <filesystem>
 
 namespace velmora {
 namespace {
 
-constexpr int ImageLine = 2; // the third line of a map file names its image
-
 // The panel's copy number, shown in its caption and used by the chain.
 constexpr const char* CopyIndexProperty = "Tag";
-
-// Whether line 3 of the map file names a file that lies next to the map file.
-bool ImageIsNextToMap(const std::string& mapFile, mapfiles::TLines& lines) {
-    std::string bytes;
-    if (!platform::ReadWholeFile(mapFile, bytes).Ok())
-        return false;
-    lines = mapfiles::SplitLines(bytes);
-    if (lines.size() <= ImageLine)
-        return false;
-    const std::string name = mapfiles::ExtractImageName(lines[ImageLine]);
-    if (name.empty())
-        return false;
-    return platform::IsRegularFile((std::filesystem::path(mapFile).parent_path() / name).string());
-}
 
 } // namespace
 
@@ -57,36 +35,9 @@ TCopyHandOff::~TCopyHandOff() {
 
 void TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs) {
     ICommandHost& host = form_.Host();
-    // The engine's lists are program-wide; they hold these pairs only while the copy is handed over.
-    struct TReleaseLists {
-        ~TReleaseLists() {
-            tolva::InputFiles = {};
-            tolva::OutputFiles = {};
-        }
-    } release;
-    tolva::InputFiles.Files = pairs.Sources;
-    tolva::OutputFiles.Files = pairs.Targets;
-
-    // Files below ctDontLessThan form a task of their own.
-    tolva::NoSmallFilesTask = false;
-    if (!tolva::ValidateFileLists()) {
-        host.Log("Could not create file copy task. Stopped.");
-        host.Log(tolva::ValidationError);
+    std::vector<tolva::TFileCopyTask> tasks;
+    if (!PlanImageCopy(pairs, tasks, host))
         return;
-    }
-
-    // Every task is planned before any map file changes or any panel appears: a copy that cannot be
-    // planned must not leave maps naming images that will never come.
-    std::vector<tolva::TFileCopyTask> tasks = tolva::CopyTasks;
-    std::vector<std::string> report; // shared by the copy's tasks, never cleared between them
-    for (auto& task : tasks) {
-        if (!tolva::BuildProfile(task, report)) {
-            host.Log("Could not build file copy profile. Stopped.");
-            for (const auto& line : report)
-                host.Log(line);
-            return;
-        }
-    }
 
     const int k = static_cast<int>(VLMTasks.size());
     TVLMFileCopyTask copy;
@@ -130,28 +81,11 @@ void TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs) {
 
     // Only now do the marked map files lose their image directory; each keeps its former line with the
     // copy in case its image never arrives.
-    std::vector<TMapRow*> cut;
     try {
-        for (auto& row : form_.Rows) {
-            if (!row->Checked)
-                continue;
-            const std::string former =
-                row->Data.Lines.size() > ImageLine ? row->Data.Lines[ImageLine] : std::string();
-            RemoveImagePath(*row);
-            cut.push_back(row.get());
-            copy.MapList.push_back(row->Data.MapFileName);
-            copy.FormerImageLines.push_back(former);
-        }
+        TCutImageLines cut = CutImageLines(form_.Rows, host);
+        copy.MapList = std::move(cut.MapList);
+        copy.FormerImageLines = std::move(cut.FormerImageLines);
     } catch (...) {
-        // A map file that cannot be written: the ones already cut get their line back and nothing runs.
-        for (std::size_t i = 0; i < cut.size(); ++i) {
-            cut[i]->Data.Lines[ImageLine] = copy.FormerImageLines[i];
-            try {
-                mapfiles::SaveMapLines(cut[i]->Data.Lines, cut[i]->Data.MapFileName);
-            } catch (const std::exception& e) {
-                host.Log(e.what());
-            }
-        }
         dropNewPanels();
         throw;
     }
@@ -217,10 +151,9 @@ void TCopyHandOff::MapCheckDone(int taskIndex, int foundCount) {
         return;
     TVLMFileCopyTask& copy = VLMTasks[static_cast<std::size_t>(taskIndex)];
     ControllerList.StartNext(copy.LastId);
-    form_.Host().Log("File copy task " + std::to_string(taskIndex) + " (" + copy.TaskDir + ")  completed. " +
-                     std::to_string(foundCount) + " of " + std::to_string(copy.MapList.size()) + " ok.");
+    form_.Host().Log(CopyCompletionLine(taskIndex, copy.TaskDir, foundCount, copy.MapList.size()));
     try {
-        RestoreImageLines(copy);
+        RestoreImageLines({copy.MapList, copy.FormerImageLines}, form_.Host());
     } catch (const std::exception& e) {
         form_.Host().Log(e.what());
     }
@@ -237,20 +170,6 @@ void TCopyHandOff::MapCheckDone(int taskIndex, int foundCount) {
             }
         }
         form_.Model->RowsChanged();
-    }
-}
-
-void TCopyHandOff::RestoreImageLines(const TVLMFileCopyTask& copy) {
-    for (std::size_t i = 0; i < copy.MapList.size() && i < copy.FormerImageLines.size(); ++i) {
-        const std::string& mapFile = copy.MapList[i];
-        mapfiles::TLines lines;
-        if (ImageIsNextToMap(mapFile, lines) || lines.size() <= ImageLine)
-            continue;
-        if (lines[ImageLine] == copy.FormerImageLines[i])
-            continue;
-        lines[ImageLine] = copy.FormerImageLines[i];
-        mapfiles::SaveMapLines(lines, mapFile);
-        form_.Host().Log(mapFile + " - image path restored");
     }
 }
 

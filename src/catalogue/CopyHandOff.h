@@ -71,8 +71,6 @@ public:
 
 private:
     void PostRemovePanel(int32_t taskId);
-    /// Gives the former image line back to each map of the copy whose image is not next to it.
-    void RestoreImageLines(const TVLMFileCopyTask& copy);
     /// Keeps the panel column's content as tall as the stacked panels, so that it scrolls.
     void FitColumn();
 

@@ -1,0 +1,116 @@
+#include "operations/EngineCopy.h"
+
+#include "engine/FilesUtils.h"
+#include "engine/Planning.h"
+#include "mapfiles/MapSave.h"
+#include "mapfiles/Utils.h"
+#include "operations/FieldEdits.h"
+#include "platform/Files.h"
+
+#include <exception>
+#include <filesystem>
+
+namespace velmora {
+namespace {
+
+constexpr std::size_t ImageLine = 2; // the third line of a map file names its image
+
+// Reads the map file's lines; true when line 3 names a file lying next to the map file.
+bool ImageIsNextToMap(const std::string& mapFile, mapfiles::TLines& lines) {
+    std::string bytes;
+    if (!platform::ReadWholeFile(mapFile, bytes).Ok())
+        return false;
+    lines = mapfiles::SplitLines(bytes);
+    if (lines.size() <= ImageLine)
+        return false;
+    const std::string name = mapfiles::ExtractImageName(lines[ImageLine]);
+    if (name.empty())
+        return false;
+    return platform::IsRegularFile((std::filesystem::path(mapFile).parent_path() / name).string());
+}
+
+} // namespace
+
+bool PlanImageCopy(const TImageCopyPairs& pairs, std::vector<tolva::TFileCopyTask>& tasks,
+                   ICommandHost& host) {
+    // The engine's lists are program-wide; they hold these pairs only while the copy is validated.
+    struct TReleaseLists {
+        ~TReleaseLists() {
+            tolva::InputFiles = {};
+            tolva::OutputFiles = {};
+        }
+    } release;
+    tolva::InputFiles.Files = pairs.Sources;
+    tolva::OutputFiles.Files = pairs.Targets;
+
+    // Files below ctDontLessThan form a task of their own.
+    tolva::NoSmallFilesTask = false;
+    if (!tolva::ValidateFileLists()) {
+        host.Log("Could not create file copy task. Stopped.");
+        host.Log(tolva::ValidationError);
+        return false;
+    }
+
+    // Every task is planned before any map file changes: a copy that cannot be planned must not leave
+    // maps naming images that will never come.
+    tasks = tolva::CopyTasks;
+    std::vector<std::string> report; // shared by the copy's tasks, never cleared between them
+    for (auto& task : tasks) {
+        if (!tolva::BuildProfile(task, report)) {
+            host.Log("Could not build file copy profile. Stopped.");
+            for (const auto& line : report)
+                host.Log(line);
+            tasks.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+TCutImageLines CutImageLines(TMapRows& rows, ICommandHost& host) {
+    TCutImageLines cut;
+    std::vector<TMapRow*> done;
+    try {
+        for (auto& row : rows) {
+            if (!row->Checked)
+                continue;
+            const std::string former =
+                row->Data.Lines.size() > ImageLine ? row->Data.Lines[ImageLine] : std::string();
+            RemoveImagePath(*row);
+            done.push_back(row.get());
+            cut.MapList.push_back(row->Data.MapFileName);
+            cut.FormerImageLines.push_back(former);
+        }
+    } catch (...) {
+        for (std::size_t i = 0; i < done.size(); ++i) {
+            done[i]->Data.Lines[ImageLine] = cut.FormerImageLines[i];
+            try {
+                mapfiles::SaveMapLines(done[i]->Data.Lines, done[i]->Data.MapFileName);
+            } catch (const std::exception& e) {
+                host.Log(e.what());
+            }
+        }
+        throw;
+    }
+    return cut;
+}
+
+void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host) {
+    for (std::size_t i = 0; i < cut.MapList.size() && i < cut.FormerImageLines.size(); ++i) {
+        const std::string& mapFile = cut.MapList[i];
+        mapfiles::TLines lines;
+        if (ImageIsNextToMap(mapFile, lines) || lines.size() <= ImageLine ||
+            lines[ImageLine] == cut.FormerImageLines[i])
+            continue;
+        lines[ImageLine] = cut.FormerImageLines[i];
+        mapfiles::SaveMapLines(lines, mapFile);
+        host.Log(mapFile + " - image path restored");
+    }
+}
+
+std::string CopyCompletionLine(int k, const std::string& taskDir, int found, std::size_t count) {
+    return "File copy task " + std::to_string(k) + " (" + taskDir + ")  completed. " + std::to_string(found) +
+           " of " + std::to_string(count) + " ok.";
+}
+
+} // namespace velmora

@@ -1,0 +1,41 @@
+#pragma once
+
+// The image copy's steps around the copy engine, shared by the main window (progress panels) and
+// velmora-cli (a console run of each task): every task planned before anything changes, the image
+// directory cut from the marked map files with each former line kept, the completion line, and the
+// former line given back to every map whose image did not arrive.
+
+#include "engine/CopyTask.h"
+#include "operations/CommandHost.h"
+#include "operations/MapList.h"
+#include "operations/PlainCopies.h"
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+/// Validates the pairs into copy tasks (files below ctDontLessThan in a task of their own, last) and
+/// plans every one of them. On failure logs why and returns false; nothing has been changed.
+bool PlanImageCopy(const TImageCopyPairs& pairs, std::vector<tolva::TFileCopyTask>& tasks,
+                   ICommandHost& host);
+
+/// The marked maps of a copy and the image line each had before the copy cut its directory.
+struct TCutImageLines {
+    std::vector<std::string> MapList;
+    std::vector<std::string> FormerImageLines;
+};
+
+/// Cuts the image directory from every marked map file, in list order, without reading the rows again.
+/// When a file cannot be written, the ones already cut get their former line back and the error is
+/// raised again.
+TCutImageLines CutImageLines(TMapRows& rows, ICommandHost& host);
+
+/// Gives the former image line back to each map whose image is not next to it, logging
+/// "<map file> - image path restored" for each.
+void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host);
+
+/// "File copy task k (dir)  completed. n of count ok."
+std::string CopyCompletionLine(int k, const std::string& taskDir, int found, std::size_t count);
+
+} // namespace velmora
