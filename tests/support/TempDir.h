@@ -47,8 +47,9 @@ public:
         auto to = path_ / (rel.empty() ? from.filename() : fs::path(rel));
         fs::create_directories(fs::is_directory(from) ? to : to.parent_path());
         fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        for (auto& e : fs::recursive_directory_iterator(to))
-            fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
+        if (fs::is_directory(to))
+            for (auto& e : fs::recursive_directory_iterator(to))
+                fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
         fs::permissions(to, fs::perms::owner_write, fs::perm_options::add);
         return to.string();
     }
