@@ -1,10 +1,20 @@
 // velmora-cli copy functional|flat|plain|to-image-dirs|images [--to DEST] [--recursive] [--yes] DIR...
+// The images go through the copy engine when vlm.ini turns vlUseTolva on, else through the platform copy.
 
 #include "CliCommand.h"
 #include "CommandRows.h"
+#include "ConsoleTask.h"
 #include "StdoutHost.h"
+#include "engine/TolvaGlobalVars.h"
+#include "operations/CheckMapsThread.h"
+#include "operations/EngineCopy.h"
 #include "operations/FunctionalCopy.h"
 #include "operations/PlainCopies.h"
+#include "operations/RowReload.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <set>
@@ -42,6 +52,39 @@ public:
         }
     }
 };
+
+// Whether vlm.ini asks for the copy engine (vlUseTolva in section "main").
+bool UseTolva() {
+    return platform::IniFile(platform::SettingsFilePath("vlm.ini")).ReadInteger("main", "vlUseTolva", 0) != 0;
+}
+
+// The image copy through the copy engine: every task planned first, then the image directory cut from the
+// marked maps, the tasks run one after another on the console, the maps checked, and the former image line
+// given back to each map whose image did not arrive. True when every map finds its image.
+bool CopyImagesByEngine(TMapRows& rows, const TImageCopyPairs& pairs, const std::string& taskDir,
+                        ICommandHost& host) {
+    tolva::ReadTolvaSettings(platform::SettingsFilePath("tolva.ini"));
+    std::vector<tolva::TFileCopyTask> tasks;
+    if (!PlanImageCopy(pairs, tasks, host))
+        return false;
+    TCutImageLines cut = CutImageLines(rows, host);
+    tolvacopy::InstallInterruptHandler();
+    const bool progress = ::isatty(STDERR_FILENO) != 0;
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        tasks[i].TaskId = static_cast<int32_t>(i);
+        const auto outcome = tolvacopy::RunTask(tasks[i], progress, stdout);
+        std::fflush(stdout);
+        // Ctrl+C stops the copy as a whole; the maps are still checked and mended below.
+        if (outcome == tolvacopy::TaskOutcome::Canceled || tolvacopy::Interrupted)
+            break;
+    }
+    const int found = TCheckMapsThread::CountMapsWithImage(cut.MapList);
+    host.Log(CopyCompletionLine(0, taskDir, found, cut.MapList.size()));
+    RestoreImageLines(cut, host);
+    for (auto& row : rows)
+        ReloadRow(*row);
+    return found == static_cast<int>(cut.MapList.size());
+}
 
 const std::set<std::string> NeedDestination = {"functional", "flat", "plain"};
 const std::set<std::string> Kinds = {"functional", "flat", "plain", "to-image-dirs", "images"};
@@ -101,7 +144,13 @@ int RunCopy(const std::vector<std::string>& args) {
         done = rows.empty() || CopyMapsToImageDirs(rows, copies, host);
     } else {
         bool copied = rows.empty();
+        const bool engine = UseTolva();
         CopyImages(rows, host, [&](TImageCopyPairs pairs) {
+            if (engine) {
+                copied =
+                    CopyImagesByEngine(rows, pairs, a.Dirs.empty() ? std::string() : a.Dirs.front(), host);
+                return;
+            }
             ConsoleFollower follower;
             copied = CopyImagesByShell(rows, pairs, host, &follower);
         });
