@@ -113,7 +113,9 @@ SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest
         return SysResult::FromErrno(errno);
     if (outSt.st_dev == st.st_dev && outSt.st_ino == st.st_ino)
         return SysResult::FromErrno(EINVAL);
-    if (::ftruncate(out.get(), 0) != 0)
+    // Only an existing file is cut: ext4 flushes a file on close once it has been truncated to zero,
+    // which would make every new small file cost a disk round trip.
+    if (outSt.st_size != 0 && ::ftruncate(out.get(), 0) != 0)
         return SysResult::FromErrno(errno);
 
     int err = CopyBytes(in.get(), out.get(), progress);
