@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <cstdio>
 #include <exception>
 
 namespace velmora {
@@ -21,6 +22,14 @@ namespace {
 
 // The panel's copy number, shown in its caption and used by the chain.
 constexpr const char* CopyIndexProperty = "Tag";
+
+// Where the lines of a closing window go.
+class TStderrHost : public ICommandHost {
+public:
+    void Log(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+    bool AskYesNo(const std::string&) override { return false; }
+    std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return {}; }
+};
 
 } // namespace
 
@@ -31,6 +40,20 @@ TCopyHandOff::TCopyHandOff(TMainForm& form) : form_(form), self_(std::make_share
 
 TCopyHandOff::~TCopyHandOff() {
     *self_ = nullptr;
+    // The window is closing: the panels go first, which stops their workers; then every copy that never
+    // completed gives the former image line back to its maps whose image did not arrive. The window's log
+    // is gone by now, so the lines go to standard error.
+    ControllerList.OnEmpty = nullptr;
+    while (ControllerList.Count() > 0)
+        ControllerList.Remove(ControllerList.Panel(ControllerList.Count() - 1)->GetTaskId());
+    TStderrHost host;
+    for (const auto& copy : VLMTasks) {
+        try {
+            RestoreImageLines({copy.MapList, copy.FormerImageLines}, host);
+        } catch (const std::exception& e) {
+            host.Log(e.what());
+        }
+    }
 }
 
 void TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs) {

@@ -272,6 +272,17 @@ private slots:
         verifyArrived(maps[1]);
         verifyArrived(maps[2]);
     }
+
+    // Closing the window stops a running copy; its maps do not keep naming an image that never came.
+    void closingTheWindowGivesTheImageLinesBack() {
+        open({{"maps/north/big.map", 48 << 20}});
+        const std::string formerLine = imageLine(maps[0]);
+        form->MenuItem("mnuCopyImages")->trigger();
+        QCOMPARE(imageLine(maps[0]), std::string("big.jpg"));
+        form.reset();
+        QCOMPARE(imageLine(maps[0]), formerLine);
+        QVERIFY(!std::filesystem::exists(imageNextTo(maps[0])));
+    }
 };
 
 QTEST_MAIN(TestCopyHandOff)
