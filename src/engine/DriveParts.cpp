@@ -68,12 +68,12 @@ int TWindowsDriveParts::Compare(const std::string& a, const std::string& b) cons
 TMountDriveParts::TMountDriveParts() : mounts_(platform::MountTable::Read()) {}
 
 std::string TMountDriveParts::DrivePart(const std::string& path) const {
-    const platform::MountEntry* m = mounts_.Find(platform::CanonicalPath(path));
+    const platform::MountEntry* m = mounts_.Find(canonical_.Resolve(path));
     return m ? m->MountPoint : std::string();
 }
 
 std::vector<std::string> TMountDriveParts::PathParts(const std::string& path) const {
-    std::string c = platform::CanonicalPath(path);
+    std::string c = canonical_.Resolve(path);
     const platform::MountEntry* m = mounts_.Find(c);
     std::string drive = m ? m->MountPoint : std::string();
     std::vector<std::string> parts{drive};

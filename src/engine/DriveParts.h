@@ -51,6 +51,8 @@ public:
 
 private:
     platform::MountTable mounts_;
+    // A task names thousands of files in a few folders; each folder is resolved once.
+    mutable platform::CanonicalPathCache canonical_;
 };
 
 /// The form of the running system, with a fresh look at its mounts.

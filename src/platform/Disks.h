@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -14,6 +15,16 @@ namespace platform {
 /// The absolute form of a path with every link of its nearest existing parent resolved; the part
 /// that does not exist yet is appended unchanged. Empty when not even "/" can be resolved.
 std::string CanonicalPath(const std::string& path);
+
+/// CanonicalPath for many files of few folders: each folder is resolved once. A file that is itself
+/// a link is resolved whole. The answers assume the folders do not change while the cache lives.
+class CanonicalPathCache {
+public:
+    std::string Resolve(const std::string& path);
+
+private:
+    std::unordered_map<std::string, std::string> dirs_;
+};
 
 /// One line of the system's mount table.
 struct MountEntry {

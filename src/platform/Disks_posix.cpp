@@ -147,6 +147,23 @@ std::string CanonicalPath(const std::string& path) {
     }
 }
 
+std::string CanonicalPathCache::Resolve(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == path.size())
+        return CanonicalPath(path);
+    std::string leaf = path.substr(slash + 1);
+    struct stat st {};
+    if (leaf == "." || leaf == ".." || (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)))
+        return CanonicalPath(path);
+    std::string dir = path.substr(0, slash);
+    auto it = dirs_.find(dir);
+    if (it == dirs_.end())
+        it = dirs_.emplace(dir, CanonicalPath(dir)).first;
+    if (it->second.empty())
+        return {};
+    return it->second == "/" ? "/" + leaf : it->second + "/" + leaf;
+}
+
 MountTable MountTable::Read() {
     MountTable t;
     std::ifstream in("/proc/self/mountinfo");

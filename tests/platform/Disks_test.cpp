@@ -35,6 +35,25 @@ TEST(Disks, CanonicalPathResolvesLinksAndKeepsTheMissingTail) {
     EXPECT_EQ(CanonicalPath("/"), "/");
 }
 
+TEST(Disks, TheFolderCacheAnswersAsTheWholeResolutionDoes) {
+    namespace fs = std::filesystem;
+    testsupport::TempDir dir;
+    fs::create_directories(dir.path() / "real/sub");
+    dir.write("real/sub/a.bin", "x");
+    dir.write("elsewhere/target.bin", "y");
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "via");
+    fs::create_symlink(dir.path() / "elsewhere/target.bin", dir.path() / "real/sub/link.bin");
+
+    platform::CanonicalPathCache cache;
+    for (const char* rel : {"real/sub/a.bin", "via/sub/a.bin", "via/sub/new.bin", "via/missing/deeper/x.bin",
+                            "real/sub/link.bin", "via/sub/../sub/a.bin", "via/sub/", "via/sub/."}) {
+        std::string p = dir.file(rel);
+        // Twice: the second answer comes from the cache.
+        EXPECT_EQ(cache.Resolve(p), platform::CanonicalPath(p)) << rel;
+        EXPECT_EQ(cache.Resolve(p), platform::CanonicalPath(p)) << rel;
+    }
+}
+
 TEST(Disks, RootFileSystem) {
     struct statvfs s {};
     ASSERT_EQ(::statvfs("/", &s), 0);
