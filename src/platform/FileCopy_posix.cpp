@@ -1,4 +1,5 @@
 #include "platform/FileCopy.h"
+#include "platform/UniqueFd_posix_p.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,25 +13,7 @@ namespace {
 // Pieces small enough that a progress report and a stop come several times a second on a slow disk.
 constexpr int64_t kPiece = 8 * 1024 * 1024;
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int closeNow() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
+using Fd = detail::UniqueFd;
 
 // Copies one piece with the kernel; 0 at the end, -1 with errno set, or the bytes moved.
 // EXDEV, ENOSYS, EOPNOTSUPP and EINVAL mean the file systems cannot do it: the caller falls back.

@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/UniqueFd_posix_p.h"
 
 #include <cerrno>
 #include <climits>
@@ -22,26 +23,7 @@ namespace {
     return result;
 }
 
-class FdCloser {
-public:
-    explicit FdCloser(int fd) : fd_(fd) {}
-    ~FdCloser() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-    int get() const { return fd_; }
-    /// Closes now and reports the failure of close itself (for written files it can carry a write error).
-    int closeNow() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
+using FdCloser = detail::UniqueFd;
 
 bool StatPath(const std::string& path, struct stat& st) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
