@@ -30,14 +30,19 @@ std::shared_ptr<TFlusher> TFlusher::Create(bool createSuspended, const TFileCopy
 
 void TSmallFilesCopier::Execute() {
     const auto& files = *Task.FileList;
+    // Files of one folder follow each other in the list; the folder is tested once for all of them.
+    std::string readyFolder;
     for (size_t i = 0; i < files.size(); ++i) {
         const auto index = static_cast<uint32_t>(i);
         const auto& file = files[i];
         const std::string folder = platform::PathDir(file.Dest);
-        if (!folder.empty() && !platform::IsDirectory(folder) && !platform::MakeDirs(folder)) {
-            EngineLastError = platform::LastSystemError();
-            copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weCreateDir, index);
-            return;
+        if (!folder.empty() && folder != readyFolder) {
+            if (!platform::IsDirectory(folder) && !platform::MakeDirs(folder)) {
+                EngineLastError = platform::LastSystemError();
+                copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weCreateDir, index);
+                return;
+            }
+            readyFolder = folder;
         }
         if (const auto r = platform::CopyFileKeepingTime(file.Source, file.Dest); !r.Ok()) {
             EngineLastError = r.Code;
@@ -59,7 +64,13 @@ void TFlusher::Execute() {
     // leaves every file's own flush below with nothing to wait for, so the task is durable at about
     // the cost of one sync, and each file is still flushed and reported in order.
     std::vector<uint64_t> flushed;
+    std::string lastFolder;
     for (const auto& file : files) {
+        // One file system query per folder, not per file.
+        std::string folder = platform::PathDir(file.Dest);
+        if (folder == lastFolder)
+            continue;
+        lastFolder = std::move(folder);
         const uint64_t fs = platform::FileSystemIdOf(file.Dest);
         if (fs == 0 || std::find(flushed.begin(), flushed.end(), fs) != flushed.end())
             continue;
