@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -25,7 +26,7 @@ bool WriteMMPXYStepByStep(mapfiles::TLines& lines, const std::vector<mapfiles::T
             int at = pos;
             if (mapfiles::FindKeyValue(lines, key, at).empty())
                 break;
-            lines.erase(lines.begin() + at);
+            lines.Erase(static_cast<size_t>(at));
             pos = at;
             removed = true;
         }
@@ -33,9 +34,9 @@ bool WriteMMPXYStepByStep(mapfiles::TLines& lines, const std::vector<mapfiles::T
     if (!removed)
         pos = numLine + 1;
     for (size_t i = 0; i < points.size(); ++i)
-        lines.insert(lines.begin() + pos + static_cast<int>(i), "MMPXY," + std::to_string(i + 1) + "," +
-                                                                    std::to_string(points[i].X) + "," +
-                                                                    std::to_string(points[i].Y));
+        lines.Insert(static_cast<size_t>(pos) + i, "MMPXY," + std::to_string(i + 1) + "," +
+                                                       std::to_string(points[i].X) + "," +
+                                                       std::to_string(points[i].Y));
     return true;
 }
 

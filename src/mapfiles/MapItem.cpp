@@ -38,7 +38,7 @@ public:
     [[noreturn]] void Fail(const std::string& reason) const { throw MapFileError(item_.MapFileName, reason); }
 
     /// Line n of the file, counted from 1.
-    const std::string& Line(size_t n) const {
+    std::string_view Line(size_t n) const {
         if (item_.Lines.size() < n)
             Fail("the file has " + std::to_string(item_.Lines.size()) + " lines, at least 5 are needed");
         return item_.Lines[n - 1];
@@ -61,19 +61,23 @@ public:
     void Run(std::string_view bytes) {
         auto& t = texts_;
         auto& it = item_;
-        SplitLinesInto(bytes, it.Lines);
+        try {
+            it.Lines.AssignBytes(bytes);
+        } catch (const std::length_error&) {
+            Fail("the file is too large");
+        }
 
         t[colMapPath] = platform::PathDir(it.MapFileName);
         t[colMapFile] = platform::PathName(it.MapFileName);
         t[colMapName] = Line(2);
-        const std::string& imageLine = Line(3);
+        const std::string_view imageLine = Line(3);
         t[colImageName] = ExtractImageName(imageLine);
         t[colImagePath] = ExtractImageDir(imageLine);
 
         if (t[colImagePath].empty())
             t[colImageFound].clear();
         else
-            t[colImageFound] = YesNo(platform::IsRegularFile(imageLine));
+            t[colImageFound] = YesNo(platform::IsRegularFile(std::string(imageLine)));
         if (t[colImageFound] == "yes")
             t[colImageNear].clear();
         else
@@ -81,12 +85,12 @@ public:
                 YesNo(platform::IsRegularFile(platform::JoinPath(t[colMapPath], t[colImageName])));
         it.Correct = t[colImageFound] == "yes" || t[colImageNear] == "yes";
 
-        TLines datum = SplitByComma(Line(5));
+        TFields datum = SplitByComma(Line(5));
         if (datum.empty())
             Fail("line 5 (the datum) is empty");
         t[colDatum] = datum[0];
 
-        TLines projection = SplitByComma(GetKeyValue(it.Lines, "Map Projection"));
+        TFields projection = SplitByComma(GetKeyValue(it.Lines, "Map Projection"));
         if (projection.empty())
             Fail("no \"Map Projection\" line with a value");
         t[colProjection] = projection[0];
@@ -102,7 +106,7 @@ public:
         if (it.MMPNum < 0)
             Fail("\"MMPNUM\": negative point count " + t[colMMPNum]);
 
-        TLines iwh = SplitByComma(RequiredKey("IWH"));
+        TFields iwh = SplitByComma(RequiredKey("IWH"));
         if (iwh.size() < 3)
             Fail("\"IWH\" has fewer than three fields");
         it.ImgWidth = ToInt(iwh[1], "\"IWH\" width");
@@ -141,7 +145,14 @@ void LoadMapItemFromBytes(TItemData& item, TMapTexts& texts, std::string_view by
 }
 
 void LoadMapItem(TItemData& item, TMapTexts& texts) {
-    std::string bytes;
+    // One read buffer per thread serves every file: the lines keep a copy of their own.
+    thread_local std::string bytes;
+    struct TTrim {
+        ~TTrim() {
+            if (bytes.capacity() > (std::size_t{1} << 20))
+                std::string().swap(bytes); // a rare huge file does not stay in memory
+        }
+    } trim;
     platform::SysResult r = platform::ReadWholeFile(item.MapFileName, bytes);
     if (!r.Ok())
         throw MapFileError(item.MapFileName, "cannot be read: " + r.Text);

@@ -4,6 +4,8 @@
 // the map is correct (its image is found). LoadMapItem is the single place where a file becomes
 // the facts the rest of the system works with; every command rereads its rows through it.
 
+#include "mapfiles/MapLines.h"
+
 #include <array>
 #include <cstdint>
 #include <stdexcept>
@@ -12,9 +14,6 @@
 #include <vector>
 
 namespace mapfiles {
-
-/// The file's lines as bytes, without line ends. Bytes are never decoded or re-encoded.
-using TLines = std::vector<std::string>;
 
 /// One moving-map border point, in image pixels.
 struct TMMPXY {

@@ -58,7 +58,7 @@ std::string RemoveBlanks(std::string_view s) {
     return out;
 }
 
-int32_t PointField(const TLines& fields, size_t i, std::string_view line) {
+int32_t PointField(const TFields& fields, size_t i, std::string_view line) {
     int32_t v = 0;
     std::string text = RemoveBlanks(fields[i]);
     if (!TryStrToInt(text, v))
@@ -103,39 +103,14 @@ int64_t DecimalMagnitude(std::string_view number) {
 
 } // namespace
 
-void SplitLinesInto(std::string_view bytes, TLines& lines) {
-    if (size_t nul = bytes.find('\0'); nul != std::string_view::npos)
-        bytes = bytes.substr(0, nul);
-    size_t count = 0;
-    size_t start = 0;
-    const size_t n = bytes.size();
-    while (start < n) {
-        // The line ends at the first CR or LF; memchr finds both quickly on long lines.
-        const char* from = bytes.data() + start;
-        const void* lf = std::memchr(from, '\n', n - start);
-        size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) : n;
-        if (const void* cr = std::memchr(from, '\r', end - start))
-            end = static_cast<size_t>(static_cast<const char*>(cr) - bytes.data());
-        if (count < lines.size())
-            lines[count].assign(bytes.data() + start, end - start);
-        else
-            lines.emplace_back(bytes.substr(start, end - start));
-        ++count;
-        if (end < n && bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
-    lines.resize(count);
-}
-
 TLines SplitLines(std::string_view bytes) {
     TLines lines;
-    SplitLinesInto(bytes, lines);
+    lines.AssignBytes(std::string(bytes));
     return lines;
 }
 
-TLines SplitByComma(std::string_view text) {
-    TLines fields;
+TFields SplitByComma(std::string_view text) {
+    TFields fields;
     size_t i = 0;
     const size_t n = text.size();
     while (i < n) {
@@ -203,12 +178,12 @@ bool ReadMMPXY(const TLines& lines, std::vector<TMMPXY>& points) {
         std::string value = FindKeyValue(lines, "MMPXY", pos);
         if (value.empty())
             return false;
-        TLines fields = SplitByComma(value);
-        const std::string& line = lines[static_cast<size_t>(pos)];
+        TFields fields = SplitByComma(value);
+        const std::string_view line = lines[static_cast<size_t>(pos)];
         if (fields.empty() || PointField(fields, 0, line) != i)
             return false;
         if (fields.size() < 3)
-            throw ConvertError("too few fields in the line \"" + line + "\"");
+            throw ConvertError("too few fields in the line \"" + std::string(line) + "\"");
         points[static_cast<size_t>(i - 1)] = TMMPXY{PointField(fields, 1, line), PointField(fields, 2, line)};
     }
     return true;
@@ -234,11 +209,10 @@ bool SetKeyValue(TLines& lines, std::string_view key, std::string_view value, in
     int line = FindKeyLine(lines, key, pos, old);
     if (line < 0)
         return false;
-    std::string& text = lines[static_cast<size_t>(line)];
     std::string fresh;
     fresh.reserve(key.size() + 1 + value.size());
     fresh.append(key).append(",").append(value);
-    text = std::move(fresh);
+    lines.Set(static_cast<size_t>(line), fresh);
     pos = line;
     return true;
 }
@@ -273,28 +247,34 @@ bool WriteMMPXY(TLines& lines, const std::vector<TMMPXY>& points) {
             from = lastDropped + 1;
     }
 
+    // The new point lines go where the last removed line stood, or right after the count line
+    // when none went; insertAt counts the kept lines before that place.
     size_t insertAt = static_cast<size_t>(pos) + 1;
     if (removed) {
-        size_t kept = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i == lastDropped)
-                insertAt = kept; // where the last removed line stood
-            if (!drop[i]) {
-                if (kept != i)
-                    lines[kept] = std::move(lines[i]);
-                ++kept;
-            }
-        }
-        lines.resize(kept);
+        insertAt = 0;
+        for (size_t i = 0; i < lastDropped; ++i)
+            insertAt += drop[i] ? 0 : 1;
     }
-
-    TLines fresh;
-    fresh.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
-        fresh.push_back("MMPXY," + std::to_string(i + 1) + "," + std::to_string(points[i].X) + "," +
-                        std::to_string(points[i].Y));
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                 std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    TLines rewritten;
+    bool added = false;
+    auto addPoints = [&] {
+        for (size_t i = 0; i < points.size(); ++i)
+            rewritten.push_back("MMPXY," + std::to_string(i + 1) + "," + std::to_string(points[i].X) + "," +
+                                std::to_string(points[i].Y));
+        added = true;
+    };
+    size_t kept = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (kept == insertAt && !added)
+            addPoints();
+        if (!drop[i]) {
+            rewritten.push_back(lines[i]);
+            ++kept;
+        }
+    }
+    if (!added)
+        addPoints();
+    lines = std::move(rewritten);
     return true;
 }
 

@@ -22,19 +22,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// The fields of one line.
+using TFields = std::vector<std::string>;
+
 /// Cuts the bytes of a file into lines at CR LF, a lone CR or a lone LF. The last line needs no
 /// line break; a NUL byte ends the text.
 TLines SplitLines(std::string_view bytes);
-
-/// SplitLines into an existing list, reusing the memory its lines already hold (a reader that goes
-/// through thousands of files with one list allocates almost nothing).
-void SplitLinesInto(std::string_view bytes, TLines& lines);
 
 /// The fields of a comma-separated text. Fields keep their blanks; an empty text gives no field; a
 /// comma at the end gives a last empty field. A field that starts with a double quote runs to the
 /// matching quote ("" inside stands for one quote); the quotes are dropped, and so is anything
 /// between the closing quote and the next comma.
-TLines SplitByComma(std::string_view text);
+TFields SplitByComma(std::string_view text);
 
 /// The value of the first line that has the key, or empty when no line has it.
 std::string GetKeyValue(const TLines& lines, std::string_view key);

@@ -15,10 +15,11 @@ bool FindsItsImage(const std::string& mapFile) {
     std::string bytes;
     if (!platform::ReadWholeFile(mapFile, bytes).Ok())
         return false;
-    const mapfiles::TLines lines = mapfiles::SplitLines(bytes);
+    mapfiles::TLines lines;
+    lines.AssignBytes(std::move(bytes));
     if (lines.size() <= ImageLine)
         return false;
-    const std::string& image = lines[ImageLine];
+    const std::string image(lines[ImageLine]);
     if (mapfiles::ShellPathExists(image))
         return !mapfiles::ShellPathIsDir(image);
     // The map file's directory, its separator included.

@@ -20,7 +20,7 @@ bool ImageIsNextToMap(const std::string& mapFile, mapfiles::TLines& lines) {
     std::string bytes;
     if (!platform::ReadWholeFile(mapFile, bytes).Ok())
         return false;
-    lines = mapfiles::SplitLines(bytes);
+    lines.AssignBytes(std::move(bytes));
     if (lines.size() <= ImageLine)
         return false;
     const std::string name = mapfiles::ExtractImageName(lines[ImageLine]);
@@ -74,8 +74,8 @@ TCutImageLines CutImageLines(TMapRows& rows, ICommandHost& host) {
         for (auto& row : rows) {
             if (!row->Checked)
                 continue;
-            const std::string former =
-                row->Data.Lines.size() > ImageLine ? row->Data.Lines[ImageLine] : std::string();
+            const std::string former(row->Data.Lines.size() > ImageLine ? row->Data.Lines[ImageLine]
+                                                                        : std::string_view());
             RemoveImagePath(*row);
             done.push_back(row.get());
             cut.MapList.push_back(row->Data.MapFileName);
@@ -83,7 +83,7 @@ TCutImageLines CutImageLines(TMapRows& rows, ICommandHost& host) {
         }
     } catch (...) {
         for (std::size_t i = 0; i < done.size(); ++i) {
-            done[i]->Data.Lines[ImageLine] = cut.FormerImageLines[i];
+            done[i]->Data.Lines.Set(ImageLine, cut.FormerImageLines[i]);
             try {
                 mapfiles::SaveMapLines(done[i]->Data.Lines, done[i]->Data.MapFileName);
             } catch (const std::exception& e) {
@@ -102,7 +102,7 @@ void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host) {
         if (ImageIsNextToMap(mapFile, lines) || lines.size() <= ImageLine ||
             lines[ImageLine] == cut.FormerImageLines[i])
             continue;
-        lines[ImageLine] = cut.FormerImageLines[i];
+        lines.Set(ImageLine, cut.FormerImageLines[i]);
         mapfiles::SaveMapLines(lines, mapFile);
         host.Log(mapFile + " - image path restored");
     }

@@ -53,7 +53,7 @@ void SetMovingMap(TMapRows& rows, ICommandHost& host, const char* value) {
 void RemoveImagePath(TMapRow& row) {
     RequireLines(row, ImageLine + 1);
     auto& lines = row.Data.Lines;
-    lines[ImageLine] = mapfiles::ExtractImageName(lines[ImageLine]);
+    lines.Set(ImageLine, mapfiles::ExtractImageName(lines[ImageLine]));
     mapfiles::SaveMapLines(lines, row.Data.MapFileName);
 }
 

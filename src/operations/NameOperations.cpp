@@ -47,14 +47,14 @@ bool RenameRow(TMapRow& row, ICommandHost& host) {
         host.Log(old + " - could not rename image file.");
         return false;
     }
-    const std::string formerImageLine = row.Data.Lines[ImageLine];
-    row.Data.Lines[ImageLine] = newImage;
+    const std::string formerImageLine(row.Data.Lines[ImageLine]);
+    row.Data.Lines.Set(ImageLine, newImage);
     try {
         mapfiles::SaveMapLines(row.Data.Lines, old);
     } catch (...) {
         // The map file still names the image by its old name: give the image that name back, so that the
         // pair keeps working, before the error ends the command.
-        row.Data.Lines[ImageLine] = formerImageLine;
+        row.Data.Lines.Set(ImageLine, formerImageLine);
         if (platform::MoveFileNoReplace(newImage, image).Ok())
             host.Log(old + " - could not save map file, image file name restored.");
         else
@@ -96,8 +96,10 @@ void RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) {
         if (!row->Checked)
             continue;
         RequireLines(*row);
-        if (!RemoveFileExtension(row->Data.Lines[MapNameLine]))
+        std::string name(row->Data.Lines[MapNameLine]);
+        if (!RemoveFileExtension(name))
             continue;
+        row->Data.Lines.Set(MapNameLine, name);
         SaveAndReread(*row);
         ++proceeded;
     }
@@ -132,7 +134,7 @@ TListUpdate ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& sin
         if (!row->Checked)
             continue;
         RequireLines(*row);
-        row->Data.Lines[MapNameLine] = (*lines)[k++];
+        row->Data.Lines.Set(MapNameLine, (*lines)[k++]);
         SaveAndReread(*row);
         ++proceeded;
     }

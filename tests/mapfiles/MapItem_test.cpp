@@ -1,5 +1,6 @@
 #include "MapText.h"
 #include "mapfiles/MapItem.h"
+#include "mapfiles/Utils.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST(LoadMapItem, FourteenTextsOfACompleteMap) {
     EXPECT_EQ(l.item.MMPNum, 4);
     EXPECT_EQ(l.item.ImgWidth, 8000);
     EXPECT_EQ(l.item.ImgHeight, 6000);
-    EXPECT_EQ(l.item.Lines, MapText().Lines());
+    EXPECT_EQ(l.item.Lines, mapfiles::SplitLines(MapText().Bytes()));
     EXPECT_EQ(l.item.Points.size(), 4u);
     EXPECT_EQ(mapfiles::GetImageDir(l.texts, l.item), tmp.file("maps"));
 }
@@ -234,7 +235,7 @@ TEST(LoadMapItem, LineEndsAndOddBytesGiveTheSameRow) {
 
     // Text after a NUL byte is not part of the file.
     std::string cut = map.Bytes() + std::string("\0MM0,No\r\n", 9);
-    EXPECT_EQ(Load(tmp.write("nul.map", cut)).item.Lines, map.Lines());
+    EXPECT_EQ(Load(tmp.write("nul.map", cut)).item.Lines, mapfiles::SplitLines(map.Bytes()));
 }
 
 TEST(LoadMapItem, JunkGivesARowOrAnErrorNeverACrash) {

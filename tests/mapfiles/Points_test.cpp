@@ -15,7 +15,8 @@ TLines Border(int count, std::initializer_list<std::string> pointLines) {
     TLines lines = {"OziExplorer Map Data File Version 2.2", "name",   "a.jpg", "1 ,Map Code,", "WGS 84,",
                     "Moving Map Parameters = Yes",           "MM0,Yes"};
     lines.push_back("MMPNUM," + std::to_string(count));
-    lines.insert(lines.end(), pointLines);
+    for (const auto& line : pointLines)
+        lines.push_back(line);
     lines.push_back("IWH,Map Image Width/Height,8000,6000");
     return lines;
 }
@@ -53,7 +54,7 @@ TEST(ReadMMPXY, OutcomesOfWellAndBadlyNumberedBorders) {
          false,
          {{1, 1}, {0, 0}}},
     };
-    cases[8].lines[7] = "MMPNUM,four";
+    cases[8].lines.Set(7, "MMPNUM,four");
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         Points points = sentinel;
@@ -63,7 +64,7 @@ TEST(ReadMMPXY, OutcomesOfWellAndBadlyNumberedBorders) {
 
     // Point lines above the count line are not seen.
     TLines above = Border(1, {});
-    above.insert(above.begin() + 7, "MMPXY,1,0,0");
+    above.Insert(7, "MMPXY,1,0,0");
     Points points;
     EXPECT_FALSE(mapfiles::ReadMMPXY(above, points));
 }
@@ -127,7 +128,8 @@ TEST(WriteMMPXY, NewPointsTakeThePlaceOfTheOldOnes) {
         ASSERT_TRUE(mapfiles::WriteMMPXY(lines, corners));
 
         TLines expected = Border(4, {});
-        expected.insert(expected.begin() + 8, newPointLines.begin(), newPointLines.end());
+        for (std::size_t i = 0; i < newPointLines.size(); ++i)
+            expected.Insert(8 + i, newPointLines[i]);
         EXPECT_EQ(lines, expected);
 
         Points reread;

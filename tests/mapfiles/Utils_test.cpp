@@ -34,7 +34,7 @@ TEST(SplitLines, AllLineEndsAndTheNulByte) {
 TEST(SplitByComma, FieldsBlanksAndQuotes) {
     struct Case {
         std::string text;
-        TLines fields;
+        mapfiles::TFields fields;
     } cases[] = {
         {"", {}},
         {"a", {"a"}},
