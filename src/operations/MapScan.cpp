@@ -1,7 +1,7 @@
 #include "operations/MapScan.h"
 
 #include "mapfiles/MapScan.h"
-#include "operations/RowReload.h"
+#include "operations/RowLoading.h"
 #include "platform/Files.h"
 
 #include <stdexcept>
@@ -44,14 +44,17 @@ void ScanDirectory(TMapRows& rows, const std::string& dir, bool reuse, ICommandH
         for (auto& row : rows)
             listed.emplace(row->Data.MapFileName, row.get());
     }
-    for (const auto& path : files) {
+    std::vector<TRowLoad> loads;
+    loads.reserve(files.size());
+    for (auto& path : files) {
         TMapRow* row = nullptr;
         if (reuse) {
             auto it = listed.find(path);
             row = it != listed.end() ? it->second : nullptr;
         }
-        ReloadRow(row ? *row : NewRow(rows, path));
+        loads.push_back(row ? TRowLoad{row, {}} : TRowLoad{nullptr, std::move(path)});
     }
+    LoadRows(rows, loads);
 }
 
 int CollectDirsInUse(const TMapRows& rows, TDirList& dirsInUse) {
@@ -77,9 +80,11 @@ void ScanTree(TMapRows& rows, TDirList& dirsInUse, const std::string& dir, IComm
     rows.clear();
     mapfiles::TTreeWalker walker;
     walker.Extension = ".map";
-    walker.OnNewFile = [&](const std::string& mapFile) { ReloadRow(NewRow(rows, mapFile)); };
+    std::vector<TRowLoad> loads;
+    walker.OnNewFile = [&](const std::string& mapFile) { loads.push_back({nullptr, mapFile}); };
     walker.SetTargetPath(dir);
     walker.Walk();
+    LoadRows(rows, loads);
     WriteLoadSummary(rows, dirsInUse, host);
 }
 
