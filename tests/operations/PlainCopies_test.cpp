@@ -166,8 +166,9 @@ TEST_F(PlainCopiesTest, ImageCopyRefusesBeforeCopyingAnything) {
                  host.Lines.end());
         EXPECT_EQ(tail, c.log);
         EXPECT_EQ(host.Questions.size(), c.existingTargets.empty() ? 0u : 1u);
-        if (!c.existingTargets.empty())
+        if (!c.existingTargets.empty()) {
             EXPECT_EQ(host.Questions[0], "2 file(s) will be rewriten. Continue?");
+        }
         for (const auto& t : c.existingTargets)
             EXPECT_EQ(ReadBytes(maps.file(t)), "old target");
     }
@@ -263,8 +264,9 @@ TEST_F(ImageCopyByShellTest, ACancelOrAFailureChangesNoMapFile) {
         ASSERT_EQ(host.Lines.size(), c.logLines);
         EXPECT_EQ(host.Lines.front(), "Copying 3 files...");
         EXPECT_EQ(host.Lines.back(), "Task was not finished. Map files was not changed.");
-        if (!c.cancel)
+        if (!c.cancel) {
             EXPECT_NE(host.Lines[1].find("north/n2.png - Error "), std::string::npos) << host.Lines[1];
+        }
         ExpectUnchanged(before);
         EXPECT_FALSE(fs::exists(dir.file("south/s1.jpg")));
         EXPECT_TRUE(fs::is_directory(dir.file("north/n2.png")) || !fs::exists(dir.file("north/n2.png")));
