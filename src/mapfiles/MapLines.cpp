@@ -54,7 +54,8 @@ void TLines::Set(std::size_t i, std::string_view text) {
     // A text from this very buffer would move while the buffer grows.
     const std::less<const char*> before;
     std::string copy;
-    if (!text.empty() && !before(text.data(), bytes_.data()) && before(text.data(), bytes_.data() + bytes_.size()))
+    if (!text.empty() && !before(text.data(), bytes_.data()) &&
+        before(text.data(), bytes_.data() + bytes_.size()))
         text = copy.assign(text);
     TSpan& span = spans_[i];
     if (text.size() <= span.Length) {
@@ -72,7 +73,8 @@ void TLines::Set(std::size_t i, std::string_view text) {
 void TLines::Insert(std::size_t i, std::string_view text) {
     const std::less<const char*> before;
     std::string copy;
-    if (!text.empty() && !before(text.data(), bytes_.data()) && before(text.data(), bytes_.data() + bytes_.size()))
+    if (!text.empty() && !before(text.data(), bytes_.data()) &&
+        before(text.data(), bytes_.data() + bytes_.size()))
         text = copy.assign(text);
     TSpan span = Append(text);
     spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(i), span);

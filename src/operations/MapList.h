@@ -4,6 +4,7 @@
 // The window's list view is a view over these rows; velmora-cli builds the same list without a window.
 
 #include "mapfiles/MapItem.h"
+#include "platform/BulkMemory.h"
 
 #include <memory>
 #include <vector>
@@ -14,6 +15,10 @@ struct TMapRow {
     mapfiles::TMapTexts Texts; // the caption (text 0) and the thirteen sub-texts
     mapfiles::TItemData Data;  // owned by the row, lives exactly as long as it
     bool Checked = false;      // the check mark: marked rows are the ones commands act on
+
+    // A list holds rows by the hundred thousand: they come from bulk memory, as their lines do.
+    static void* operator new(std::size_t size) { return platform::BulkAllocate(size); }
+    static void operator delete(void* row, std::size_t size) noexcept { platform::BulkRelease(row, size); }
 };
 
 using TMapRows = std::vector<std::unique_ptr<TMapRow>>;

@@ -29,7 +29,8 @@ TEST(TLines, EditsAgreeWithAListOfStrings) {
         return std::string(length, static_cast<char>('a' + pick(26)));
     };
 
-    TLines lines = mapfiles::SplitLines("OziExplorer Map Data File Version 2.2\r\nname\r\na.jpg\r\n\r\nWGS 84,\r\n");
+    TLines lines =
+        mapfiles::SplitLines("OziExplorer Map Data File Version 2.2\r\nname\r\na.jpg\r\n\r\nWGS 84,\r\n");
     std::vector<std::string> model = Plain(lines);
     for (int step = 0; step < 3000; ++step) {
         const std::size_t action = pick(5);

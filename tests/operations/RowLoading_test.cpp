@@ -31,7 +31,8 @@ TEST(LoadRows, ManyFilesGiveTheRowsOfReadingThemInOrder) {
     TMapRows expected;
     for (int i = 0; i < FileCount; ++i) {
         // Every third map finds its image, so the check marks differ from row to row.
-        const std::string path = WriteMap(dir, Name(i) + ".map", Name(i), i % 3 == 0 ? "near.jpg" : "far.jpg");
+        const std::string path =
+            WriteMap(dir, Name(i) + ".map", Name(i), i % 3 == 0 ? "near.jpg" : "far.jpg");
         loads.push_back({nullptr, path});
         AddRow(expected, path);
     }
@@ -79,7 +80,8 @@ TEST(LoadRows, TheFirstFailureEndsTheListThere) {
     }
     ASSERT_EQ(rows.size(), 2u + firstBad + 1);
     EXPECT_EQ(rows[0]->Texts[mapfiles::colMapName], "new before");
-    EXPECT_EQ(rows[1]->Texts[mapfiles::colMapName], "old after") << "a load after the failure changes nothing";
+    EXPECT_EQ(rows[1]->Texts[mapfiles::colMapName], "old after")
+        << "a load after the failure changes nothing";
     for (int i = 0; i < firstBad; ++i)
         EXPECT_EQ(rows[2 + static_cast<std::size_t>(i)]->Texts[mapfiles::colMapName], Name(i));
     EXPECT_EQ(rows.back()->Data.MapFileName, dir.file(Name(firstBad) + ".map"));
