@@ -5,6 +5,7 @@
 #include "mapfiles/Utils.h"
 #include "operations/RowReload.h"
 #include "operations/TextCompare.h"
+#include "platform/Files.h"
 
 #include <functional>
 
@@ -61,8 +62,13 @@ void RemoveImagePathSafely(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return;
     int n = ForEachMarked(rows, [](TMapRow& row) {
-        if (!SameTextAscii(row.Texts[mapfiles::colMapPath], row.Texts[mapfiles::colImagePath]) &&
-            row.Texts[mapfiles::colImageNear] != "yes")
+        // Where file names heed letter case, a folder spelled in another case is another folder: the
+        // image found there would be lost to the map once only its name is left.
+        const std::string& mapDir = row.Texts[mapfiles::colMapPath];
+        const std::string& imageDir = row.Texts[mapfiles::colImagePath];
+        const bool sameFolder =
+            platform::FileNamesHeedCase ? mapDir == imageDir : SameTextAscii(mapDir, imageDir);
+        if (!sameFolder && row.Texts[mapfiles::colImageNear] != "yes")
             return false;
         RemoveImagePath(row);
         return true;

@@ -28,6 +28,10 @@ std::string SystemErrorText(int code);
 /// The native separator between a directory and a name.
 inline constexpr char PathSeparator = '/';
 
+/// Whether the file names of this system tell letter case apart, so that "Maps" and "maps" are two
+/// folders. Names that differ only in case are the same file on Windows, never here.
+inline constexpr bool FileNamesHeedCase = true;
+
 /// Whether a file or a directory of that path exists (symbolic links are followed).
 /// A relative path is taken from the current directory.
 bool PathExists(const std::string& path);

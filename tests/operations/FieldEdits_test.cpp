@@ -40,7 +40,7 @@ TEST(RemoveImagePathSafely, CutsOnlyPathsWhoseImageStaysFound) {
     };
     TempDir dir;
     for (const char* image :
-         {"maps/1.jpg", "img/2.jpg", "maps/3.png", "maps/4.jpg", "maps/5.jpg", "maps/7.jpg"})
+         {"maps/1.jpg", "img/2.jpg", "maps/3.png", "maps/4.jpg", "maps/5.jpg", "maps/7.jpg", "maps/8.jpg"})
         dir.write(image, "jpg");
     const std::string at = dir.str();
     const std::vector<Row> table = {
@@ -49,8 +49,10 @@ TEST(RemoveImagePathSafely, CutsOnlyPathsWhoseImageStaysFound) {
         {"stated path missing, image next to the map", "maps/3.map", "D:/img/3.png", true, "3.png", true},
         {"Windows path, image next to the map", "maps/4.map", "C:\\Maps\\4.jpg", true, "4.jpg", true},
         {"only a file name", "maps/5.map", "5.jpg", true, "5.jpg", true},
-        {"folder equal but for letter case, image nowhere", "MAPS/6.map", at + "/maps/6.jpg", true, "6.jpg",
-         false},
+        // Letter case tells folders apart here: a name alone would leave the map without its image.
+        {"folder equal but for letter case, image nowhere", "MAPS/6.map", at + "/maps/6.jpg", true, "", true},
+        {"folder equal but for letter case, image found there", "MAPS/8.map", at + "/maps/8.jpg", true, "",
+         true},
         {"not marked", "maps/7.map", at + "/maps/7.jpg", false, "", false},
     };
     TMapRows rows;
@@ -65,7 +67,7 @@ TEST(RemoveImagePathSafely, CutsOnlyPathsWhoseImageStaysFound) {
     RecordingHost host;
     velmora::RemoveImagePathSafely(rows, host);
 
-    EXPECT_EQ(host.Lines, std::vector<std::string>{"Path to image removed: 5 maps"});
+    EXPECT_EQ(host.Lines, std::vector<std::string>{"Path to image removed: 4 maps"});
     EXPECT_TRUE(host.Questions.empty());
     for (std::size_t i = 0; i < table.size(); ++i) {
         const auto& r = table[i];
