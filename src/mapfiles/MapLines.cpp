@@ -50,13 +50,18 @@ TLines::TSpan TLines::Append(std::string_view text) {
     return span;
 }
 
-void TLines::Set(std::size_t i, std::string_view text) {
+std::string_view TLines::Detached(std::string_view text, std::string& copy) const {
     // A text from this very buffer would move while the buffer grows.
     const std::less<const char*> before;
-    std::string copy;
     if (!text.empty() && !before(text.data(), bytes_.data()) &&
         before(text.data(), bytes_.data() + bytes_.size()))
-        text = copy.assign(text);
+        return copy.assign(text);
+    return text;
+}
+
+void TLines::Set(std::size_t i, std::string_view text) {
+    std::string copy;
+    text = Detached(text, copy);
     TSpan& span = spans_[i];
     if (text.size() <= span.Length) {
         // Same size or shorter: the line keeps its place.
@@ -71,12 +76,8 @@ void TLines::Set(std::size_t i, std::string_view text) {
 }
 
 void TLines::Insert(std::size_t i, std::string_view text) {
-    const std::less<const char*> before;
     std::string copy;
-    if (!text.empty() && !before(text.data(), bytes_.data()) &&
-        before(text.data(), bytes_.data() + bytes_.size()))
-        text = copy.assign(text);
-    TSpan span = Append(text);
+    TSpan span = Append(Detached(text, copy));
     spans_.insert(spans_.begin() + static_cast<std::ptrdiff_t>(i), span);
 }
 

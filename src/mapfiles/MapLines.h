@@ -87,6 +87,8 @@ private:
         uint32_t Length = 0;
     };
 
+    /// The text itself, or a copy of it in copy when it lies in this list's buffer.
+    std::string_view Detached(std::string_view text, std::string& copy) const;
     /// Adds the text to the end of the buffer and returns where it lies.
     TSpan Append(std::string_view text);
     /// Drops the bytes no line uses any more once they outweigh the ones in use.
