@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "engine/TolvaCommon.h"
 #include "engine/TolvaGlobalVars.h"
 
 namespace tolva::copier {
@@ -16,6 +17,10 @@ int64_t SectorSize() {
 int64_t RoundUpToSector(int64_t remaining) {
     const int64_t sector = SectorSize();
     return (remaining + sector - 1) / sector * sector;
+}
+
+bool HoldsWholeSectors(int64_t size) {
+    return size >= SectorSize() && size % SectorSize() == 0;
 }
 
 int64_t ReadSourceData(platform::FileHandle h, char* buffer, int64_t want, int64_t remaining, int& error) {
@@ -61,6 +66,49 @@ void DiscardDestination(platform::FileHandle h, const std::string& path) {
     platform::SetFileLength(h, 0);
     platform::CloseFile(h);
     platform::DeleteFile(path);
+}
+
+bool TSourceCursor::OpenNext() {
+    Close();
+    ++index_;
+    auto& file = files_[static_cast<size_t>(index_)];
+    handle_ = OpenSourceFile(file.Source, data_.Task().Profile.ReadFlags);
+    if (handle_ == platform::kInvalidFile) {
+        data_.LastError = platform::LastSystemError();
+        return false;
+    }
+    file.LastWrite = platform::GetLastWriteTime(handle_);
+    return true;
+}
+
+void TSourceCursor::Close() {
+    if (handle_ != platform::kInvalidFile)
+        platform::CloseFile(handle_);
+    handle_ = platform::kInvalidFile;
+}
+
+bool TOpenDestination::Create(int index) {
+    const auto& file = files_[static_cast<size_t>(index)];
+    const int64_t preSize = task_.Profile.FileSizeOnCreate == 1 ? file.Size + file.SectorPadding : 0;
+    handle_ = CreateDestFile(file.Dest, task_.Profile.WriteFlags, preSize);
+    if (handle_ == platform::kInvalidFile)
+        return false;
+    index_ = index;
+    return true;
+}
+
+void TOpenDestination::Finish() {
+    const auto& file = files_[static_cast<size_t>(index_)];
+    FinishFile(handle_, file.Dest, file.LastWrite, file.Size);
+    handle_ = platform::kInvalidFile;
+    index_ = -1;
+}
+
+void TOpenDestination::Discard() {
+    if (handle_ != platform::kInvalidFile)
+        DiscardDestination(handle_, files_[static_cast<size_t>(index_)].Dest);
+    handle_ = platform::kInvalidFile;
+    index_ = -1;
 }
 
 void PostTo(const TPanelWnd& port, uint32_t msg, uint32_t wParam, uint32_t lParam) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/CopierData.h"
 #include "engine/WorkerMessages.h"
 #include "platform/RawFile.h"
 
@@ -19,6 +20,10 @@ int64_t SectorSize();
 
 /// remaining rounded up to a whole number of sectors.
 int64_t RoundUpToSector(int64_t remaining);
+
+/// Whether copy memory of size bytes holds at least one sector and whole sectors only; a buffer or
+/// block that does not would never fill, or would move parts of sectors.
+bool HoldsWholeSectors(int64_t size);
 
 /// Reads up to want bytes of a source of which remaining bytes are still to come.
 /// Returns the bytes that belong to the file (never more than remaining, so a source that grew
@@ -38,6 +43,68 @@ int WriteErrorCode(int64_t written);
 /// Removes a destination that this task created and did not finish: cut to zero length first, so
 /// that its blocks go back to the disk even if removing the name fails, then closed and deleted.
 void DiscardDestination(platform::FileHandle h, const std::string& path);
+
+/// The sources of a task's files as a reading thread meets them: one open at a time, in list order.
+class TSourceCursor {
+public:
+    explicit TSourceCursor(TCopierData& data) : data_(data), files_(*data.Task().FileList) {}
+    ~TSourceCursor() { Close(); }
+    TSourceCursor(const TSourceCursor&) = delete;
+    TSourceCursor& operator=(const TSourceCursor&) = delete;
+
+    /// Closes the open source and opens the next file's with the task's ReadFlags. Its last-write
+    /// time goes into the file's LastWrite entry, where the writer finds it when it finishes the
+    /// destination. False, with the system's error code in the data's LastError, when the source
+    /// cannot be opened.
+    bool OpenNext();
+    /// Closes the open source, if any.
+    void Close();
+
+    /// The file whose source is (or was last) open; -1 before the first.
+    int Index() const { return index_; }
+    bool IsLastFile() const { return index_ == static_cast<int>(files_.size()) - 1; }
+    const TFileListRecord& File() const { return files_[static_cast<size_t>(index_)]; }
+
+    /// Reads from the open source as ReadSourceData does.
+    int64_t Read(char* buffer, int64_t want, int64_t remaining, int& error) const {
+        return ReadSourceData(handle_, buffer, want, remaining, error);
+    }
+
+private:
+    TCopierData& data_;
+    TFileListRecords& files_;
+    int index_ = -1;
+    platform::FileHandle handle_ = platform::kInvalidFile;
+};
+
+/// The destination a writing thread has created and not yet finished: the only file that a stop
+/// removes. A file that merely exists under the name of a destination not yet begun was there
+/// before the copy and is never touched.
+class TOpenDestination {
+public:
+    explicit TOpenDestination(const TFileCopyTask& task) : task_(task), files_(*task.FileList) {}
+    TOpenDestination(const TOpenDestination&) = delete;
+    TOpenDestination& operator=(const TOpenDestination&) = delete;
+
+    bool IsOpen() const { return handle_ != platform::kInvalidFile; }
+
+    /// Creates the Dest of file index with the task's WriteFlags, sized ahead to Size + SectorPadding
+    /// when FileSizeOnCreate is 1. False when it cannot be created.
+    bool Create(int index);
+    /// Writes to the open destination as WriteDestData does.
+    int64_t Write(const char* buffer, int64_t count) const { return WriteDestData(handle_, buffer, count); }
+    /// Gives the destination its source's last-write time, cuts the padding off and closes it; from
+    /// then on it stays, whatever happens to the task.
+    void Finish();
+    /// Removes the unfinished destination (DiscardDestination); nothing when none is open.
+    void Discard();
+
+private:
+    const TFileCopyTask& task_;
+    const TFileListRecords& files_;
+    int index_ = -1;
+    platform::FileHandle handle_ = platform::kInvalidFile;
+};
 
 /// Reports to the task's panel; a task without a panel (no port) reports nothing.
 void PostTo(const TPanelWnd& port, uint32_t msg, uint32_t wParam, uint32_t lParam);

@@ -6,17 +6,13 @@
 // between the threads and uses its block memory fully.
 
 #include <atomic>
-#include <memory>
 
 #include "engine/BlockRingData.h"
-#include "platform/Event.h"
+#include "engine/CopierThread.h"
 
 namespace tolva {
 
-struct TBlockM2 {
-    char* Memory = nullptr;
-    platform::ManualResetEvent FreeEvent{true};
-    platform::ManualResetEvent FilledEvent{false};
+struct TBlockM2 : TRingBlock {
     /// The pieces the block holds, back to back from offset 0; rebuilt by the reader at each fill.
     /// A piece that ends a file is the file's SectorPadding longer than its data.
     TBlockInfo Pieces;
@@ -37,28 +33,20 @@ public:
     TJournal Journal;
 };
 
-class TReadThreadM2 : public TWorkerThread {
+class TReadThreadM2 : public TCopierThread<TReadThreadM2, TBatchFileCopyDataM2> {
 public:
-    static std::shared_ptr<TReadThreadM2> Create(std::shared_ptr<TBatchFileCopyDataM2> data);
-    explicit TReadThreadM2(std::shared_ptr<TBatchFileCopyDataM2> data) : data_(std::move(data)) {}
+    using TCopierThread::TCopierThread;
 
 protected:
     void Execute() override;
-
-private:
-    std::shared_ptr<TBatchFileCopyDataM2> data_;
 };
 
-class TWriteThreadM2 : public TWorkerThread {
+class TWriteThreadM2 : public TCopierThread<TWriteThreadM2, TBatchFileCopyDataM2> {
 public:
-    static std::shared_ptr<TWriteThreadM2> Create(std::shared_ptr<TBatchFileCopyDataM2> data);
-    explicit TWriteThreadM2(std::shared_ptr<TBatchFileCopyDataM2> data) : data_(std::move(data)) {}
+    using TCopierThread::TCopierThread;
 
 protected:
     void Execute() override;
-
-private:
-    std::shared_ptr<TBatchFileCopyDataM2> data_;
 };
 
 } // namespace tolva
