@@ -26,7 +26,8 @@ void TSingleThreadM::Execute() {
         return;
     const uint32_t word = ThreadWord(task.TaskId, false);
 
-    // Both sides keep their own half of the journal; one round's pieces are read, then written.
+    // The reading side keeps the journal's ReadBytes, the writing side its WrittenBytes; each round's
+    // pieces are first all read, then all written.
     TJournal journal(task.FileList->size());
     TBlockInfo pieces;
     copier::TPieceReader reader(data, journal, *this, copier::TReadSize::ToMemoryEnd);
