@@ -122,28 +122,44 @@ void TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs) {
 
 void TCopyHandOff::ControllerTaskEnd(tolva::TController& panel) {
     const int32_t id = panel.GetTaskId();
-    const int k = panel.property(CopyIndexProperty).toInt();
-    const TVLMFileCopyTask& copy = VLMTasks.at(static_cast<std::size_t>(k));
-    if (id == copy.LastId) {
-        std::weak_ptr<TCopyHandOff*> self = self_;
-        TCheckMapsThread::Start(copy.MapList, k, [self](int taskIndex, int found) {
-            // On the checking thread: hand the result to the main thread as the window's message.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, taskIndex, found] {
-                    if (auto s = self.lock(); s && *s)
-                        (*s)->MapCheckDone(taskIndex, found);
-                },
-                Qt::QueuedConnection);
-        });
-    } else {
-        ControllerList.StartNext(id);
-    }
+    TaskDone(id, panel.property(CopyIndexProperty).toInt());
     PostRemovePanel(id);
+}
+
+void TCopyHandOff::TaskDone(int32_t taskId, int k) {
+    const TVLMFileCopyTask& copy = VLMTasks.at(static_cast<std::size_t>(k));
+    if (taskId != copy.LastId) {
+        StartAfter(taskId);
+        return;
+    }
+    std::weak_ptr<TCopyHandOff*> self = self_;
+    TCheckMapsThread::Start(copy.MapList, k, [self](int taskIndex, int found) {
+        // On the checking thread: hand the result to the main thread as the window's message.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, taskIndex, found] {
+                if (auto s = self.lock(); s && *s)
+                    (*s)->MapCheckDone(taskIndex, found);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TCopyHandOff::StartAfter(int32_t taskId) {
+    const auto removed = removedWaiting_.find(taskId + 1);
+    if (removed == removedWaiting_.end()) {
+        ControllerList.StartNext(taskId);
+        return;
+    }
+    const int k = removed->second;
+    removedWaiting_.erase(removed);
+    TaskDone(taskId + 1, k);
 }
 
 void TCopyHandOff::ControllerButtonClick(tolva::TController& panel) {
     const int state = panel.GetState();
+    if (state == tolva::psWaiting)
+        removedWaiting_[panel.GetTaskId()] = panel.property(CopyIndexProperty).toInt();
     if (state == tolva::psWaiting || state == tolva::psFinished)
         PostRemovePanel(panel.GetTaskId());
 }
@@ -173,7 +189,7 @@ void TCopyHandOff::MapCheckDone(int taskIndex, int foundCount) {
     if (taskIndex < 0 || static_cast<std::size_t>(taskIndex) >= VLMTasks.size())
         return;
     TVLMFileCopyTask& copy = VLMTasks[static_cast<std::size_t>(taskIndex)];
-    ControllerList.StartNext(copy.LastId);
+    StartAfter(copy.LastId);
     form_.Host().Log(CopyCompletionLine(taskIndex, copy.TaskDir, foundCount, copy.MapList.size()));
     try {
         RestoreImageLines({copy.MapList, copy.FormerImageLines}, form_.Host());

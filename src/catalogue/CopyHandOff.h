@@ -16,6 +16,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,11 +71,19 @@ public:
     void MapCheckDone(int taskIndex, int foundCount); // WM_MAPCHECK_DONE
 
 private:
+    /// A task of copy k has ended, or its waiting panel was removed: starts the copy's next panel, or
+    /// after its last one the map check that completes the copy.
+    void TaskDone(int32_t taskId, int k);
+    /// Starts the panel that follows taskId. A panel removed while it waited counts as a task that
+    /// ended at once, so that its copy still completes and the copies queued after it still start.
+    void StartAfter(int32_t taskId);
     void PostRemovePanel(int32_t taskId);
     /// Keeps the panel column's content as tall as the stacked panels, so that it scrolls.
     void FitColumn();
 
     TMainForm& form_;
+    /// TaskIds of the panels removed before they started, with their copy's number.
+    std::map<int32_t, int> removedWaiting_;
     /// Lets the map check's thread reach this object only while it exists.
     std::shared_ptr<TCopyHandOff*> self_;
 };

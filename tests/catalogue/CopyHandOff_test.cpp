@@ -273,6 +273,73 @@ private slots:
         verifyArrived(maps[2]);
     }
 
+    // The button of a waiting panel removes it. Its copy still completes (the maps of the removed task
+    // get their image line back), and the copy queued after it still starts; one panel runs at a time.
+    void removingAWaitingPanelKeepsTheChainGoing_data() {
+        QTest::addColumn<QList<int>>("removed"); // panels of the second copy, counted from its first
+        QTest::addColumn<int>("found");          // maps of the second copy that find their image
+        QTest::newRow("first panel of a copy") << QList<int>{0} << 1;
+        QTest::newRow("last panel of a copy") << QList<int>{1} << 1;
+        QTest::newRow("every panel of a copy") << QList<int>{0, 1} << 0;
+    }
+    void removingAWaitingPanelKeepsTheChainGoing() {
+        QFETCH(QList<int>, removed);
+        QFETCH(int, found);
+        open({{"maps/north/n1.map", 8 << 20},
+              {"maps/south/s1.map", 1 << 20}, // the second copy's block task
+              {"maps/south/s2.map", 3000},    // and its small-files task
+              {"maps/west/w1.map", 2000}});
+        const std::string formerS1 = imageLine(maps[1]);
+        const std::string formerS2 = imageLine(maps[2]);
+        for (const char* folder : {"/north/", "/south/", "/west/"}) {
+            markOnly([&](const TMapSpec& m) { return m.Rel.find(folder) != std::string::npos; });
+            form->MenuItem("mnuCopyImages")->trigger();
+        }
+        auto& tasks = handOff().VLMTasks;
+        QCOMPARE(tasks.size(), std::size_t(3));
+        QCOMPARE(tasks[1].LastId - tasks[1].FirstId, 1);
+
+        auto& list = handOff().ControllerList;
+        for (int offset : removed) {
+            tolva::TController* panel = nullptr;
+            for (int i = 0; i < list.Count(); ++i)
+                if (list.Panel(i)->GetTaskId() == tasks[1].FirstId + offset)
+                    panel = dynamic_cast<tolva::TController*>(list.Panel(i));
+            QVERIFY(panel);
+            QCOMPARE(panel->GetState(), tolva::psWaiting);
+            panel->findChild<QPushButton*>()->click();
+        }
+
+        int mostBusy = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { mostBusy = std::max(mostBusy, busyPanels()); });
+        watch.start(0);
+        QTRY_VERIFY_WITH_TIMEOUT(logHas(completion(2, 1, 1)), Wait);
+        watch.stop();
+        QCOMPARE(mostBusy, 1);
+        QVERIFY(logHas(completion(0, 1, 1)));
+        QVERIFY(logHas(completion(1, found, 2)));
+        QVERIFY(logIndex(completion(0, 1, 1)) < logIndex(completion(1, found, 2)));
+        QVERIFY(logIndex(completion(1, found, 2)) < logIndex(completion(2, 1, 1)));
+
+        verifyArrived(maps[0]);
+        verifyArrived(maps[3]);
+        // A map whose task was removed names its image where it was before the copy.
+        if (removed.contains(0)) {
+            QCOMPARE(imageLine(maps[1]), formerS1);
+            QVERIFY(!std::filesystem::exists(imageNextTo(maps[1])));
+        } else {
+            verifyArrived(maps[1]);
+        }
+        if (removed.contains(1)) {
+            QCOMPARE(imageLine(maps[2]), formerS2);
+            QVERIFY(!std::filesystem::exists(imageNextTo(maps[2])));
+        } else {
+            verifyArrived(maps[2]);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!form->TaskPanelsShown(), Wait);
+    }
+
     // Closing the window stops a running copy; its maps do not keep naming an image that never came.
     void closingTheWindowGivesTheImageLinesBack() {
         open({{"maps/north/big.map", 48 << 20}});
