@@ -62,9 +62,19 @@ void TControllerLogic::Shutdown() {
     data_.reset();
 }
 
-void TControllerLogic::StampStart() {
+void TControllerLogic::SetCaption(const std::string& text) {
+    CaptionLabel().Text = text;
+    ViewChanged();
+}
+
+void TControllerLogic::Start() {
+    // The list's StartNext starts a panel whatever its state; a task runs once.
+    if (state_ != psWaiting)
+        return;
     task_.PanelWnd = port_;
     task_.StartTicks = Now();
+    state_ = psRunning;
+    StartWorkers();
 }
 
 int64_t TControllerLogic::Now() const {

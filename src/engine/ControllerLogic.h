@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolva {
@@ -81,11 +82,12 @@ public:
     int GetState() const { return state_; }
     TFileCopyTask GetTask() const { return task_; }
     virtual void SetTask(const TFileCopyTask& task) = 0;
-    virtual void SetCaption(const std::string& text) = 0;
+    /// Sets the caption label's text.
+    void SetCaption(const std::string& text);
     /// Stores PanelWnd and StartTicks into the task copy, creates the worker data and starts the
     /// workers. Returns at once; a task that cannot start ends later, through a dispatched message.
     /// Only a waiting panel starts: a second Start would run a second set of workers on the same files.
-    virtual void Start() = 0;
+    void Start();
     /// The click on the panel's button.
     virtual void ButtonClick() = 0;
 
@@ -103,9 +105,11 @@ protected:
     TControllerLogic(TCopierFactory& factory, TMessagePort::TNotifier notifier);
 
     virtual void HandleMessage(const TWorkerMessage& m) = 0;
+    /// Called by Start once the panel is running: shows that it runs and starts the task's workers.
+    virtual void StartWorkers() = 0;
+    /// The label that SetCaption writes.
+    virtual TLabelView& CaptionLabel() = 0;
 
-    /// Writes PanelWnd and StartTicks into the task copy.
-    void StampStart();
     int64_t Now() const;
     int32_t FileCount() const;
     int64_t FileSize(int32_t index) const;
@@ -138,6 +142,21 @@ private:
     bool blocksFreed_ = false;
     bool taskEnded_ = false;
     bool shutDown_ = false;
+};
+
+/// The logic of a panel whose child controls show a TView.
+template <class TView> class TControllerLogicOf : public TControllerLogic {
+public:
+    /// Stops the workers and waits for them while the view still exists.
+    ~TControllerLogicOf() override { Shutdown(); }
+
+    const TView& View() const { return view_; }
+
+protected:
+    TControllerLogicOf(TCopierFactory& factory, TMessagePort::TNotifier notifier)
+        : TControllerLogic(factory, std::move(notifier)) {}
+
+    TView view_;
 };
 
 } // namespace tolva

@@ -6,13 +6,6 @@
 
 namespace tolva {
 
-TSimpleControllerLogic::TSimpleControllerLogic(TCopierFactory& factory, TMessagePort::TNotifier notifier)
-    : TControllerLogic(factory, std::move(notifier)) {}
-
-TSimpleControllerLogic::~TSimpleControllerLogic() {
-    Shutdown();
-}
-
 void TSimpleControllerLogic::SetTask(const TFileCopyTask& task) {
     task_ = task;
     view_.lbSCaption.Text = "No optimization: " + FormatCount(FileCount()) + " files";
@@ -20,18 +13,8 @@ void TSimpleControllerLogic::SetTask(const TFileCopyTask& task) {
     ViewChanged();
 }
 
-void TSimpleControllerLogic::SetCaption(const std::string& text) {
-    view_.lbSCaption.Text = text;
-    ViewChanged();
-}
-
-void TSimpleControllerLogic::Start() {
-    // The list's StartNext starts a panel whatever its state; a task runs once.
-    if (state_ != psWaiting)
-        return;
-    StampStart();
+void TSimpleControllerLogic::StartWorkers() {
     view_.lbSSpeed.Text = "Copying files...";
-    state_ = psRunning;
     copier_ = factory_.StartSmallFilesCopier(task_);
     Keep(copier_);
     ViewChanged();

@@ -17,22 +17,21 @@ struct TSimpleControllerView {
     TButtonView btnSCancel;
 };
 
-class TSimpleControllerLogic : public TControllerLogic {
+class TSimpleControllerLogic : public TControllerLogicOf<TSimpleControllerView> {
 public:
-    explicit TSimpleControllerLogic(TCopierFactory& factory, TMessagePort::TNotifier notifier = {});
-    ~TSimpleControllerLogic() override;
+    explicit TSimpleControllerLogic(TCopierFactory& factory, TMessagePort::TNotifier notifier = {})
+        : TControllerLogicOf(factory, std::move(notifier)) {}
 
-    const TSimpleControllerView& View() const { return view_; }
     /// Index of the last file reported, -1 before the first.
     int32_t LastDone() const { return lastDone_; }
 
     void SetTask(const TFileCopyTask& task) override;
-    void SetCaption(const std::string& text) override;
-    void Start() override;
     void ButtonClick() override;
 
 protected:
     void HandleMessage(const TWorkerMessage& m) override;
+    void StartWorkers() override;
+    TLabelView& CaptionLabel() override { return view_.lbSCaption; }
 
 private:
     void FileCopied(int32_t index);
@@ -40,7 +39,6 @@ private:
     void CopierStopped(uint32_t error);
     void Finish();
 
-    TSimpleControllerView view_;
     int32_t lastDone_ = -1;
     std::shared_ptr<TWorkerThread> copier_;
 };

@@ -27,13 +27,6 @@ std::string FilesDoneText(int32_t done, int32_t count) {
 
 } // namespace
 
-TThreadControllerLogic::TThreadControllerLogic(TCopierFactory& factory, TMessagePort::TNotifier notifier)
-    : TControllerLogic(factory, std::move(notifier)) {}
-
-TThreadControllerLogic::~TThreadControllerLogic() {
-    Shutdown();
-}
-
 bool TThreadControllerLogic::BlockMode() const {
     return task_.Profile.Mode != 0;
 }
@@ -56,18 +49,8 @@ void TThreadControllerLogic::SetTask(const TFileCopyTask& task) {
     ViewChanged();
 }
 
-void TThreadControllerLogic::SetCaption(const std::string& text) {
-    view_.lbCaption.Text = text;
-    ViewChanged();
-}
-
-void TThreadControllerLogic::Start() {
-    // The list's StartNext starts a panel whatever its state; a task runs once.
-    if (state_ != psWaiting)
-        return;
-    StampStart();
+void TThreadControllerLogic::StartWorkers() {
     view_.lbInfo.Text = "Copying...";
-    state_ = psRunning;
     if (!BlockMode())
         view_.pbBlocksFill.Visible = false;
     else

@@ -36,24 +36,23 @@ struct TThreadControllerView {
     bool BlockSizeUnderBarEnd = false;
 };
 
-class TThreadControllerLogic : public TControllerLogic {
+class TThreadControllerLogic : public TControllerLogicOf<TThreadControllerView> {
 public:
-    explicit TThreadControllerLogic(TCopierFactory& factory, TMessagePort::TNotifier notifier = {});
-    ~TThreadControllerLogic() override;
+    explicit TThreadControllerLogic(TCopierFactory& factory, TMessagePort::TNotifier notifier = {})
+        : TControllerLogicOf(factory, std::move(notifier)) {}
 
-    const TThreadControllerView& View() const { return view_; }
     /// Index of the file completed last, -1 before the first.
     int32_t CurrentFile() const { return currentFile_; }
     /// Sum of the sizes of the completed files.
     int64_t DoneBytes() const { return doneBytes_; }
 
     void SetTask(const TFileCopyTask& task) override;
-    void SetCaption(const std::string& text) override;
-    void Start() override;
     void ButtonClick() override;
 
 protected:
     void HandleMessage(const TWorkerMessage& m) override;
+    void StartWorkers() override;
+    TLabelView& CaptionLabel() override { return view_.lbCaption; }
 
 private:
     bool BlockMode() const;
@@ -67,7 +66,6 @@ private:
     void FinishAsPair(const std::string& text);
     void EndWithoutWorkers();
 
-    TThreadControllerView view_;
     int32_t currentFile_ = -1;
     int64_t doneBytes_ = 0;
     bool readerDone_ = false;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -28,10 +29,27 @@ std::string TController::DefaultLayoutFile() {
     return platform::ProgramFilePath("controller.ini");
 }
 
-void TController::ApplyOwnLayout(const TPanelLayout& layout) {
+TPanelLayout TController::LoadOwnLayout(const std::string& layoutFile, const std::string& section) {
+    TPanelLayout layout(layoutFile, section);
     layout.Apply(*this, "Controller");
     setObjectName(QString());
     move(position_);
+    return layout;
+}
+
+void TController::FinishBuilding(QPushButton& button) {
+    button_ = &button;
+    layoutCaption_ = button.text();
+    connect(&button, &QPushButton::clicked, this, [this] { Logic().ButtonClick(); });
+    for (auto* bar : findChildren<QProgressBar*>())
+        bar->setTextVisible(false);
+    if (parentWidget()) {
+        resize(parentWidget()->width(), height());
+        // The column may be on screen already; a child made later is not shown by itself.
+        show();
+    }
+    ConnectLogic();
+    Render();
 }
 
 TMessagePort::TNotifier TController::MakeNotifier() {
@@ -98,6 +116,11 @@ void TController::RenderLabel(QLabel& label, const TLabelView& view) {
         label.setFont(f);
     }
     label.setVisible(view.Visible);
+}
+
+void TController::RenderButton(const TButtonView& view) {
+    button_->setText(view.Caption.empty() ? layoutCaption_ : QString::fromUtf8(view.Caption));
+    button_->setEnabled(view.Enabled);
 }
 
 void TController::RenderBar(QProgressBar& bar, const TBarView& view) {

@@ -21,9 +21,6 @@ class QPushButton;
 
 namespace tolva {
 
-struct TLabelView;
-struct TBarView;
-
 class TController : public QFrame, public TListedPanel {
     Q_OBJECT
 public:
@@ -59,13 +56,15 @@ public:
 protected:
     explicit TController(QWidget* parent, QPoint position);
 
-    /// Loads the panel's own looks, then places it at its position.
-    void ApplyOwnLayout(const TPanelLayout& layout);
-    /// Connects the logic's events to the panel's and to rendering; call once the logic exists.
-    void ConnectLogic();
+    /// Reads the panel's section of the layout file, gives the panel its own looks and places it at
+    /// its position; the children then take theirs from the returned layout.
+    TPanelLayout LoadOwnLayout(const std::string& layoutFile, const std::string& section);
+    /// Ends a concrete panel's construction once its children exist: wires the button to the logic,
+    /// fits the panel to the column's width, connects the logic's events and renders its view.
+    void FinishBuilding(QPushButton& button);
     /// Makes the logic's notifier: it schedules the handling of worker messages on the GUI thread.
     TMessagePort::TNotifier MakeNotifier();
-    /// Stops the workers before the panel's members go; concrete panels call it in their destructors.
+    /// Stops the workers before the panel's members go.
     void StopWorkers();
 
     virtual void Render() = 0;
@@ -80,16 +79,38 @@ protected:
 
     static void RenderLabel(QLabel& label, const TLabelView& view);
     static void RenderBar(QProgressBar& bar, const TBarView& view);
-
-    QPoint position_;
+    /// The panel's button; an empty caption in the view keeps the one the layout gave it.
+    void RenderButton(const TButtonView& view);
 
 private:
+    void ConnectLogic();
+
+    QPoint position_;
+    QPushButton* button_ = nullptr;
+    QString layoutCaption_;
+
     // Lets a worker thread reach the panel only while it exists.
     struct TTarget {
         std::mutex mutex;
         TController* panel = nullptr;
     };
     std::shared_ptr<TTarget> target_;
+};
+
+/// A panel that owns its logic, a TLogic.
+template <class TLogic> class TControllerOver : public TController {
+public:
+    void SetTask(const TFileCopyTask& task) override { logic_.SetTask(task); }
+    void SetCaption(const std::string& text) override { logic_.SetCaption(text); }
+    TControllerLogic& Logic() override { return logic_; }
+    const TControllerLogic& Logic() const override { return logic_; }
+
+protected:
+    TControllerOver(QWidget* parent, QPoint position, TCopierFactory& copiers)
+        : TController(parent, position), logic_(copiers, MakeNotifier()) {}
+    ~TControllerOver() override { StopWorkers(); }
+
+    TLogic logic_;
 };
 
 } // namespace tolva

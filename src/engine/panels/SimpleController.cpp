@@ -10,29 +10,15 @@ namespace tolva {
 
 TSimpleController::TSimpleController(QWidget* parent, QPoint position, TCopierFactory& copiers,
                                      const std::string& layoutFile)
-    : TController(parent, position), logic_(copiers, MakeNotifier()) {
-    const TPanelLayout layout(layoutFile, "SController");
-    ApplyOwnLayout(layout);
+    : TControllerOver(parent, position, copiers) {
+    const TPanelLayout layout = LoadOwnLayout(layoutFile, "SController");
     pbSAll = MakeChild<QProgressBar>(layout, "pbSAll");
     lbSInfo = MakeChild<QLabel>(layout, "lbSInfo");
     lbSSpeed = MakeChild<QLabel>(layout, "lbSSpeed");
     lbSCaption = MakeChild<QLabel>(layout, "lbSCaption");
     lbSWholeSize = MakeChild<QLabel>(layout, "lbSWholeSize");
     btnSCancel = MakeChild<QPushButton>(layout, "btnSCancel");
-    layoutCaption_ = btnSCancel->text();
-    connect(btnSCancel, &QPushButton::clicked, this, [this] { logic_.ButtonClick(); });
-    pbSAll->setTextVisible(false);
-    if (parentWidget()) {
-        resize(parentWidget()->width(), height());
-        // The column may be on screen already; a child made later is not shown by itself.
-        show();
-    }
-    ConnectLogic();
-    Render();
-}
-
-TSimpleController::~TSimpleController() {
-    StopWorkers();
+    FinishBuilding(*btnSCancel);
 }
 
 void TSimpleController::Render() {
@@ -42,9 +28,7 @@ void TSimpleController::Render() {
     RenderLabel(*lbSSpeed, v.lbSSpeed);
     RenderLabel(*lbSCaption, v.lbSCaption);
     RenderLabel(*lbSWholeSize, v.lbSWholeSize);
-    btnSCancel->setText(v.btnSCancel.Caption.empty() ? layoutCaption_
-                                                     : QString::fromUtf8(v.btnSCancel.Caption));
-    btnSCancel->setEnabled(v.btnSCancel.Enabled);
+    RenderButton(v.btnSCancel);
 }
 
 } // namespace tolva

@@ -7,19 +7,14 @@
 
 namespace tolva {
 
-class TSimpleController : public TController {
+class TSimpleController : public TControllerOver<TSimpleControllerLogic> {
     Q_OBJECT
 public:
     /// Builds the panel from section "SController" of the layout file; throws TLayoutError naming the
     /// file and key when the file or one of its keys is missing.
     TSimpleController(QWidget* parent, QPoint position, TCopierFactory& copiers = EngineCopiers(),
                       const std::string& layoutFile = DefaultLayoutFile());
-    ~TSimpleController() override;
 
-    void SetTask(const TFileCopyTask& task) override { logic_.SetTask(task); }
-    void SetCaption(const std::string& text) override { logic_.SetCaption(text); }
-    TControllerLogic& Logic() override { return logic_; }
-    const TControllerLogic& Logic() const override { return logic_; }
     const TSimpleControllerLogic& SimpleLogic() const { return logic_; }
 
 protected:
@@ -32,8 +27,6 @@ private:
     QLabel* lbSCaption = nullptr;
     QLabel* lbSWholeSize = nullptr;
     QPushButton* btnSCancel = nullptr;
-    QString layoutCaption_;
-    TSimpleControllerLogic logic_;
 };
 
 } // namespace tolva

@@ -10,9 +10,8 @@ namespace tolva {
 
 TThreadController::TThreadController(QWidget* parent, QPoint position, TCopierFactory& copiers,
                                      const std::string& layoutFile)
-    : TController(parent, position), logic_(copiers, MakeNotifier()) {
-    const TPanelLayout layout(layoutFile, "BController");
-    ApplyOwnLayout(layout);
+    : TControllerOver(parent, position, copiers) {
+    const TPanelLayout layout = LoadOwnLayout(layoutFile, "BController");
     sgRead = MakeChild<QLabel>(layout, "sgRead");
     sgWrite = MakeChild<QLabel>(layout, "sgWrite");
     pbFile = MakeChild<QProgressBar>(layout, "pbFile");
@@ -34,23 +33,9 @@ TThreadController::TThreadController(QWidget* parent, QPoint position, TCopierFa
     lbToInfo = MakeChild<QLabel>(layout, "lbToInfo");
     lbFromInfo = MakeChild<QLabel>(layout, "lbFromInfo");
     btnCancel = MakeChild<QPushButton>(layout, "btnCancel");
-    layoutCaption_ = btnCancel->text();
-    connect(btnCancel, &QPushButton::clicked, this, [this] { logic_.ButtonClick(); });
-    for (QProgressBar* bar : {pbFile, pbAll, pbBlocksFill})
-        bar->setTextVisible(false);
     for (QLabel* sign : {sgRead, sgWrite})
         sign->setAlignment(Qt::AlignCenter);
-    if (parentWidget()) {
-        resize(parentWidget()->width(), height());
-        // The column may be on screen already; a child made later is not shown by itself.
-        show();
-    }
-    ConnectLogic();
-    Render();
-}
-
-TThreadController::~TThreadController() {
-    StopWorkers();
+    FinishBuilding(*btnCancel);
 }
 
 void TThreadController::SetTask(const TFileCopyTask& task) {
@@ -99,8 +84,7 @@ void TThreadController::Render() {
     RenderLabel(*lbFrom, v.lbFrom);
     RenderLabel(*lbToInfo, v.lbToInfo);
     RenderLabel(*lbFromInfo, v.lbFromInfo);
-    btnCancel->setText(v.btnCancel.Caption.empty() ? layoutCaption_ : QString::fromUtf8(v.btnCancel.Caption));
-    btnCancel->setEnabled(v.btnCancel.Enabled);
+    RenderButton(v.btnCancel);
 }
 
 } // namespace tolva

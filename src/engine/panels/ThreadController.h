@@ -7,19 +7,15 @@
 
 namespace tolva {
 
-class TThreadController : public TController {
+class TThreadController : public TControllerOver<TThreadControllerLogic> {
     Q_OBJECT
 public:
     /// Builds the panel from section "BController" of the layout file; throws TLayoutError naming the
     /// file and key when the file or one of its keys is missing.
     TThreadController(QWidget* parent, QPoint position, TCopierFactory& copiers = EngineCopiers(),
                       const std::string& layoutFile = DefaultLayoutFile());
-    ~TThreadController() override;
 
     void SetTask(const TFileCopyTask& task) override;
-    void SetCaption(const std::string& text) override { logic_.SetCaption(text); }
-    TControllerLogic& Logic() override { return logic_; }
-    const TControllerLogic& Logic() const override { return logic_; }
     const TThreadControllerLogic& ThreadLogic() const { return logic_; }
 
 protected:
@@ -49,8 +45,6 @@ private:
     QLabel* lbToInfo = nullptr;
     QLabel* lbFromInfo = nullptr;
     QPushButton* btnCancel = nullptr;
-    QString layoutCaption_;
-    TThreadControllerLogic logic_;
 };
 
 } // namespace tolva
