@@ -133,6 +133,20 @@ class TestCopyHandOff : public QObject {
         return busy;
     }
 
+    // Runs the event loop until the log has the line; returns the most panels that were busy at once,
+    // or -1 when the line never came.
+    int mostBusyUntilLogged(const std::string& line) {
+        int mostBusy = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { mostBusy = std::max(mostBusy, busyPanels()); });
+        watch.start(0);
+        if (!QTest::qWaitFor([&] { return logHas(line); }, Wait)) {
+            qWarning("Not logged: %s", line.c_str());
+            return -1;
+        }
+        return mostBusy;
+    }
+
 private slots:
     void init() {
         dir = std::make_unique<TempDir>();
@@ -164,13 +178,7 @@ private slots:
         for (const auto& m : maps)
             QCOMPARE(imageLine(m), Stem(m.Rel) + ".jpg"); // cut before the copy, as the engine path does
 
-        int mostBusy = 0;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] { mostBusy = std::max(mostBusy, busyPanels()); });
-        watch.start(0);
-        QTRY_VERIFY_WITH_TIMEOUT(logHas(completion(0, 4, 4)), Wait);
-        watch.stop();
-        QCOMPARE(mostBusy, 1);
+        QCOMPARE(mostBusyUntilLogged(completion(0, 4, 4)), 1);
 
         for (const auto& m : maps) {
             verifyArrived(m);
@@ -310,13 +318,7 @@ private slots:
             panel->findChild<QPushButton*>()->click();
         }
 
-        int mostBusy = 0;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] { mostBusy = std::max(mostBusy, busyPanels()); });
-        watch.start(0);
-        QTRY_VERIFY_WITH_TIMEOUT(logHas(completion(2, 1, 1)), Wait);
-        watch.stop();
-        QCOMPARE(mostBusy, 1);
+        QCOMPARE(mostBusyUntilLogged(completion(2, 1, 1)), 1);
         QVERIFY(logHas(completion(0, 1, 1)));
         QVERIFY(logHas(completion(1, found, 2)));
         QVERIFY(logIndex(completion(0, 1, 1)) < logIndex(completion(1, found, 2)));
