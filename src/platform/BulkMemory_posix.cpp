@@ -1,5 +1,7 @@
 #include "platform/BulkMemory.h"
 
+#include "platform/Memory.h"
+
 #include <cstdint>
 #include <mutex>
 #include <sys/mman.h>
@@ -37,16 +39,14 @@ TRegion* RegionOf(void* block) {
 
 TRegion* NewRegion() {
     // Twice the size is mapped so that an aligned region lies inside; the rest goes back at once.
-    void* raw = ::mmap(nullptr, 2 * RegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
+    void* raw = AllocPages(static_cast<int64_t>(2 * RegionSize), nullptr, false);
+    if (!raw)
         throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = (start + RegionSize - 1) & ~(RegionSize - 1);
-    if (aligned > start)
-        ::munmap(raw, aligned - start);
-    const std::uintptr_t end = start + 2 * RegionSize;
-    if (end > aligned + RegionSize)
-        ::munmap(reinterpret_cast<void*>(aligned + RegionSize), end - aligned - RegionSize);
+    FreePages(raw, static_cast<int64_t>(aligned - start));
+    FreePages(reinterpret_cast<void*>(aligned + RegionSize),
+              static_cast<int64_t>(start + 2 * RegionSize - aligned - RegionSize));
 #ifdef MADV_HUGEPAGE
     // Only a request: without huge pages the region works the same, page by page.
     ::madvise(reinterpret_cast<void*>(aligned), RegionSize, MADV_HUGEPAGE);
@@ -65,7 +65,7 @@ void* BulkAllocate(std::size_t bytes) {
     if (!s.Current || s.Used + size > RegionSize) {
         TRegion* fresh = NewRegion();
         if (s.Current && s.Current->Live == 0)
-            ::munmap(s.Current, RegionSize);
+            FreePages(s.Current, static_cast<int64_t>(RegionSize));
         s.Current = fresh;
         s.Used = HeaderSize;
     }
@@ -90,7 +90,7 @@ void BulkRelease(void* block, std::size_t bytes) noexcept {
     if (region == s.Current)
         s.Used = HeaderSize; // empty again: new blocks start at its front
     else
-        ::munmap(region, RegionSize);
+        FreePages(region, static_cast<int64_t>(RegionSize));
 }
 
 } // namespace platform
