@@ -39,7 +39,7 @@ function(velmora_gtest target)
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${target} PRIVATE
-    VELMORA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"
+    VELMORA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     VELMORA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples"
     VELMORA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   velmora_warnings(${target})
@@ -52,7 +52,7 @@ function(velmora_qtest name)
   add_executable(${name} ${name}.cpp ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE VELMORA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+  target_compile_definitions(${name} PRIVATE VELMORA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   velmora_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
