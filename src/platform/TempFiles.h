@@ -1,0 +1,56 @@
+#pragma once
+
+// Files written under a temporary name beside their final name and renamed over it once complete,
+// so that a failed, cancelled or killed write never leaves a half-written file under a final name.
+//
+// Temporary names are short and of one fixed form, ".velmora-XXXXXX.tmp", whatever the length of
+// the final name, so that every name the file system allows can be written. While its writer holds
+// it, a temporary file carries an exclusive advisory lock: a cleanup by another run removes only the
+// leftovers of runs that are gone, never a file still being written.
+
+#include "platform/Files.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+/// Whether a file name has the form of our temporary files.
+bool IsTempFileName(std::string_view name);
+
+class TTempFile {
+public:
+    TTempFile() = default;
+    /// Removes the file unless it was committed.
+    ~TTempFile();
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+    TTempFile(TTempFile&& other) noexcept;
+    TTempFile& operator=(TTempFile&& other) noexcept;
+
+    /// Creates a new temporary file in dir (mode 0600 until Commit gives it its own) and locks it.
+    static SysResult Create(const std::string& dir, TTempFile& file);
+
+    /// The open descriptor, for writing; -1 when there is no file.
+    int Fd() const { return fd_; }
+    const std::string& Path() const { return path_; }
+
+    /// Gives the file its final name. With replace, an existing file of that name is replaced in
+    /// one step; without, an existing file makes it fail with EEXIST and stay untouched. The caller
+    /// flushes the data first where it must be durable; the folder entry is flushed here.
+    SysResult Commit(const std::string& finalPath, bool replace);
+
+    /// Closes and removes the file now (what the destructor does), reporting nothing.
+    void Discard();
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+/// Removes our temporary files in dir that no running writer holds, and names them in removed.
+/// A folder that cannot be listed removes nothing.
+void RemoveStaleTempFiles(const std::string& dir, std::vector<std::string>& removed);
+
+} // namespace platform

@@ -1,0 +1,116 @@
+#include "platform/TempFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kPrefix = ".velmora-";
+constexpr std::string_view kSuffix = ".tmp";
+
+void SyncDir(const std::string& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+bool IsTempFileName(std::string_view name) {
+    return name.size() == kPrefix.size() + 6 + kSuffix.size() && name.substr(0, kPrefix.size()) == kPrefix &&
+           name.substr(name.size() - kSuffix.size()) == kSuffix;
+}
+
+TTempFile::~TTempFile() {
+    Discard();
+}
+
+TTempFile::TTempFile(TTempFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+    other.path_.clear();
+}
+
+TTempFile& TTempFile::operator=(TTempFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+        other.path_.clear();
+    }
+    return *this;
+}
+
+SysResult TTempFile::Create(const std::string& dir, TTempFile& file) {
+    file.Discard();
+    std::string path = JoinPath(dir, std::string(kPrefix) + "XXXXXX" + std::string(kSuffix));
+    int fd = ::mkostemps(path.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC);
+    if (fd < 0)
+        return SysResult::FromErrno(errno);
+    // Held for the file's life, so that another run's cleanup passes over it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int e = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        return SysResult::FromErrno(e);
+    }
+    file.fd_ = fd;
+    file.path_ = std::move(path);
+    return SysResult::Success();
+}
+
+SysResult TTempFile::Commit(const std::string& finalPath, bool replace) {
+    if (fd_ < 0)
+        return SysResult::FromErrno(EBADF);
+    int rc = replace ? ::rename(path_.c_str(), finalPath.c_str())
+                     : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
+        // File systems without an exclusive rename: a hard link fails as well when the name exists.
+        rc = ::link(path_.c_str(), finalPath.c_str());
+        if (rc == 0)
+            ::unlink(path_.c_str());
+    }
+    if (rc != 0)
+        return SysResult::FromErrno(errno);
+    int closeError = ::close(fd_) == 0 ? 0 : errno;
+    fd_ = -1;
+    path_.clear();
+    SyncDir(PathDir(finalPath));
+    return closeError ? SysResult::FromErrno(closeError) : SysResult::Success();
+}
+
+void TTempFile::Discard() {
+    if (fd_ >= 0) {
+        ::unlink(path_.c_str());
+        ::close(fd_);
+    }
+    fd_ = -1;
+    path_.clear();
+}
+
+void RemoveStaleTempFiles(const std::string& dir, std::vector<std::string>& removed) {
+    std::vector<DirEntry> entries;
+    if (!ListDirectory(dir, entries).Ok())
+        return;
+    for (const DirEntry& e : entries) {
+        if (e.IsDir || e.IsLink || !IsTempFileName(e.Name))
+            continue;
+        std::string path = JoinPath(dir, e.Name);
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        // A writer still running holds the lock; only a leftover of a finished run gives it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
+            removed.push_back(path);
+        ::close(fd);
+    }
+}
+
+} // namespace platform
