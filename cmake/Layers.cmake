@@ -28,6 +28,11 @@ function(velmora_layer_library target)
   velmora_warnings(${target})
 endfunction()
 
+# Tests never read or write the settings of the user who runs them: a test that needs settings
+# names its own folder, the others find none here.
+set(VELMORA_TEST_SETTINGS "VELMORA_CONFIG_DIR=set:${CMAKE_BINARY_DIR}/test-settings")
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-settings)
+
 # A GoogleTest executable from every *_test.cpp of the calling folder.
 function(velmora_gtest target)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
@@ -43,7 +48,8 @@ function(velmora_gtest target)
     VELMORA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples"
     VELMORA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   velmora_warnings(${target})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                       ENVIRONMENT_MODIFICATION "${VELMORA_TEST_SETTINGS}")
 endfunction()
 
 # A Qt Test program from <name>.cpp of the calling folder, run offscreen by ctest.
@@ -55,5 +61,6 @@ function(velmora_qtest name)
   target_compile_definitions(${name} PRIVATE VELMORA_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   velmora_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                       ENVIRONMENT_MODIFICATION "${VELMORA_TEST_SETTINGS}")
 endfunction()

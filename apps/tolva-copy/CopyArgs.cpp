@@ -9,60 +9,73 @@ namespace fs = std::filesystem;
 
 namespace tolvacopy {
 
-bool ParseArgs(const std::vector<std::string>& args, CopyArgs& out, std::string& error) {
-    std::vector<std::string> positional;
-    bool optionsEnd = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (optionsEnd || a.empty() || a[0] != '-' || a == "-") {
-            positional.push_back(a);
-        } else if (a == "--") {
-            optionsEnd = true;
-        } else if (a == "-h" || a == "--help") {
-            out.Help = true;
-            return true;
-        } else if (a == "-v" || a == "--verbose") {
-            out.Verbose = true;
-        } else if (a == "--mode" || a == "--pairs") {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return false;
-            }
-            const std::string& v = args[++i];
-            if (a == "--pairs") {
-                out.PairsFile = v;
-            } else if (v == "small") {
-                out.Mode = ForcedMode::Small;
-            } else if (v == "single") {
-                out.Mode = ForcedMode::Single;
-            } else if (v == "m") {
-                out.Mode = ForcedMode::M;
-            } else if (v == "m2") {
-                out.Mode = ForcedMode::M2;
-            } else {
-                error = "unknown mode '" + v + "' (small, single, m or m2)";
-                return false;
-            }
+const velmora::args::TProgram& CopyProgram() {
+    static const velmora::args::TProgram program = [] {
+        velmora::args::TProgram p;
+        p.Name = "tolva-copy";
+        p.Usage = "tolva-copy [options] SOURCE... DESTDIR\n       tolva-copy [options] --pairs FILE";
+        p.About =
+            "Copies files with the Tolva copy engine. A SOURCE file is copied into DESTDIR under its own\n"
+            "name; a SOURCE folder is copied with its whole tree into DESTDIR under the folder's own name,\n"
+            "as cp -r does (links to files are copied as files; links to folders, devices and sockets are\n"
+            "skipped and named). DESTDIR is created when missing. Existing destination files are replaced.\n"
+            "\n"
+            "The engine's settings come from tolva.ini, as for the main program. The pairs are validated,\n"
+            "split into tasks by source and destination drive (files below ctDontLessThan form a task of\n"
+            "their own), each task is planned, and the tasks run one after another.";
+        p.Options = {
+            {"--pairs", "", "FILE",
+             "copy the pairs listed in FILE: one source path, a tab and one destination path per line"},
+            {"--mode", "", "MODE",
+             "use this copier for every task instead of the planned one: small (system copy, "
+             "then flush), single (one thread, one buffer), m (reader and writer over a ring of "
+             "blocks), m2 (the same, files packed)"},
+            {"--verbose", "-v", "", "print the planning report of every task"},
+        };
+        p.Epilogue =
+            "A progress line is shown when standard error is a terminal. Ctrl+C cancels the running task\n"
+            "cleanly: finished files stay, the file being written is removed.\n"
+            "\n"
+            "Exit status: 0 all copied, 1 a task failed or could not be planned, 2 bad arguments or\n"
+            "pairs, 130 canceled.\n";
+        return p;
+    }();
+    return program;
+}
+
+std::optional<int> ParseArgs(const std::vector<std::string>& args, CopyArgs& out) {
+    const velmora::args::TProgram& program = CopyProgram();
+    velmora::args::TArgs given;
+    if (auto exit = ParseProgramArgs(program, args, given))
+        return exit;
+    out.Verbose = given.Has("--verbose");
+    out.PairsFile = given.Value("--pairs");
+    if (given.Has("--mode")) {
+        const std::string v = given.Value("--mode");
+        if (v == "small") {
+            out.Mode = ForcedMode::Small;
+        } else if (v == "single") {
+            out.Mode = ForcedMode::Single;
+        } else if (v == "m") {
+            out.Mode = ForcedMode::M;
+        } else if (v == "m2") {
+            out.Mode = ForcedMode::M2;
         } else {
-            error = "unknown option '" + a + "'";
-            return false;
+            return ReportUsageError(program, "unknown mode '" + v + "' (small, single, m or m2)");
         }
     }
+    std::vector<std::string> positional = given.Positional;
     if (!out.PairsFile.empty()) {
-        if (!positional.empty()) {
-            error = "--pairs takes no SOURCE or DESTDIR";
-            return false;
-        }
-        return true;
+        if (!positional.empty())
+            return ReportUsageError(program, "--pairs takes no SOURCE or DESTDIR");
+        return std::nullopt;
     }
-    if (positional.size() < 2) {
-        error = "missing SOURCE or DESTDIR";
-        return false;
-    }
+    if (positional.size() < 2)
+        return ReportUsageError(program, "missing SOURCE or DESTDIR");
     out.DestDir = positional.back();
     positional.pop_back();
     out.Sources = std::move(positional);
-    return true;
+    return std::nullopt;
 }
 
 namespace {

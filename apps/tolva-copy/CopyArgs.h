@@ -2,6 +2,9 @@
 
 // The command line of tolva-copy and the list of pairs it stands for.
 
+#include "ProgramArgs.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +13,6 @@ namespace tolvacopy {
 enum class ForcedMode { None, Small, Single, M, M2 };
 
 struct CopyArgs {
-    bool Help = false;
     bool Verbose = false;
     ForcedMode Mode = ForcedMode::None;
     std::string PairsFile;            // --pairs FILE
@@ -18,8 +20,12 @@ struct CopyArgs {
     std::string DestDir;
 };
 
-/// Parses the arguments (without the program name). False with a reason on a usage error.
-bool ParseArgs(const std::vector<std::string>& args, CopyArgs& out, std::string& error);
+/// What tolva-copy says of itself in --help and in a usage error.
+const velmora::args::TProgram& CopyProgram();
+
+/// Parses the arguments (without the program name). An exit code when the program ends here: 0 after
+/// --help or --version, 2 after a usage error reported on standard error.
+std::optional<int> ParseArgs(const std::vector<std::string>& args, CopyArgs& out);
 
 struct CopyPlan {
     std::vector<std::string> Sources;

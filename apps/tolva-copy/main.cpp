@@ -25,37 +25,6 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitCanceled = 130; // as a shell reports a program ended by Ctrl+C
 
-void PrintUsage(std::FILE* to) {
-    std::fputs(
-        "Usage: tolva-copy [options] SOURCE... DESTDIR\n"
-        "       tolva-copy [options] --pairs FILE\n"
-        "\n"
-        "Copies files with the Tolva copy engine. A SOURCE file is copied into DESTDIR under its own\n"
-        "name; a SOURCE folder is copied with its whole tree into DESTDIR under the folder's own name,\n"
-        "as cp -r does (links to files are copied as files; links to folders, devices and sockets are\n"
-        "skipped and named). DESTDIR is created when missing. Existing destination files are replaced.\n"
-        "\n"
-        "The engine's settings come from tolva.ini, as for the main program. The pairs are validated,\n"
-        "split into tasks by source and destination drive (files below ctDontLessThan form a task of\n"
-        "their own), each task is planned, and the tasks run one after another.\n"
-        "\n"
-        "Options:\n"
-        "  --pairs FILE   copy the pairs listed in FILE: one source path, a tab and one destination\n"
-        "                 path per line\n"
-        "  --mode MODE    use this copier for every task instead of the planned one:\n"
-        "                 small (system copy, then flush), single (one thread, one buffer),\n"
-        "                 m (reader and writer over a ring of blocks), m2 (the same, files packed)\n"
-        "  -v, --verbose  print the planning report of every task\n"
-        "  -h, --help     print this help\n"
-        "\n"
-        "A progress line is shown when standard error is a terminal. Ctrl+C cancels the running task\n"
-        "cleanly: finished files stay, the file being written is removed.\n"
-        "\n"
-        "Exit status: 0 all copied, 1 a task failed or could not be planned, 2 bad arguments or\n"
-        "pairs, 130 canceled.\n",
-        to);
-}
-
 /// Turns the planned profile into the one the user asked for.
 void ForceMode(tolva::TFileCopyTask& task, tolvacopy::ForcedMode mode) {
     using tolvacopy::ForcedMode;
@@ -93,16 +62,9 @@ const char* CopierName(const tolva::TFileCopyTask& task) {
 int main(int argc, char** argv) {
     using namespace tolvacopy;
     CopyArgs args;
+    if (auto exit = ParseArgs(std::vector<std::string>(argv + 1, argv + argc), args))
+        return *exit;
     std::string error;
-    if (!ParseArgs(std::vector<std::string>(argv + 1, argv + argc), args, error)) {
-        std::fprintf(stderr, "tolva-copy: %s\n", error.c_str());
-        PrintUsage(stderr);
-        return ExitUsage;
-    }
-    if (args.Help) {
-        PrintUsage(stdout);
-        return ExitOk;
-    }
 
     tolva::ReadTolvaSettings(tolva::TolvaSettingsFileName());
 

@@ -7,6 +7,7 @@
 // task completed. --grab saves a picture of the window shortly after the start. Closing the window
 // while a copy runs cancels it and waits for the workers.
 
+#include "ProgramArgs.h"
 #include "engine/ControllerList.h"
 #include "engine/FilesUtils.h"
 #include "engine/Planning.h"
@@ -145,21 +146,34 @@ private:
     tolva::TControllerList list_;
 };
 
+velmora::args::TProgram Program() {
+    velmora::args::TProgram p;
+    p.Name = "tolva-panels-demo";
+    p.Usage = "tolva-panels-demo [--auto-quit] [--grab PNG] [SOURCE_DIR DEST_DIR]";
+    p.About = "Copies every file below SOURCE_DIR into DEST_DIR (keeping the tree) with the copy engine and\n"
+              "shows one progress panel per task, as the main window does. Without folders it copies a\n"
+              "temporary folder of random files.";
+    p.Options = {{"--auto-quit", "", "", "close once the last task has ended; exit code 0 only when all completed"},
+                 {"--grab", "", "PNG", "save a picture of the window shortly after the start"}};
+    p.PassedOn = velmora::args::QtOptions();
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const velmora::args::TProgram program = Program();
+    velmora::args::TArgs given;
+    if (auto exit = ParseProgramArgs(program, {argv + 1, argv + argc}, given))
+        return *exit;
+    if (given.Positional.size() != 0 && given.Positional.size() != 2)
+        return velmora::args::ReportUsageError(program, "give both SOURCE_DIR and DEST_DIR, or neither");
     QApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    const bool autoQuit = args.removeAll("--auto-quit") > 0;
-    QString grab;
-    if (const auto at = args.indexOf("--grab"); at >= 0 && at + 1 < args.size()) {
-        grab = args[at + 1];
-        args.remove(at, 2);
-    }
-    if (args.size() != 0 && args.size() != 2) {
-        std::fprintf(stderr, "usage: tolva-panels-demo [--auto-quit] [--grab PNG] [SOURCE_DIR DEST_DIR]\n");
-        return 2;
-    }
+    QStringList args;
+    for (const auto& a : given.Positional)
+        args << QString::fromLocal8Bit(a.c_str());
+    const bool autoQuit = given.Has("--auto-quit");
+    const QString grab = QString::fromLocal8Bit(given.Value("--grab").c_str());
     tolva::ReadTolvaSettings(platform::SettingsFilePath("tolva.ini"));
 
     QTemporaryDir temp;

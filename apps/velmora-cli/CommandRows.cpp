@@ -40,27 +40,29 @@ bool TRowCommandArgs::Has(const std::string& option) const {
 }
 
 bool ParseRowCommandArgs(const std::string& command, const std::vector<std::string>& args,
-                         const std::vector<std::string>& allowedOptions, TRowCommandArgs& out) {
+                         const std::vector<std::string>& allowedOptions, TRowCommandArgs& out,
+                         const std::vector<args::TOptionSpec>& valueOptions) {
     const std::string seeHelp = " (see velmora-cli " + command + " --help)";
-    bool options = true;
-    for (const auto& a : args) {
-        if (options && a == "--") {
-            options = false;
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            if (std::find(allowedOptions.begin(), allowedOptions.end(), a) == allowedOptions.end()) {
-                ReportError(command + ": unknown option '" + a + "'" + seeHelp);
-                return false;
-            }
-            if (!out.Has(a))
-                out.Options.push_back(a);
-        } else if (out.Kind.empty()) {
+    std::vector<args::TOptionSpec> specs = valueOptions;
+    for (const auto& o : allowedOptions)
+        specs.push_back({o, "", "", ""});
+    std::string error;
+    if (!args::ParseOptions(specs, args, out.Given, error)) {
+        ReportError(command + ": " + error + seeHelp);
+        return false;
+    }
+    for (const auto& [option, value] : out.Given.Given)
+        if (value.empty() && !out.Has(option))
+            out.Options.push_back(option);
+    for (const auto& a : out.Given.Positional) {
+        if (out.Kind.empty()) {
             out.Kind = a;
-        } else {
-            std::string dir = a;
-            while (dir.size() > 1 && dir.back() == platform::PathSeparator)
-                dir.pop_back();
-            out.Dirs.push_back(dir);
+            continue;
         }
+        std::string dir = a;
+        while (dir.size() > 1 && dir.back() == platform::PathSeparator)
+            dir.pop_back();
+        out.Dirs.push_back(dir);
     }
     if (out.Kind.empty() || out.Dirs.empty()) {
         ReportError(command + ": " + (out.Kind.empty() ? "no KIND" : "no DIR") + " given" + seeHelp);

@@ -3,6 +3,7 @@
 // The map list of a check or edit run: every map file found in the given folders, read as the window reads
 // it and marked, as if the user had marked all of them.
 
+#include "ProgramArgs.h"
 #include "operations/MapList.h"
 
 #include <functional>
@@ -34,13 +35,16 @@ struct TRowCommandArgs {
     std::string Kind;
     std::vector<std::string> Options; // those given, each once
     std::vector<std::string> Dirs;    // without trailing separators ("/" stays "/")
+    args::TArgs Given;                // every option with its value, and the positional arguments
 
     bool Has(const std::string& option) const;
 };
 
-/// Reads "KIND [OPTION...] DIR..." (options may stand anywhere, "--" ends them). Reports a wrong command
-/// line on standard error, naming the command, and returns false.
+/// Reads "KIND [OPTION...] DIR..." (options may stand anywhere, "--" ends them): allowedOptions take no
+/// value, valueOptions do. Reports a wrong command line on standard error, naming the command, and
+/// returns false.
 bool ParseRowCommandArgs(const std::string& command, const std::vector<std::string>& args,
-                         const std::vector<std::string>& allowedOptions, TRowCommandArgs& out);
+                         const std::vector<std::string>& allowedOptions, TRowCommandArgs& out,
+                         const std::vector<args::TOptionSpec>& valueOptions = {});
 
 } // namespace velmora::cli

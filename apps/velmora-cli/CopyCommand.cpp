@@ -92,27 +92,14 @@ const std::set<std::string> Kinds = {"functional", "flat", "plain", "to-image-di
 } // namespace
 
 int RunCopy(const std::vector<std::string>& args) {
-    // --to takes a value, which the shared parser does not know: take it out first.
-    std::vector<std::string> rest;
-    std::string dest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--") {
-            rest.insert(rest.end(), args.begin() + static_cast<long>(i), args.end());
-            break;
-        }
-        if (args[i] == "--to") {
-            if (i + 1 >= args.size() || !dest.empty()) {
-                ReportError("copy: --to needs one folder (see velmora-cli copy --help)");
-                return ExitUsage;
-            }
-            dest = args[++i];
-            continue;
-        }
-        rest.push_back(args[i]);
-    }
     TRowCommandArgs a;
-    if (!ParseRowCommandArgs("copy", rest, {"--recursive", "--yes"}, a))
+    if (!ParseRowCommandArgs("copy", args, {"--recursive", "--yes"}, a, {{"--to", "", "DEST", ""}}))
         return ExitUsage;
+    const std::string dest = a.Given.Value("--to");
+    if (a.Given.Count("--to") > 1 || (a.Given.Has("--to") && dest.empty())) {
+        ReportError("copy: --to needs one folder (see velmora-cli copy --help)");
+        return ExitUsage;
+    }
     if (!Kinds.count(a.Kind)) {
         ReportError("copy: unknown copy '" + a.Kind + "' (see velmora-cli copy --help)");
         return ExitUsage;

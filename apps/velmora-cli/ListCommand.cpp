@@ -1,6 +1,7 @@
 // velmora-cli list [--recursive] DIR...
 
 #include "CliCommand.h"
+#include "ProgramArgs.h"
 #include "mapfiles/MapItem.h"
 #include "mapfiles/MapScan.h"
 #include "platform/Files.h"
@@ -72,21 +73,16 @@ std::string WithoutTrailingSeparators(std::string dir) {
 } // namespace
 
 int RunList(const std::vector<std::string>& args) {
-    bool recursive = false;
-    bool options = true;
-    std::vector<std::string> dirs;
-    for (const auto& a : args) {
-        if (options && a == "--") {
-            options = false;
-        } else if (options && a == "--recursive") {
-            recursive = true;
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            ReportError("list: unknown option '" + a + "' (see velmora-cli list --help)");
-            return ExitUsage;
-        } else {
-            dirs.push_back(WithoutTrailingSeparators(a));
-        }
+    args::TArgs given;
+    std::string error;
+    if (!args::ParseOptions({{"--recursive", "", "", ""}}, args, given, error)) {
+        ReportError("list: " + error + " (see velmora-cli list --help)");
+        return ExitUsage;
     }
+    const bool recursive = given.Has("--recursive");
+    std::vector<std::string> dirs;
+    for (const auto& a : given.Positional)
+        dirs.push_back(WithoutTrailingSeparators(a));
     if (dirs.empty()) {
         ReportError("list: no DIR given (see velmora-cli list --help)");
         return ExitUsage;

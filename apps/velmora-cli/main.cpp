@@ -1,6 +1,7 @@
 // velmora-cli COMMAND [ARGS...]: the map list and the map commands for scripts.
 
 #include "CliCommand.h"
+#include "ProgramArgs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,11 +14,26 @@ using velmora::cli::CliCommands;
 
 namespace {
 
-void PrintUsage(std::FILE* to) {
-    std::fprintf(to, "Usage: velmora-cli COMMAND [ARGS...]\n"
-                     "       velmora-cli COMMAND --help\n\nCommands:\n");
-    for (const auto& c : CliCommands())
-        std::fprintf(to, "  %-34s %s\n", c.Usage, c.Summary);
+std::string CommandList() {
+    std::string text = "Commands:\n";
+    for (const auto& c : CliCommands()) {
+        char line[256];
+        std::snprintf(line, sizeof line, "  %-34s %s\n", c.Usage, c.Summary);
+        text += line;
+    }
+    return text + "\n'velmora-cli COMMAND --help' describes a command.\n"
+                  "Exit status: 0 done, 1 a map, file or folder failed or was refused (named on standard\n"
+                  "error), 2 a wrong command line (nothing was done).\n";
+}
+
+velmora::args::TProgram Program() {
+    velmora::args::TProgram p;
+    p.Name = "velmora-cli";
+    p.Usage = "velmora-cli COMMAND [ARGS...]";
+    p.About = "The map list, checks, edits and copies of Velmora for scripted use.";
+    p.Epilogue = CommandList();
+    p.CommandFirst = true;
+    return p;
 }
 
 bool IsHelp(const std::string& a) {
@@ -27,15 +43,13 @@ bool IsHelp(const std::string& a) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        PrintUsage(stderr);
-        return velmora::cli::ExitUsage;
-    }
-    if (IsHelp(args[0])) {
-        PrintUsage(stdout);
-        return velmora::cli::ExitOk;
-    }
+    const velmora::args::TProgram program = Program();
+    velmora::args::TArgs given;
+    if (auto exit = ParseProgramArgs(program, {argv + 1, argv + argc}, given))
+        return *exit;
+    std::vector<std::string> args = given.Positional;
+    if (args.empty())
+        return velmora::args::ReportUsageError(program, "no COMMAND given");
     for (const CliCommand& c : CliCommands()) {
         if (args[0] != c.Name)
             continue;
@@ -57,7 +71,5 @@ int main(int argc, char** argv) {
             return velmora::cli::ExitFailed;
         }
     }
-    velmora::cli::ReportError("unknown command '" + args[0] + "'");
-    PrintUsage(stderr);
-    return velmora::cli::ExitUsage;
+    return velmora::args::ReportUsageError(program, "unknown command '" + args[0] + "'");
 }

@@ -8,6 +8,7 @@
 // (QT_QPA_PLATFORM=offscreen) and answers no dialog: an error goes to standard error and the exit
 // code is 1.
 
+#include "ProgramArgs.h"
 #include "catalogue/MainFormUnti.h"
 #include "catalogue/WindowHost.h"
 
@@ -16,7 +17,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -34,37 +34,41 @@ public:
     }
 };
 
-int Usage(const char* why) {
-    std::fprintf(stderr, "velmora: %s\nusage: velmora [--recursive] [--quit-after-load] [--dir DIR | DIR]\n",
-                 why);
-    return 2;
+velmora::args::TProgram Program() {
+    velmora::args::TProgram p;
+    p.Name = "velmora";
+    p.Usage = "velmora [--recursive] [--quit-after-load] [--dir DIR | DIR]";
+    p.About = "The map list window of Velmora, over a collection of OziExplorer-calibrated maps. With a\n"
+              "folder the window opens with its map files listed.";
+    p.Options = {{"--recursive", "", "", "list the map files of DIR and of every folder below it"},
+                 {"--quit-after-load", "", "",
+                  "print the status log once DIR is listed and close; needs no display "
+                  "(QT_QPA_PLATFORM=offscreen), answers no dialog, exit code 1 on an error"},
+                 {"--dir", "", "DIR", "the folder to open (the same as giving DIR)"}};
+    p.PassedOn = velmora::args::QtOptions();
+    return p;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The command line is read before the application object, which needs a display.
+    const velmora::args::TProgram program = Program();
+    velmora::args::TArgs given;
+    if (auto exit = ParseProgramArgs(program, {argv + 1, argv + argc}, given))
+        return *exit;
+    std::string dir = given.Value("--dir");
+    for (const auto& a : given.Positional) {
+        if (!dir.empty())
+            return velmora::args::ReportUsageError(program, "one folder at most, not also '" + a + "'");
+        dir = a;
+    }
+    const bool recursive = given.Has("--recursive");
+    const bool quitAfterLoad = given.Has("--quit-after-load");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("Velmora");
     QApplication::setApplicationDisplayName("Velmora");
-
-    std::string dir;
-    bool recursive = false;
-    bool quitAfterLoad = false;
-    // Arguments as the bytes the system gave, so that any folder name works.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--recursive") == 0)
-            recursive = true;
-        else if (std::strcmp(argv[i], "--quit-after-load") == 0)
-            quitAfterLoad = true;
-        else if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
-            dir = argv[++i];
-        else if (std::strcmp(argv[i], "--help") == 0)
-            return Usage("the map list window"), 0;
-        else if (argv[i][0] != '-' && dir.empty())
-            dir = argv[i];
-        else
-            return Usage((std::string("unknown argument ") + argv[i]).c_str());
-    }
 
     velmora::TMainForm form;
     TUnattendedHost* unattended = nullptr;

@@ -479,7 +479,7 @@ void TMainForm::mnuShowDirsClick() {
 void TMainForm::mnuHelpRuClick() {
     // The result is not examined: a missing page simply does not open.
     QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QFile::decodeName(platform::ProgramFilePath("help_ru.htm").c_str())));
+        QUrl::fromLocalFile(QFile::decodeName(platform::ProgramDataFilePath("help_ru.htm").c_str())));
 }
 
 void TMainForm::mnuAboutClick() {

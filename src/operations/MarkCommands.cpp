@@ -1,5 +1,7 @@
 #include "operations/MarkCommands.h"
 
+#include "platform/ProgramInfo.h"
+
 #include "operations/MapScan.h"
 #include "operations/TextCompare.h"
 
@@ -89,6 +91,7 @@ void About(bool useTolva, ICommandHost& host) {
     host.Log("Velmora v. 0.0.0.2 (Alpha)");
     if (useTolva)
         host.Log("Tolva module version 0.0.1.3");
+    host.Log(std::string("Licence: ") + ProductLicence + ", package " + ProductVersion);
     host.Log(rule);
 }
 

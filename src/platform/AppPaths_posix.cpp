@@ -1,5 +1,8 @@
 #include "platform/AppPaths.h"
 
+#include "platform/Files.h"
+
+#include <cerrno>
 #include <cstdlib>
 #include <limits.h>
 #include <sys/stat.h>
@@ -9,11 +12,32 @@ namespace platform {
 namespace {
 
 std::string UserConfigDir() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
         return std::string(xdg) + "/velmora";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/.config/velmora";
-    return ProgramDir();
+    return {};
+}
+
+/// Makes dir and its missing parents; true when dir itself was made now.
+bool MakeDir(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0700) == 0)
+        return true;
+    if (errno != ENOENT)
+        return false;
+    auto slash = dir.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return false;
+    MakeDir(dir.substr(0, slash));
+    return ::mkdir(dir.c_str(), 0700) == 0;
+}
+
+void CarryOverOldSettings(const std::string& old, const std::string& dir) {
+    for (const std::string& name : SettingsFileNames()) {
+        std::string bytes;
+        if (IsRegularFile(JoinPath(old, name)) && ReadWholeFile(JoinPath(old, name), bytes).Ok())
+            WriteFileAtomic(JoinPath(dir, name), bytes);
+    }
 }
 
 } // namespace
@@ -28,22 +52,46 @@ std::string ProgramDir() {
     return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
-std::string ProgramFilePath(const std::string& fileName) {
-    return ProgramDir() + "/" + fileName;
+const std::vector<std::string>& SettingsFileNames() {
+    static const std::vector<std::string> names = {"vlm.ini", "tolva.ini"};
+    return names;
+}
+
+std::string SettingsDir() {
+    return SettingsDirOf(ProgramDir());
+}
+
+std::string SettingsDirOf(const std::string& programDir) {
+    if (const char* dir = std::getenv("VELMORA_CONFIG_DIR"); dir && *dir)
+        return dir;
+    if (IsRegularFile(JoinPath(programDir, PortableMarkerName)))
+        return programDir;
+    std::string dir = UserConfigDir();
+    if (dir.empty()) // no home at all: the working folder rather than the program's
+        return ".";
+    if (!IsDirectory(dir) && MakeDir(dir))
+        CarryOverOldSettings(programDir, dir);
+    return dir;
 }
 
 std::string SettingsFilePath(const std::string& fileName) {
-    if (const char* dir = std::getenv("VELMORA_CONFIG_DIR"); dir && *dir)
-        return std::string(dir) + "/" + fileName;
-    std::string dir = ProgramDir();
-    if (access(dir.c_str(), W_OK) != 0) {
-        dir = UserConfigDir();
-        // Two levels at most: ~/.config and ~/.config/velmora.
-        auto parent = dir.substr(0, dir.rfind('/'));
-        mkdir(parent.c_str(), 0755);
-        mkdir(dir.c_str(), 0755);
-    }
-    return dir + "/" + fileName;
+    return JoinPath(SettingsDir(), fileName);
+}
+
+std::string ProgramFilePath(const std::string& fileName) {
+    return JoinPath(ProgramDir(), fileName);
+}
+
+std::string ProgramDataFilePath(const std::string& fileName) {
+    return ProgramDataFilePathOf(ProgramDir(), fileName);
+}
+
+std::string ProgramDataFilePathOf(const std::string& programDir, const std::string& fileName) {
+    const std::string beside = JoinPath(programDir, fileName);
+    if (PathExists(beside))
+        return beside;
+    const std::string installed = PathDir(programDir) + "/share/velmora/" + fileName;
+    return PathExists(installed) ? installed : beside;
 }
 
 } // namespace platform

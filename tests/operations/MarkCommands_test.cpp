@@ -1,4 +1,5 @@
 #include "operations/MarkCommands.h"
+#include "platform/ProgramInfo.h"
 
 #include "operations/MapScan.h"
 #include "operations/RecordingHost.h"
@@ -149,6 +150,7 @@ TEST(About, EngineLineOnlyWithTheEngine) {
         std::vector<std::string> expected{rule, "Velmora v. 0.0.0.2 (Alpha)"};
         if (tolva)
             expected.push_back("Tolva module version 0.0.1.3");
+        expected.push_back(std::string("Licence: GPL-3.0-or-later, package ") + velmora::ProductVersion);
         expected.push_back(rule);
         EXPECT_EQ(host.Lines, expected) << tolva;
     }

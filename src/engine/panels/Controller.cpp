@@ -26,7 +26,7 @@ TController::~TController() {
 }
 
 std::string TController::DefaultLayoutFile() {
-    return platform::ProgramFilePath("controller.ini");
+    return platform::ProgramDataFilePath("controller.ini");
 }
 
 TPanelLayout TController::LoadOwnLayout(const std::string& layoutFile, const std::string& section) {
