@@ -107,8 +107,7 @@ void TThreadControllerLogic::HandleMessage(const TWorkerMessage& m) {
         FileFlushed(static_cast<int32_t>(m.LParam));
         break;
     case TM_READER_DONE:
-        if (BlockMode())
-            readerDone_ = true;
+        ReaderDone();
         break;
     case TM_WORKER_STOPPED:
         WorkerStopped(m.WParam, m.LParam);
@@ -263,6 +262,17 @@ void TThreadControllerLogic::FileFlushed(int32_t index) {
     view_.pbAll.Position = 100;
     state_ = psFinished;
     EndTask();
+}
+
+void TThreadControllerLogic::ReaderDone() {
+    if (!BlockMode())
+        return;
+    readerDone_ = true;
+    // The writer failed or was cancelled while the reader was reading its last block: the reader's
+    // end is the last report this task will get, so it ends the task as the reader's stop would.
+    if (writerDone_ && !TaskEnded())
+        FinishAsPair(task_.ErrorCode != 0 ? WorkerErrorText(static_cast<uint32_t>(task_.ErrorCode))
+                                          : "Task was canceled.");
 }
 
 void TThreadControllerLogic::WorkerStopped(uint32_t error, uint32_t side) {

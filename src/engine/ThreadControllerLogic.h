@@ -61,6 +61,7 @@ private:
     void ThreadState(uint32_t wParam, uint32_t lParam);
     void UpdateBlockFill();
     void FileFlushed(int32_t index);
+    void ReaderDone();
     void WorkerStopped(uint32_t error, uint32_t side);
     void FinishAlone(const std::string& text);
     void FinishAsPair(const std::string& text);
