@@ -282,7 +282,7 @@ void TThreadControllerLogic::WorkerStopped(uint32_t error, uint32_t side) {
     Log(".");
     if (!BlockMode()) {
         if (error != weTerminated) {
-            LogSystemError(data_ ? data_->TakeLastError() : 0);
+            LogFailure();
             FinishAlone(WorkerErrorText(error));
         } else {
             FinishAlone("Task was canceled.");
@@ -299,12 +299,16 @@ void TThreadControllerLogic::WorkerStopped(uint32_t error, uint32_t side) {
     const bool otherDone = reader ? writerDone_ : readerDone_;
     selfDone = true;
     if (otherDone) {
+        // The other thread had ended before: this is the task's first failure, and its cause must
+        // be told like any other.
+        if (error != weTerminated && task_.ErrorCode == 0)
+            LogFailure();
         FinishAsPair(error == weTerminated ? "Task was canceled." : WorkerErrorText(error));
         return;
     }
     if (error != weTerminated) {
         task_.ErrorCode = static_cast<int32_t>(error);
-        LogSystemError(data_ ? data_->TakeLastError() : 0);
+        LogFailure();
     }
     // The reporting thread is still inside its send: stop the other one and wake it from its wait.
     auto& other = reader ? threads_.Writer : threads_.Reader;
@@ -317,6 +321,14 @@ void TThreadControllerLogic::WorkerStopped(uint32_t error, uint32_t side) {
             data_->ReleaseReader();
     }
     ViewChanged();
+}
+
+void TThreadControllerLogic::LogFailure() {
+    if (!data_)
+        return;
+    LogSystemError(data_->TakeLastError());
+    if (const std::string line = data_->TakeFailureLine(); !line.empty())
+        Log(line);
 }
 
 void TThreadControllerLogic::FinishAlone(const std::string& text) {

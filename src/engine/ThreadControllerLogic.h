@@ -63,6 +63,8 @@ private:
     void FileFlushed(int32_t index);
     void ReaderDone();
     void WorkerStopped(uint32_t error, uint32_t side);
+    /// Logs the system's error and the file and operation of the task's first failure.
+    void LogFailure();
     void FinishAlone(const std::string& text);
     void FinishAsPair(const std::string& text);
     void EndWithoutWorkers();

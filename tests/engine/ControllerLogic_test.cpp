@@ -147,9 +147,15 @@ TEST(SimpleControllerLogic, StopReportsLogTheCancelOrTheSystemError) {
     };
     const Case cases[] = {
         {"cancelled", weTerminated, 0, {".", "Task was canceled."}},
-        {"folder not created", weCreateDir, EACCES, {".", ErrorLine(EACCES)}},
-        {"copy failed", weSmallCopy, ENOSPC, {".", ErrorLine(ENOSPC)}},
-        {"failure without a code", weSmallCopy, 0, {"."}},
+        {"folder not created",
+         weCreateDir,
+         EACCES,
+         {".", ErrorLine(EACCES), "Failed while creating the folder: /dst"}},
+        {"copy failed",
+         weSmallCopy,
+         ENOSPC,
+         {".", ErrorLine(ENOSPC), "Failed while copying: /src/f1 -> /dst/f1"}},
+        {"failure without a code", weSmallCopy, 0, {".", "Failed while copying: /src/f1 -> /dst/f1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -646,6 +652,30 @@ TEST(ThreadControllerLogic, EveryOrderOfLastReportsEndsTheTaskOnce) {
             EXPECT_EQ(ev.log.at(ev.log.size() - (c.mode == 1 ? 2 : 1)), c.outcome);
         }
         EXPECT_EQ(copiers.data->freed, 1);
+    }
+}
+
+// The first failure's cause is logged even when the other thread had already ended: a full disk
+// met after the reader's end names the error and the file.
+TEST(ThreadControllerLogic, AFailureAfterTheOtherThreadEndedLogsItsCause) {
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        ScriptedCopiers copiers;
+        TThreadControllerLogic logic(copiers);
+        Events ev(logic);
+        logic.SetTask(MakeTask({100, 200}, mode));
+        logic.Start();
+        if (mode == 1)
+            Deliver(logic, TM_READER_DONE);
+        copiers.data->lastError = ENOSPC;
+        copiers.data->SetFailureLine("Failed while writing: /dst/f1");
+        Deliver(logic, TM_WORKER_STOPPED, weWriteCount, mode);
+        Lines expected = {".", ErrorLine(ENOSPC), "Failed while writing: /dst/f1",
+                          "Writen bytes count is not equal expected."};
+        if (mode == 1)
+            expected.push_back("");
+        EXPECT_EQ(ev.log, expected);
+        EXPECT_EQ(ev.ends, 1);
     }
 }
 
