@@ -55,7 +55,8 @@ void InstallInterruptHandler() {
     sigaction(SIGINT, &sa, nullptr);
 }
 
-TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* log) {
+TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* log,
+                    std::vector<std::string>* lines) {
     const bool small = task.SmallFiles;
     std::unique_ptr<tolva::TControllerLogic> logic;
     if (small)
@@ -73,6 +74,8 @@ TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* 
         }
         std::fprintf(log, "%s\n", line.c_str());
         std::fflush(log);
+        if (lines && !line.empty() && line != ".")
+            lines->push_back(line);
     };
     logic->SetTask(task);
     logic->Start();

@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/CopyTask.h"
 
@@ -19,7 +21,9 @@ extern volatile std::sig_atomic_t Interrupted;
 void InstallInterruptHandler();
 
 /// Runs the task to its end. progress: draw a progress line on stderr (a terminal). The panel's log
-/// lines go to log.
-TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* log);
+/// lines go to log; when lines is given, those that say something (not the "." that opens a stop
+/// report, not an empty diagnostic) go there too, so that a failure can be told on stderr as well.
+TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* log,
+                    std::vector<std::string>* lines = nullptr);
 
 } // namespace tolvacopy

@@ -133,13 +133,17 @@ int main(int argc, char** argv) {
     int64_t copiedBytes = 0;
     size_t copiedFiles = 0;
     for (size_t i = 0; i < tasks.size(); ++i) {
-        const TaskOutcome outcome = RunTask(tasks[i], progress, stdout);
+        std::vector<std::string> lines;
+        const TaskOutcome outcome = RunTask(tasks[i], progress, stdout, &lines);
         if (outcome == TaskOutcome::Canceled || (outcome == TaskOutcome::Completed && Interrupted)) {
             std::fprintf(stderr, "tolva-copy: canceled\n");
             return ExitCanceled;
         }
         if (outcome == TaskOutcome::Failed) {
             std::fprintf(stderr, "tolva-copy: task %zu failed\n", i + 1);
+            // What failed, on which file and why, where a script that keeps only stderr sees it.
+            for (const auto& line : lines)
+                std::fprintf(stderr, "tolva-copy: %s\n", line.c_str());
             return ExitFailed;
         }
         copiedBytes += tasks[i].TotalSize;

@@ -11,6 +11,7 @@
 #include "engine/ControllerList.h"
 #include "engine/FilesUtils.h"
 #include "engine/Planning.h"
+#include "engine/TaskChain.h"
 #include "engine/TolvaGlobalVars.h"
 #include "engine/panels/SimpleController.h"
 #include "engine/panels/ThreadController.h"
@@ -114,12 +115,14 @@ public:
             panel->OnTaskEnd = [this](tolva::TController& p) {
                 const int32_t id = p.GetTask().TaskId;
                 Log(QString("Task %1 ended.").arg(id));
-                list_.StartNext(id);
+                chain_.StartAfter(id);
                 QTimer::singleShot(0, this, [this, id] { Remove(id); });
             };
             panel->OnButtonClick = [this](tolva::TController& p) {
                 const int s = p.GetState();
                 const int32_t id = p.GetTask().TaskId;
+                if (s == tolva::psWaiting)
+                    chain_.RemovedWhileWaiting(id);
                 if (s == tolva::psWaiting || s == tolva::psFinished)
                     QTimer::singleShot(0, this, [this, id] { Remove(id); });
             };
@@ -144,6 +147,7 @@ private:
     QScrollArea* area_;
     QWidget* column_;
     tolva::TControllerList list_;
+    tolva::TTaskChain chain_{list_};
 };
 
 velmora::args::TProgram Program() {

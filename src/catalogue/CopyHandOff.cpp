@@ -36,6 +36,7 @@ public:
 TCopyHandOff::TCopyHandOff(TMainForm& form) : form_(form), self_(std::make_shared<TCopyHandOff*>(this)) {
     tolva::ReadTolvaSettings(platform::SettingsFilePath("tolva.ini"));
     ControllerList.OnEmpty = [this](tolva::TControllerList&) { ControllerListEmpty(); };
+    chain_.OnPassedOver = [this](int32_t taskId, int k) { TaskDone(taskId, k); };
 }
 
 TCopyHandOff::~TCopyHandOff() {
@@ -145,21 +146,10 @@ void TCopyHandOff::TaskDone(int32_t taskId, int k) {
     });
 }
 
-void TCopyHandOff::StartAfter(int32_t taskId) {
-    const auto removed = removedWaiting_.find(taskId + 1);
-    if (removed == removedWaiting_.end()) {
-        ControllerList.StartNext(taskId);
-        return;
-    }
-    const int k = removed->second;
-    removedWaiting_.erase(removed);
-    TaskDone(taskId + 1, k);
-}
-
 void TCopyHandOff::ControllerButtonClick(tolva::TController& panel) {
     const int state = panel.GetState();
     if (state == tolva::psWaiting)
-        removedWaiting_[panel.GetTaskId()] = panel.property(CopyIndexProperty).toInt();
+        chain_.RemovedWhileWaiting(panel.GetTaskId(), panel.property(CopyIndexProperty).toInt());
     if (state == tolva::psWaiting || state == tolva::psFinished)
         PostRemovePanel(panel.GetTaskId());
 }

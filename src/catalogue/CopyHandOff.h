@@ -12,11 +12,11 @@
 #include "operations/PlainCopies.h"
 
 #include "engine/ControllerList.h"
+#include "engine/TaskChain.h"
 
 #include <QObject>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,14 +76,14 @@ private:
     void TaskDone(int32_t taskId, int k);
     /// Starts the panel that follows taskId. A panel removed while it waited counts as a task that
     /// ended at once, so that its copy still completes and the copies queued after it still start.
-    void StartAfter(int32_t taskId);
+    void StartAfter(int32_t taskId) { chain_.StartAfter(taskId); }
     void PostRemovePanel(int32_t taskId);
     /// Keeps the panel column's content as tall as the stacked panels, so that it scrolls.
     void FitColumn();
 
     TMainForm& form_;
-    /// TaskIds of the panels removed before they started, with their copy's number.
-    std::map<int32_t, int> removedWaiting_;
+    /// Passes over the panels removed before they started; tagged with their copy's number.
+    tolva::TTaskChain chain_{ControllerList};
     /// Lets the map check's thread reach this object only while it exists.
     std::shared_ptr<TCopyHandOff*> self_;
 };

@@ -1,6 +1,7 @@
 #include "engine/CopierData.h"
 
 #include "engine/TolvaCommon.h"
+#include "engine/WorkerMessages.h"
 
 namespace tolva {
 
@@ -8,6 +9,20 @@ std::string TCopierData::TakeErrorText() {
     std::string text;
     text.swap(errorText_);
     return text;
+}
+
+void TCopierData::NoteFailure(int32_t code, const std::string& path, const std::string& operation) {
+    std::lock_guard lock(failureMutex_);
+    if (failed_)
+        return;
+    failed_ = true;
+    LastError = code;
+    failureLine_ = FailureLine(operation, path);
+}
+
+std::string TCopierData::TakeFailureLine() {
+    std::lock_guard lock(failureMutex_);
+    return std::exchange(failureLine_, {});
 }
 
 char* TCopierData::AllocateMemory() {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -28,11 +29,16 @@ public:
     int32_t GetBlocksWritten() const override { return static_cast<int32_t>(WriteCount.load()); }
     int32_t TakeLastError() override { return LastError.exchange(0); }
     std::string TakeErrorText() override;
+    std::string TakeFailureLine() override;
 
     // The threads' side. The error text is written by a thread before it sends its stop message
     // and read by the panel while handling it.
     const TFileCopyTask& Task() const { return task_; }
     void SetErrorText(std::string text) { errorText_ = std::move(text); }
+    /// Records a failure: the system's error code (0 when there is none) into LastError, and which
+    /// file, doing what. Only the task's first failure is kept, whichever thread meets it, so that
+    /// the cause is reported and not the other thread's failure that followed from it.
+    void NoteFailure(int32_t code, const std::string& path, const std::string& operation);
 
     std::atomic<int64_t> ReadCount{0};
     std::atomic<int64_t> WriteCount{0};
@@ -50,6 +56,9 @@ private:
     TFileCopyTask task_;
     bool allocated_ = false;
     std::string errorText_;
+    std::mutex failureMutex_;
+    bool failed_ = false;
+    std::string failureLine_;
 };
 
 } // namespace tolva

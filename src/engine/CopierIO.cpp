@@ -74,11 +74,20 @@ bool TSourceCursor::OpenNext() {
     auto& file = files_[static_cast<size_t>(index_)];
     handle_ = OpenSourceFile(file.Source, data_.Task().Profile.ReadFlags);
     if (handle_ == platform::kInvalidFile) {
-        data_.LastError = platform::LastSystemError();
+        data_.NoteFailure(platform::LastSystemError(), file.Source, "opening for reading");
         return false;
     }
     file.LastWrite = platform::GetLastWriteTime(handle_);
     return true;
+}
+
+int64_t TSourceCursor::Read(char* buffer, int64_t want, int64_t remaining) const {
+    int error = 0;
+    const int64_t got = ReadSourceData(handle_, buffer, want, remaining, error);
+    if (got < 0)
+        data_.NoteFailure(error, File().Source,
+                          error != 0 ? "reading" : "reading (the source ended before its measured size)");
+    return got;
 }
 
 void TSourceCursor::Close() {
@@ -87,14 +96,23 @@ void TSourceCursor::Close() {
     handle_ = platform::kInvalidFile;
 }
 
-bool TOpenDestination::Create(int index) {
+bool TOpenDestination::Create(int index, TCopierData& data) {
     const auto& file = files_[static_cast<size_t>(index)];
     const int64_t preSize = task_.Profile.FileSizeOnCreate == 1 ? file.Size + file.SectorPadding : 0;
     handle_ = CreateDestFile(file.Dest, task_.Profile.WriteFlags, preSize);
-    if (handle_ == platform::kInvalidFile)
+    if (handle_ == platform::kInvalidFile) {
+        data.NoteFailure(platform::LastSystemError(), file.Dest, "creating");
         return false;
+    }
     index_ = index;
     return true;
+}
+
+int64_t TOpenDestination::Write(const char* buffer, int64_t count, TCopierData& data) const {
+    const int64_t written = WriteDestData(handle_, buffer, count);
+    if (written != count)
+        data.NoteFailure(WriteErrorCode(written), files_[static_cast<size_t>(index_)].Dest, "writing");
+    return written;
 }
 
 void TOpenDestination::Finish() {

@@ -54,8 +54,7 @@ public:
 
     /// Closes the open source and opens the next file's with the task's ReadFlags. Its last-write
     /// time goes into the file's LastWrite entry, where the writer finds it when it finishes the
-    /// destination. False, with the system's error code in the data's LastError, when the source
-    /// cannot be opened.
+    /// destination. False, with the failure noted in the data, when the source cannot be opened.
     bool OpenNext();
     /// Closes the open source, if any.
     void Close();
@@ -65,10 +64,8 @@ public:
     bool IsLastFile() const { return index_ == static_cast<int>(files_.size()) - 1; }
     const TFileListRecord& File() const { return files_[static_cast<size_t>(index_)]; }
 
-    /// Reads from the open source as ReadSourceData does.
-    int64_t Read(char* buffer, int64_t want, int64_t remaining, int& error) const {
-        return ReadSourceData(handle_, buffer, want, remaining, error);
-    }
+    /// Reads from the open source as ReadSourceData does; a failure is noted in the data.
+    int64_t Read(char* buffer, int64_t want, int64_t remaining) const;
 
 private:
     TCopierData& data_;
@@ -89,10 +86,11 @@ public:
     bool IsOpen() const { return handle_ != platform::kInvalidFile; }
 
     /// Creates the Dest of file index with the task's WriteFlags, sized ahead to Size + SectorPadding
-    /// when FileSizeOnCreate is 1. False when it cannot be created.
-    bool Create(int index);
-    /// Writes to the open destination as WriteDestData does.
-    int64_t Write(const char* buffer, int64_t count) const { return WriteDestData(handle_, buffer, count); }
+    /// when FileSizeOnCreate is 1. False, with the failure noted in data, when it cannot be created.
+    bool Create(int index, TCopierData& data);
+    /// Writes to the open destination as WriteDestData does. A short write is noted in data as a
+    /// failure, and so is a system error.
+    int64_t Write(const char* buffer, int64_t count, TCopierData& data) const;
     /// Gives the destination its source's last-write time, cuts the padding off and closes it; from
     /// then on it stays, whatever happens to the task.
     void Finish();

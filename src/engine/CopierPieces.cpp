@@ -37,15 +37,12 @@ std::optional<uint32_t> TPieceReader::Fill(char* memory, int64_t size, TBlockInf
         int64_t want = size - filled;
         if (readSize_ == TReadSize::ToFileEnd)
             want = std::min(want, RoundUpToSector(remaining));
-        int error = 0;
-        const int64_t got = source_.Read(memory + piece.Offset, want, remaining, error);
+        const int64_t got = source_.Read(memory + piece.Offset, want, remaining);
         if (thread_.Terminated())
             return weTerminated;
         ++data_.ReadCount;
-        if (got < 0) {
-            data_.LastError = error;
+        if (got < 0)
             return weRead;
-        }
         entry.ReadBytes += got;
         if (got == want && entry.ReadBytes < file.Size) {
             piece.Length = static_cast<int32_t>(got);
@@ -65,15 +62,13 @@ std::optional<uint32_t> TPieceWriter::Write(const TBlockPiece& piece, const char
     const int index = piece.FileIndex;
     const auto& file = (*task.FileList)[static_cast<size_t>(index)];
     auto& entry = journal_[static_cast<size_t>(index)];
-    if (!dest_.IsOpen() && !dest_.Create(index))
+    if (!dest_.IsOpen() && !dest_.Create(index, data_))
         return weCreateWrite;
-    const int64_t written = dest_.Write(memory + piece.Offset, piece.Length);
+    const int64_t written = dest_.Write(memory + piece.Offset, piece.Length, data_);
     if (thread_.Terminated())
         return weTerminated;
-    if (written != piece.Length) {
-        data_.LastError = WriteErrorCode(written);
+    if (written != piece.Length)
         return weWriteCount;
-    }
     ++data_.WriteCount;
     entry.WrittenBytes += written;
     const auto m = BytesWrittenMessage(entry.WrittenBytes);

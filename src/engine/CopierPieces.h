@@ -35,7 +35,7 @@ public:
     /// Fills size bytes of memory with pieces, listed in pieces, until the memory is full or the
     /// task's last file has been read to its end (its source is then closed). Every read adds one to
     /// the data's ReadCount. Gives the stop number when the thread must stop: weTerminated when it was
-    /// asked to, weOpenRead or weRead with the system's error code in the data's LastError.
+    /// asked to, weOpenRead or weRead with the failure noted in the data.
     std::optional<uint32_t> Fill(char* memory, int64_t size, TBlockInfo& pieces);
 
     /// Whether the task's last file has been read to its end.
@@ -66,7 +66,7 @@ public:
     /// Writes one piece from memory: adds one to the data's WriteCount and reports the file's bytes
     /// written; when the piece ends its file, finishes the destination and reports the file done.
     /// Gives the stop number when the thread must stop: weTerminated when it was asked to,
-    /// weCreateWrite, or weWriteCount with the system's error code in the data's LastError.
+    /// weCreateWrite, or weWriteCount with the failure noted in the data.
     std::optional<uint32_t> Write(const TBlockPiece& piece, const char* memory);
 
     /// Whether the task's last file has been finished.

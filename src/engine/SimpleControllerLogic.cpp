@@ -3,6 +3,7 @@
 #include "engine/TolvaAbstract.h"
 #include "engine/TolvaFormat.h"
 #include "engine/TolvaGlobalVars.h"
+#include "platform/Files.h"
 
 namespace tolva {
 
@@ -39,7 +40,7 @@ void TSimpleControllerLogic::HandleMessage(const TWorkerMessage& m) {
         FileFlushed(static_cast<int32_t>(m.LParam));
         break;
     case TM_WORKER_STOPPED:
-        CopierStopped(m.WParam);
+        CopierStopped(m.WParam, static_cast<int32_t>(m.LParam));
         break;
     default:
         break;
@@ -81,7 +82,7 @@ void TSimpleControllerLogic::FileFlushed(int32_t index) {
     ViewChanged();
 }
 
-void TSimpleControllerLogic::CopierStopped(uint32_t error) {
+void TSimpleControllerLogic::CopierStopped(uint32_t error, int32_t index) {
     if (TaskEnded())
         return;
     // The state and the controls stay as they were; the main window removes the panel.
@@ -89,8 +90,19 @@ void TSimpleControllerLogic::CopierStopped(uint32_t error) {
     if (error == weTerminated)
         Log("Task was canceled.");
     else
-        LogSystemError(EngineLastError);
+        LogFailure(error, index);
     EndTask();
+}
+
+void TSimpleControllerLogic::LogFailure(uint32_t error, int32_t index) {
+    LogSystemError(EngineLastError);
+    if (index < 0 || index >= FileCount())
+        return;
+    const auto& file = task_.FileList[static_cast<size_t>(index)];
+    if (error == weCreateDir)
+        Log(FailureLine("creating the folder", platform::PathDir(file.Dest)));
+    else
+        Log(FailureLine("copying", file.Source + " -> " + file.Dest));
 }
 
 void TSimpleControllerLogic::Finish() {

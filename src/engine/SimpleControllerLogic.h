@@ -36,7 +36,9 @@ protected:
 private:
     void FileCopied(int32_t index);
     void FileFlushed(int32_t index);
-    void CopierStopped(uint32_t error);
+    void CopierStopped(uint32_t error, int32_t index);
+    /// Logs the system's error and the file the copier failed on.
+    void LogFailure(uint32_t error, int32_t index);
     void Finish();
 
     int32_t lastDone_ = -1;

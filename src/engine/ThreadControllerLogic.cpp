@@ -107,8 +107,7 @@ void TThreadControllerLogic::HandleMessage(const TWorkerMessage& m) {
         FileFlushed(static_cast<int32_t>(m.LParam));
         break;
     case TM_READER_DONE:
-        if (BlockMode())
-            readerDone_ = true;
+        ReaderDone();
         break;
     case TM_WORKER_STOPPED:
         WorkerStopped(m.WParam, m.LParam);
@@ -265,6 +264,17 @@ void TThreadControllerLogic::FileFlushed(int32_t index) {
     EndTask();
 }
 
+void TThreadControllerLogic::ReaderDone() {
+    if (!BlockMode())
+        return;
+    readerDone_ = true;
+    // The writer failed or was cancelled while the reader was reading its last block: the reader's
+    // end is the last report this task will get, so it ends the task as the reader's stop would.
+    if (writerDone_ && !TaskEnded())
+        FinishAsPair(task_.ErrorCode != 0 ? WorkerErrorText(static_cast<uint32_t>(task_.ErrorCode))
+                                          : "Task was canceled.");
+}
+
 void TThreadControllerLogic::WorkerStopped(uint32_t error, uint32_t side) {
     // Every stop is answered once; a stray report after the end changes nothing.
     if (TaskEnded())
@@ -272,7 +282,7 @@ void TThreadControllerLogic::WorkerStopped(uint32_t error, uint32_t side) {
     Log(".");
     if (!BlockMode()) {
         if (error != weTerminated) {
-            LogSystemError(data_ ? data_->TakeLastError() : 0);
+            LogFailure();
             FinishAlone(WorkerErrorText(error));
         } else {
             FinishAlone("Task was canceled.");
@@ -289,12 +299,16 @@ void TThreadControllerLogic::WorkerStopped(uint32_t error, uint32_t side) {
     const bool otherDone = reader ? writerDone_ : readerDone_;
     selfDone = true;
     if (otherDone) {
+        // The other thread had ended before: this is the task's first failure, and its cause must
+        // be told like any other.
+        if (error != weTerminated && task_.ErrorCode == 0)
+            LogFailure();
         FinishAsPair(error == weTerminated ? "Task was canceled." : WorkerErrorText(error));
         return;
     }
     if (error != weTerminated) {
         task_.ErrorCode = static_cast<int32_t>(error);
-        LogSystemError(data_ ? data_->TakeLastError() : 0);
+        LogFailure();
     }
     // The reporting thread is still inside its send: stop the other one and wake it from its wait.
     auto& other = reader ? threads_.Writer : threads_.Reader;
@@ -307,6 +321,14 @@ void TThreadControllerLogic::WorkerStopped(uint32_t error, uint32_t side) {
             data_->ReleaseReader();
     }
     ViewChanged();
+}
+
+void TThreadControllerLogic::LogFailure() {
+    if (!data_)
+        return;
+    LogSystemError(data_->TakeLastError());
+    if (const std::string line = data_->TakeFailureLine(); !line.empty())
+        Log(line);
 }
 
 void TThreadControllerLogic::FinishAlone(const std::string& text) {

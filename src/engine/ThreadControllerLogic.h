@@ -61,7 +61,10 @@ private:
     void ThreadState(uint32_t wParam, uint32_t lParam);
     void UpdateBlockFill();
     void FileFlushed(int32_t index);
+    void ReaderDone();
     void WorkerStopped(uint32_t error, uint32_t side);
+    /// Logs the system's error and the file and operation of the task's first failure.
+    void LogFailure();
     void FinishAlone(const std::string& text);
     void FinishAsPair(const std::string& text);
     void EndWithoutWorkers();

@@ -43,6 +43,9 @@ public:
     virtual void ReleaseWriter() = 0;
     /// Returns the reason or diagnostic text and clears it.
     virtual std::string TakeErrorText() = 0;
+    /// Returns the line that names the file and the operation of the task's first failure, and
+    /// clears it; empty when no worker has failed or the data does not record it.
+    virtual std::string TakeFailureLine() { return {}; }
 };
 
 /// A copier's thread. It starts running at once when Start is called and keeps itself alive until

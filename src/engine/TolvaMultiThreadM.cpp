@@ -36,12 +36,9 @@ void TReadThread::Execute() {
             return stop(weTerminated);
 
         const auto& file = source.File();
-        int error = 0;
-        const int64_t got = source.Read(block.Memory, blockSize, file.Size - readBytes, error);
-        if (got < 0) {
-            data.LastError = error;
+        const int64_t got = source.Read(block.Memory, blockSize, file.Size - readBytes);
+        if (got < 0)
             return stop(weRead);
-        }
         ++data.ReadCount;
         if (Terminated())
             return stop(weTerminated);
@@ -95,11 +92,11 @@ void TWriteThread::Execute() {
             const auto& file = files[static_cast<size_t>(fileIndex)];
             toReach = file.Size + file.SectorPadding;
             written = 0;
-            if (!dest.Create(fileIndex))
+            if (!dest.Create(fileIndex, data))
                 return abort(weCreateWrite);
         }
         const int64_t count = block.DataSize + block.Tail;
-        const int64_t done = dest.Write(block.Memory, count);
+        const int64_t done = dest.Write(block.Memory, count, data);
         if (Terminated())
             return abort(weTerminated);
         if (done != count) {

@@ -8,22 +8,25 @@ namespace tolva {
 
 std::string WorkerErrorText(uint32_t errorNumber) {
     static const std::array<const char*, 6> texts = {
-        "Could not open file for reading.",
-        "Writen bytes count is not equal expected.",
-        "Could not create file for writing.",
-        "Could not read file.",
-        "Could not copy small file.",
-        "Could not create directory.",
+        "Could not open file for reading.",   "Writen bytes count is not equal expected.",
+        "Could not create file for writing.", "Could not read file.",
+        "Could not copy small file.",         "Could not create directory.",
     };
     if (errorNumber < 1 || errorNumber > texts.size())
         return {};
     return texts[errorNumber - 1];
 }
 
+std::string FailureLine(const std::string& operation, const std::string& path) {
+    return "Failed while " + operation + ": " + path;
+}
+
 TMessagePort::TMessagePort(THandler handler, TNotifier notifier)
     : handler_(std::move(handler)), notifier_(std::move(notifier)) {}
 
-TMessagePort::~TMessagePort() { Close(); }
+TMessagePort::~TMessagePort() {
+    Close();
+}
 
 void TMessagePort::Post(const TWorkerMessage& m) {
     TNotifier notify;
@@ -81,9 +84,9 @@ int TMessagePort::Dispatch() {
 
 bool TMessagePort::WaitForMessage(int timeoutMs) {
     std::unique_lock lock(mutex_);
-    return queued_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                            [&] { return closed_ || !queue_.empty(); }) &&
-           !queue_.empty();
+    return queued_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return closed_ || !queue_.empty();
+    }) && !queue_.empty();
 }
 
 void TMessagePort::Close() {

@@ -43,6 +43,10 @@ enum TWorkerError : uint32_t {
 /// The panel's text for error numbers 1 to 6; empty for any other number.
 std::string WorkerErrorText(uint32_t errorNumber);
 
+/// The log line that says on which file a worker failed and what it was doing there, for example
+/// "Failed while writing: /dst/a.bin".
+std::string FailureLine(const std::string& operation, const std::string& path);
+
 /// Thread word of TM_THREAD_STATE: the low 16 bits of the TaskId and, in the high word, 0 for a
 /// reading thread or the single-thread copier and 1 for a writing thread.
 constexpr uint32_t ThreadWord(int32_t taskId, bool writer) {

@@ -124,7 +124,7 @@ TEST_F(TolvaCopyTest, ExitCodesForBadArgumentsAndFailures) {
         const char* name;
         std::vector<std::string> args;
         int exitCode;
-        const char* inErr; // a part of the message on standard error
+        std::string inErr; // a part of the message on standard error
     };
     const std::vector<Row> rows = {
         {"no arguments", {}, 2, "Usage:"},
@@ -135,7 +135,11 @@ TEST_F(TolvaCopyTest, ExitCodesForBadArgumentsAndFailures) {
         {"pairs line without a tab", {"--pairs", badPairs}, 2, "bad-pairs.txt:1"},
         {"pairs file missing", {"--pairs", tmp_.file("none.txt")}, 2, "none.txt"},
         {"pairs and sources together", {"--pairs", badPairs, file}, 2, "--pairs takes no SOURCE"},
-        {"destination under a file", {file, file + "/out"}, 1, "tolva-copy:"},
+        {"destination under a file", {file, file + "/out"}, 1, "Failed while creating the folder: " + file},
+        {"destination under a file, block copier",
+         {"--mode", "m", file, file + "/out"},
+         1,
+         "Failed while creating: " + file + "/out/a.bin"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

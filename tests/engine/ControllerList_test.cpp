@@ -1,5 +1,6 @@
 #include "engine/ControllerList.h"
 #include "engine/PanelState.h"
+#include "engine/TaskChain.h"
 
 #include <gtest/gtest.h>
 
@@ -175,4 +176,37 @@ TEST(ControllerList, DestroyingTheListDestroysEveryPanel) {
         l.Add(std::make_unique<TestPanel>(1, 10, psWaiting, journal));
     }
     EXPECT_EQ(journal, (std::vector<std::string>{"destroy 1", "destroy 0"}));
+}
+
+// A panel removed while it waited never ends by itself: the chain passes over it, so that the
+// panels after it still start.
+TEST_F(ControllerListTest, TheChainPassesOverPanelsRemovedWhileWaiting) {
+    TTaskChain chain(list);
+    Add(0);
+    Add(1);
+    Add(2);
+    Add(3);
+    list.StartTask(0);
+    chain.RemovedWhileWaiting(1);
+    chain.RemovedWhileWaiting(2);
+    list.Remove(1);
+    list.Remove(2);
+    journal.clear();
+    chain.StartAfter(0);
+    EXPECT_EQ(journal, (std::vector<std::string>{"start 3"}));
+
+    // An owner that handles the passed-over panel itself decides how to go on.
+    Add(4);
+    Add(5);
+    std::vector<std::pair<int32_t, int>> passed;
+    chain.OnPassedOver = [&](int32_t id, int tag) {
+        passed.emplace_back(id, tag);
+        chain.StartAfter(id);
+    };
+    chain.RemovedWhileWaiting(4, 9);
+    list.Remove(4);
+    journal.clear();
+    chain.StartAfter(3);
+    EXPECT_EQ(passed, (std::vector<std::pair<int32_t, int>>{{4, 9}}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"start 5"}));
 }

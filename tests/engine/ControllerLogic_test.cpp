@@ -147,9 +147,15 @@ TEST(SimpleControllerLogic, StopReportsLogTheCancelOrTheSystemError) {
     };
     const Case cases[] = {
         {"cancelled", weTerminated, 0, {".", "Task was canceled."}},
-        {"folder not created", weCreateDir, EACCES, {".", ErrorLine(EACCES)}},
-        {"copy failed", weSmallCopy, ENOSPC, {".", ErrorLine(ENOSPC)}},
-        {"failure without a code", weSmallCopy, 0, {"."}},
+        {"folder not created",
+         weCreateDir,
+         EACCES,
+         {".", ErrorLine(EACCES), "Failed while creating the folder: /dst"}},
+        {"copy failed",
+         weSmallCopy,
+         ENOSPC,
+         {".", ErrorLine(ENOSPC), "Failed while copying: /src/f1 -> /dst/f1"}},
+        {"failure without a code", weSmallCopy, 0, {".", "Failed while copying: /src/f1 -> /dst/f1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -533,6 +539,143 @@ TEST(ThreadControllerLogic, StopReportsEndTheTaskOnceWithTheirLines) {
         EXPECT_EQ(logic.View().btnCancel.Caption, ""); // "Close" belongs to a completed task
         EXPECT_EQ(copiers.data->freed, 1);
         EXPECT_EQ(logic.GetTask().ErrorCode, c.errorCode);
+    }
+}
+
+// Whatever order the threads' last reports come in, the task ends exactly once, with the outcome
+// of what happened first: a failure, a cancel, or a copy that was complete before the cancel came.
+TEST(ThreadControllerLogic, EveryOrderOfLastReportsEndsTheTaskOnce) {
+    enum Step { Click, ReaderDone, WriterStop, WriterCancelled, ReaderStop, ReaderCancelled, File0, File1 };
+    struct Case {
+        const char* name;
+        int32_t mode;
+        std::vector<Step> steps; // the task ends with the last one
+        uint32_t writerError;    // of WriterStop
+        uint32_t readerError;    // of ReaderStop
+        const char* outcome;     // the line that ends the log; "Close" for a completed copy
+    };
+    const Case cases[] = {
+        {"writer fails before the reader's end",
+         1,
+         {WriterStop, ReaderDone},
+         weCreateWrite,
+         0,
+         "Could not create file for writing."},
+        {"writer fails after the reader's end",
+         1,
+         {ReaderDone, WriterStop},
+         weWriteCount,
+         0,
+         "Writen bytes count is not equal expected."},
+        {"cancel, writer stops before the reader's end",
+         1,
+         {Click, WriterCancelled, ReaderDone},
+         0,
+         0,
+         "Task was canceled."},
+        {"cancel after the reader's end",
+         1,
+         {ReaderDone, Click, WriterCancelled},
+         0,
+         0,
+         "Task was canceled."},
+        {"cancel meets the last block, writer stops",
+         1,
+         {Click, ReaderDone, File0, WriterCancelled},
+         0,
+         0,
+         "Task was canceled."},
+        {"cancel meets the last block, writer finishes it",
+         1,
+         {Click, ReaderDone, File0, File1},
+         0,
+         0,
+         "Close"},
+        {"reader fails, writer stops", 1, {ReaderStop, WriterCancelled}, 0, weRead, "Could not read file."},
+        {"writer fails, reader fails too",
+         1,
+         {WriterStop, ReaderStop},
+         weCreateWrite,
+         weOpenRead,
+         "Could not open file for reading."},
+        {"single thread cancelled", 0, {Click, ReaderCancelled}, 0, 0, "Task was canceled."},
+        {"single thread completes after a late cancel", 0, {File0, Click, File1}, 0, 0, "Close"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedCopiers copiers;
+        TThreadControllerLogic logic(copiers);
+        Events ev(logic);
+        logic.SetTask(MakeTask({100, 200}, c.mode));
+        logic.Start();
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            EXPECT_EQ(ev.ends, 0) << "before step " << i;
+            switch (c.steps[i]) {
+            case Click:
+                logic.ButtonClick();
+                break;
+            case ReaderDone:
+                Deliver(logic, TM_READER_DONE);
+                break;
+            case WriterStop:
+                Deliver(logic, TM_WORKER_STOPPED, c.writerError, 1);
+                break;
+            case WriterCancelled:
+                Deliver(logic, TM_WORKER_STOPPED, weTerminated, 1);
+                break;
+            case ReaderStop:
+                Deliver(logic, TM_WORKER_STOPPED, c.readerError, 0);
+                break;
+            case ReaderCancelled:
+                Deliver(logic, TM_WORKER_STOPPED, weTerminated, 0);
+                break;
+            case File0:
+                Deliver(logic, TM_FILE_DONE, 7, 0);
+                break;
+            case File1:
+                Deliver(logic, TM_FILE_DONE, 7, 1);
+                break;
+            }
+        }
+        EXPECT_EQ(ev.ends, 1);
+        // A report that straggles in after the end changes nothing.
+        Deliver(logic, TM_WORKER_STOPPED, weTerminated, 0);
+        Deliver(logic, TM_READER_DONE);
+        EXPECT_EQ(ev.ends, 1);
+        EXPECT_EQ(logic.GetState(), psFinished);
+        if (std::string(c.outcome) == "Close") {
+            EXPECT_EQ(logic.View().btnCancel.Caption, "Close");
+        } else {
+            EXPECT_EQ(logic.View().btnCancel.Caption, "");
+            ASSERT_FALSE(ev.log.empty());
+            // A pair's last line is its diagnostic (empty here); the outcome stands before it.
+            EXPECT_EQ(ev.log.at(ev.log.size() - (c.mode == 1 ? 2 : 1)), c.outcome);
+        }
+        EXPECT_EQ(copiers.data->freed, 1);
+    }
+}
+
+// The first failure's cause is logged even when the other thread had already ended: a full disk
+// met after the reader's end names the error and the file.
+TEST(ThreadControllerLogic, AFailureAfterTheOtherThreadEndedLogsItsCause) {
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        ScriptedCopiers copiers;
+        TThreadControllerLogic logic(copiers);
+        Events ev(logic);
+        logic.SetTask(MakeTask({100, 200}, mode));
+        logic.Start();
+        if (mode == 1)
+            Deliver(logic, TM_READER_DONE);
+        copiers.data->lastError = ENOSPC;
+        copiers.data->SetFailureLine("Failed while writing: /dst/f1");
+        Deliver(logic, TM_WORKER_STOPPED, weWriteCount, mode);
+        Lines expected = {".", ErrorLine(ENOSPC), "Failed while writing: /dst/f1",
+                          "Writen bytes count is not equal expected."};
+        if (mode == 1)
+            expected.push_back("");
+        EXPECT_EQ(ev.log, expected);
+        EXPECT_EQ(ev.ends, 1);
     }
 }
 

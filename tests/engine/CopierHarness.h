@@ -163,6 +163,8 @@ public:
     const std::vector<Stop>& Stops() const { return stops_; }
     const std::vector<uint32_t>& FilesDone() const { return filesDone_; }
     int32_t LastError() const { return lastError_; }
+    /// The line naming the file and operation of the first failure.
+    const std::string& FailureLine() const { return failureLine_; }
     std::string ErrorText() const { return errorText_; }
     const std::shared_ptr<tolva::TThreadData>& Data() const { return data_; }
     int Count(uint32_t msg) const {
@@ -186,11 +188,15 @@ private:
             break;
         case TM_READER_DONE:
             readerDone_ = true;
+            // The writer stopped while the reader was finishing: nothing else will come.
+            if (writerDone_)
+                End();
             break;
         case TM_WORKER_STOPPED:
             stops_.push_back({m.WParam, m.LParam});
-            if (data_ && m.WParam != 0) {
+            if (data_ && m.WParam != 0 && failureLine_.empty()) {
                 lastError_ = data_->TakeLastError();
+                failureLine_ = data_->TakeFailureLine();
             }
             if (!TwoThreads(kind_)) {
                 End();
@@ -239,6 +245,7 @@ private:
     std::vector<Stop> stops_;
     std::vector<uint32_t> filesDone_;
     int32_t lastError_ = 0;
+    std::string failureLine_;
     std::string errorText_;
     bool readerDone_ = false;
     bool writerDone_ = false;

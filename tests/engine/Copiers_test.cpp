@@ -308,11 +308,11 @@ struct FailureCase {
     const char* name;
     // Which file fails, and how.
     int failing;
-    uint32_t blockError; // error number from the single-thread copier or the reading/writing thread
-    uint32_t blockSide;  // LParam of that stop: 0 reader or single-thread copier, 1 writer
-    int systemError;     // the code kept for the panel; 0 = none
-    int smallError;      // error number from the small-files copier; -1: it copies what the source
-                         // holds now, so the case does not apply to it
+    uint32_t blockError;   // error number from the single-thread copier or the reading/writing thread
+    uint32_t blockSide;    // LParam of that stop: 0 reader or single-thread copier, 1 writer
+    int systemError;       // the code kept for the panel; 0 = none
+    int smallError;        // error number from the small-files copier
+    std::string failureOn; // the failure line of the block copiers, without the file's path
 };
 
 class CopierFailureTest : public CopierTest,
@@ -370,6 +370,9 @@ TEST_P(CopierFailureTest, StopsAtTheFailingFileKeepsFinishedFilesAndSources) {
             EXPECT_EQ(run.Stops().size(), 1u);
         }
         EXPECT_EQ(run.LastError(), fc.systemError);
+        EXPECT_EQ(run.FailureLine(),
+                  fc.failureOn + (fc.blockSide == 1 ? f_.Pairs[static_cast<size_t>(fc.failing)].second
+                                                    : f_.Pairs[static_cast<size_t>(fc.failing)].first));
     }
     // Files reported done are complete; a reader's failure may stop the writer before it wrote
     // what was already read, so fewer than the files before the failing one can be done.
@@ -388,11 +391,15 @@ TEST_P(CopierFailureTest, StopsAtTheFailingFileKeepsFinishedFilesAndSources) {
 }
 
 const FailureCase kFailures[] = {
-    {"FirstSourceMissing", 0, tolva::weOpenRead, 0, ENOENT, tolva::weSmallCopy},
-    {"SourceMissing", 1, tolva::weOpenRead, 0, ENOENT, tolva::weSmallCopy},
-    {"SourceIsAFolder", 1, tolva::weRead, 0, EISDIR, tolva::weSmallCopy},
-    {"SourceShrankSinceMeasured", 1, tolva::weRead, 0, 0, -1},
-    {"DestinationFolderIsAFile", 1, tolva::weCreateWrite, 1, 0, tolva::weCreateDir},
+    {"FirstSourceMissing", 0, tolva::weOpenRead, 0, ENOENT, tolva::weSmallCopy,
+     "Failed while opening for reading: "},
+    {"SourceMissing", 1, tolva::weOpenRead, 0, ENOENT, tolva::weSmallCopy,
+     "Failed while opening for reading: "},
+    {"SourceIsAFolder", 1, tolva::weRead, 0, EISDIR, tolva::weSmallCopy, "Failed while reading: "},
+    {"SourceShrankSinceMeasured", 1, tolva::weRead, 0, 0, -1,
+     "Failed while reading (the source ended before its measured size): "},
+    {"DestinationFolderIsAFile", 1, tolva::weCreateWrite, 1, ENOTDIR, tolva::weCreateDir,
+     "Failed while creating: "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopierFailureTest, ::testing::ValuesIn([] {

@@ -8,9 +8,11 @@
 #include "CopierFiles.h"
 #include "CopierHarness.h"
 #include "ScriptedCopiers.h"
+#include "platform/Files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +162,34 @@ TEST_F(PanelCopiesTest, RemovingARunningPanelStopsAndWaitsForItsWorkers) {
         const auto& r = task.FileList[0];
         if (coptest::Exists(r.Dest)) {
             coptest::ExpectCopy(r.Source, r.Dest);
+        }
+    }
+}
+
+// The reader's end may reach the panel before or after the writer's failure; either way the task
+// ends, once, as a failure. Run many times so that both orders occur.
+TEST_F(PanelCopiesTest, AWriterThatCannotCreateItsDestinationEndsTheTask) {
+    for (Kind kind : {Kind::Single, Kind::M, Kind::M2}) {
+        SCOPED_TRACE(coptest::KindName(kind));
+        for (int run = 0; run < 20; ++run) {
+            auto task = Task(kind, {S + 1, 3 * S});
+            // The destination's folder cannot be made: a file stands where it should be.
+            dir_.write("blocked", "x");
+            for (auto& r : task.FileList)
+                r.Dest = dir_.file("blocked/sub/" + platform::PathName(r.Dest));
+            auto panel = Panel(kind);
+            std::vector<std::string> log;
+            int ends = 0;
+            panel->OnLogMessage = [&](const std::string& s) { log.push_back(s); };
+            panel->OnTaskEnd = [&] { ++ends; };
+            panel->SetTask(task);
+            panel->Start();
+            ASSERT_TRUE(testsupport::PumpUntil(
+                *panel, [&] { return panel->TaskEnded(); }, 10000))
+                << "run " << run;
+            EXPECT_EQ(ends, 1);
+            EXPECT_EQ(panel->GetState(), psFinished);
+            EXPECT_NE(std::find(log.begin(), log.end(), "Could not create file for writing."), log.end());
         }
     }
 }

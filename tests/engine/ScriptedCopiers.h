@@ -45,6 +45,14 @@ public:
         std::lock_guard lock(mutex_);
         errorText = std::move(text);
     }
+    std::string TakeFailureLine() override {
+        std::lock_guard lock(mutex_);
+        return std::exchange(failureLine, {});
+    }
+    void SetFailureLine(std::string line) {
+        std::lock_guard lock(mutex_);
+        failureLine = std::move(line);
+    }
 
     bool allocated = true;
     std::atomic<int64_t> reads{0}, writes{0};
@@ -58,6 +66,7 @@ private:
     tolva::TFileCopyTask task_;
     std::mutex mutex_;
     std::string errorText;
+    std::string failureLine;
 };
 
 class ScriptedWorker : public tolva::TWorkerThread {

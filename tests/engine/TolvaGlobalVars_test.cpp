@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 using namespace tolva;
-using testsupport::ReadBytes;
 using testsupport::LocaleScope;
+using testsupport::ReadBytes;
 using testsupport::TempDir;
 
 namespace {
