@@ -7,13 +7,15 @@ set(CPACK_PACKAGE_CONTACT "Velmora developers <velmora@example.org>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/velmora")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "catalogue, check and copy collections of calibrated raster maps")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Velmora lists thousands of OziExplorer .map calibration files in one window, checks them for\n"
-    "missing images, duplicate names and borders, fixes them in place and copies maps with their\n"
-    "images. Large copies run through Tolva, its copy engine, which plans each copy by drive and\n"
-    "copies with direct I/O.\n"
-    "\n"
-    "Programs: velmora (the main window), velmora-cli (the same commands for scripts), tolva-copy\n"
-    "(the copy engine from the command line) and TolvaSettings (the editor of its settings).")
+  "Velmora lists thousands of OziExplorer .map calibration files in one\n"
+  "window, checks them for missing images, duplicate names and borders,\n"
+  "fixes them in place and copies maps with their images. Large copies run\n"
+  "through Tolva, its copy engine, which plans each copy by drive and copies\n"
+  "with direct I/O.\n"
+  "\n"
+  "Programs: velmora (the main window), velmora-cli (the same commands for\n"
+  "scripts), tolva-copy (the copy engine from the command line) and\n"
+  "TolvaSettings (the editor of the copy engine's settings).")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 

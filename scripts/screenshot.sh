@@ -42,11 +42,12 @@ VELMORA_CONFIG_DIR=$scratch "$build_dir/bin/velmora" --recursive samples/maps >"
 velmora_pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$velmora_pid" | head -n 1) || true
 [ -n "$window" ] || { echo "screenshot.sh: no Velmora window appeared:" >&2; cat "$scratch/velmora.log" >&2; exit 1; }
-# The list is filled before the window first shows; give it time to paint.
+# Wide enough for every column of the list. The list is filled before the window first shows; give
+# it time to paint at the new size.
+xdotool windowsize "$window" "${WIDTH:-1240}" "${HEIGHT:-640}"
 sleep 2
 
 mkdir -p docs
 import -window "$window" -strip "$scratch/window.png"
-# A palette of 256 colours keeps the picture small enough for the repository.
-convert "$scratch/window.png" -strip PNG8:docs/screenshot.png
+convert "$scratch/window.png" -strip docs/screenshot.png
 identify docs/screenshot.png
