@@ -6,7 +6,8 @@
 #   scripts/package.sh [--install]
 #
 # --install also installs the package through apt-get as a user would, finds the programs on the PATH
-# and the menu entry in place, then purges the package and checks that none of its files remain.
+# and the menu entry in place, then removes and purges the package and checks that none of its files
+# remain.
 # BUILD_DIR (default build-package) names the build folder; the package is written there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -88,27 +89,31 @@ cmake -DPREFIX="$root/usr" -P packaging/CheckInstalledTree.cmake >/dev/null ||
   fault "the programs wrote files into the unpacked package"
 
 if $install_check; then
-  echo "== apt-get install, PATH, purge"
   sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
   fi
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get install -y -q "$deb"
-  for program in velmora velmora-cli tolva-copy TolvaSettings; do
-    found=$(command -v "$program" || true)
-    echo "$program: ${found:-not on the PATH}"
-    [ "$found" = "/usr/bin/$program" ] || fault "$program is not on the PATH as /usr/bin/$program"
-  done
-  [ -f /usr/share/applications/org.velmora.Velmora.desktop ] || fault "no menu entry for Velmora"
   mapfile -t owned < <(grep -v '^#' packaging/installed-files.txt | sed 's|^|/usr/|')
-  "${sudo_cmd[@]}" apt-get purge -y -q velmora
-  status=$(dpkg-query -W -f='${db:Status-Status}' velmora 2>/dev/null || true)
-  if [ -n "$status" ] && [ "$status" != not-installed ]; then
-    fault "velmora is left as '$status' after apt-get purge"
-  fi
-  for path in "${owned[@]}" /usr/share/velmora /usr/share/doc/velmora; do
-    [ ! -e "$path" ] || fault "$path remains after apt-get purge"
+  # Once taken away by purge and once by remove: the package has no configuration files, so remove
+  # alone must leave nothing either, not even a "config-files" record.
+  for removal in purge remove; do
+    echo "== apt-get install, PATH, menu entry, apt-get $removal"
+    "${sudo_cmd[@]}" apt-get install -y -q "$deb"
+    for program in velmora velmora-cli tolva-copy TolvaSettings; do
+      found=$(command -v "$program" || true)
+      echo "$program: ${found:-not on the PATH}"
+      [ "$found" = "/usr/bin/$program" ] || fault "$program is not on the PATH as /usr/bin/$program"
+    done
+    [ -f /usr/share/applications/org.velmora.Velmora.desktop ] || fault "no menu entry for Velmora"
+    "${sudo_cmd[@]}" apt-get "$removal" -y -q velmora
+    for path in "${owned[@]}" /usr/share/velmora /usr/share/doc/velmora; do
+      [ ! -e "$path" ] || fault "$path remains after apt-get $removal"
+    done
+    status=$(dpkg-query -W -f='${db:Status-Status}' velmora 2>/dev/null || true)
+    if [ -n "$status" ] && [ "$status" != not-installed ]; then
+      fault "dpkg still lists velmora as '$status' after apt-get $removal"
+    fi
   done
 fi
 
