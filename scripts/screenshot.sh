@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Takes the screenshot of the main window for the README and the AppStream file: runs Velmora on
+# samples/maps under a virtual X server and writes the window's picture to docs/screenshot.png.
+# Reuses the Release build of run.sh (BUILD_DIR, default build-release) or builds Velmora there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/deps.sh xvfb xdotool imagemagick
+
+build_dir=${BUILD_DIR:-build-release}
+if [ ! -x "$build_dir/bin/velmora" ]; then
+  launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF "${launcher[@]}"
+  cmake --build "$build_dir" --target velmora --parallel "${JOBS:-$(nproc)}"
+fi
+
+scratch=$(mktemp -d)
+xvfb_pid=
+velmora_pid=
+cleanup() {
+  [ -z "$velmora_pid" ] || kill "$velmora_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The server picks a free display number and writes it to the pipe once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.1
+done
+[ -s "$scratch/display" ] || { echo "screenshot.sh: Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(head -n 1 "$scratch/display")
+
+# Settings of this run stay in the scratch folder, not beside the build's programs.
+VELMORA_CONFIG_DIR=$scratch "$build_dir/bin/velmora" --recursive samples/maps >"$scratch/velmora.log" 2>&1 &
+velmora_pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$velmora_pid" | head -n 1) || true
+[ -n "$window" ] || { echo "screenshot.sh: no Velmora window appeared:" >&2; cat "$scratch/velmora.log" >&2; exit 1; }
+# Wide enough for every column of the list. The list is filled before the window first shows; give
+# it time to paint at the new size.
+xdotool windowsize "$window" "${WIDTH:-1240}" "${HEIGHT:-640}"
+sleep 2
+
+mkdir -p docs
+import -window "$window" -strip "$scratch/window.png"
+convert "$scratch/window.png" -strip docs/screenshot.png
+identify docs/screenshot.png
