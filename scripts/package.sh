@@ -97,6 +97,11 @@ if $install_check; then
   mapfile -t owned < <(grep -v '^#' packaging/installed-files.txt | sed 's|^|/usr/|')
   # Once taken away by purge and once by remove: the package has no configuration files, so remove
   # alone must leave nothing either, not even a "config-files" record.
+  # Settings files that stand in /usr/bin before the run are not this run's doing.
+  settings_before=()
+  for path in /usr/bin/vlm.ini /usr/bin/tolva.ini; do
+    [ ! -e "$path" ] || settings_before+=("$path")
+  done
   for removal in purge remove; do
     echo "== apt-get install, PATH, menu entry, apt-get $removal"
     "${sudo_cmd[@]}" apt-get install -y -q "$deb"
@@ -106,9 +111,24 @@ if $install_check; then
       [ "$found" = "/usr/bin/$program" ] || fault "$program is not on the PATH as /usr/bin/$program"
     done
     [ -f /usr/share/applications/org.velmora.Velmora.desktop ] || fault "no menu entry for Velmora"
+    # The installed programs at work on the sample collection: their settings go to the user's
+    # configuration folder, never into /usr/bin, where the package could not take them away.
+    rm -rf "$home" && mkdir -p "$home"
+    for run in "velmora-cli list --recursive samples/maps" "velmora --quit-after-load --recursive samples/maps"; do
+      rc=0
+      env -u VELMORA_CONFIG_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
+        timeout 60 $run >"$scratch/run.log" 2>&1 </dev/null || rc=$?
+      [ "$rc" -eq 0 ] || fault "installed $run exits $rc: $(tail -n 3 "$scratch/run.log")"
+    done
     "${sudo_cmd[@]}" apt-get "$removal" -y -q velmora
     for path in "${owned[@]}" /usr/share/velmora /usr/share/doc/velmora; do
       [ ! -e "$path" ] || fault "$path remains after apt-get $removal"
+    done
+    for path in /usr/bin/vlm.ini /usr/bin/tolva.ini; do
+      if [ -e "$path" ] && [[ " ${settings_before[*]} " != *" $path "* ]]; then
+        fault "the installed programs wrote $path, which remains after apt-get $removal; removed now"
+        "${sudo_cmd[@]}" rm -f "$path"
+      fi
     done
     status=$(dpkg-query -W -f='${db:Status-Status}' velmora 2>/dev/null || true)
     if [ -n "$status" ] && [ "$status" != not-installed ]; then
