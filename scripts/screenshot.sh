@@ -35,7 +35,8 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -s "$scratch/display" ] || { echo "screenshot.sh: Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$scratch/display")
+DISPLAY=:$(head -n 1 "$scratch/display")
+export DISPLAY
 
 # Settings of this run stay in the scratch folder, not beside the build's programs.
 VELMORA_CONFIG_DIR=$scratch "$build_dir/bin/velmora" --recursive samples/maps >"$scratch/velmora.log" 2>&1 &
