@@ -21,8 +21,11 @@ scratch=$(mktemp -d)
 xvfb_pid=
 velmora_pid=
 cleanup() {
-  [ -z "$velmora_pid" ] || kill "$velmora_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  for pid in $velmora_pid $xvfb_pid; do
+    if kill "$pid" 2>/dev/null; then
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
