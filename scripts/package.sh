@@ -6,8 +6,8 @@
 #   scripts/package.sh [--install]
 #
 # --install also installs the package through apt-get as a user would, finds the programs on the PATH
-# and the menu entry in place, then removes and purges the package and checks that none of its files
-# remain.
+# and the menu entry in place, runs them on samples/maps, takes the package away again (once by purge,
+# once by remove) and checks that nothing of it remains.
 # BUILD_DIR (default build-package) names the build folder; the package is written there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,9 +62,8 @@ fi
 echo "$out"
 
 echo "== files"
-if [ "$(ls -A "$root")" != usr ]; then
-  fault "the package holds files outside /usr: $(ls -A "$root" | tr '\n' ' ')"
-fi
+outside=$(find "$root" -mindepth 1 -maxdepth 1 ! -name usr)
+[ -z "$outside" ] || fault "the package holds files outside /usr: $outside"
 cmake -DPREFIX="$root/usr" -P packaging/CheckInstalledTree.cmake || fault "the package's files differ from packaging/installed-files.txt"
 
 echo "== --version from the unpacked package, no display"
@@ -88,13 +87,28 @@ fi
 cmake -DPREFIX="$root/usr" -P packaging/CheckInstalledTree.cmake >/dev/null ||
   fault "the programs wrote files into the unpacked package"
 
-if $install_check; then
+# The installed programs at work on the sample collection, with a scratch home folder.
+run_installed() {
+  local rc=0
+  env -u VELMORA_CONFIG_DIR HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
+    timeout 60 "$@" >"$scratch/run.log" 2>&1 </dev/null || rc=$?
+  [ "$rc" -eq 0 ] || fault "installed $* exits $rc: $(tail -n 3 "$scratch/run.log")"
+}
+
+if $install_check && [ "$(dpkg-query -W -f='${db:Status-Status}' velmora 2>/dev/null || true)" = installed ]; then
+  fault "velmora is installed already; --install checks a fresh install and would take it away"
+elif $install_check; then
   sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
   fi
   export DEBIAN_FRONTEND=noninteractive
   mapfile -t owned < <(grep -v '^#' packaging/installed-files.txt | sed 's|^|/usr/|')
+  # Settings files that stand in /usr/bin before the run are not this run's doing.
+  settings_before=()
+  for path in /usr/bin/vlm.ini /usr/bin/tolva.ini; do
+    [ ! -e "$path" ] || settings_before+=("$path")
+  done
   # Once taken away by purge and once by remove: the package has no configuration files, so remove
   # alone must leave nothing either, not even a "config-files" record.
   for removal in purge remove; do
@@ -106,9 +120,20 @@ if $install_check; then
       [ "$found" = "/usr/bin/$program" ] || fault "$program is not on the PATH as /usr/bin/$program"
     done
     [ -f /usr/share/applications/org.velmora.Velmora.desktop ] || fault "no menu entry for Velmora"
+    # Their settings go to the user's configuration folder, never into /usr/bin, where the package
+    # could not take them away.
+    rm -rf "$home" && mkdir -p "$home"
+    run_installed velmora-cli list --recursive samples/maps
+    run_installed velmora --quit-after-load --recursive samples/maps
     "${sudo_cmd[@]}" apt-get "$removal" -y -q velmora
     for path in "${owned[@]}" /usr/share/velmora /usr/share/doc/velmora; do
       [ ! -e "$path" ] || fault "$path remains after apt-get $removal"
+    done
+    for path in /usr/bin/vlm.ini /usr/bin/tolva.ini; do
+      if [ -e "$path" ] && [[ " ${settings_before[*]} " != *" $path "* ]]; then
+        fault "the installed programs wrote $path, which remains after apt-get $removal; removed now"
+        "${sudo_cmd[@]}" rm -f "$path"
+      fi
     done
     status=$(dpkg-query -W -f='${db:Status-Status}' velmora 2>/dev/null || true)
     if [ -n "$status" ] && [ "$status" != not-installed ]; then

@@ -21,8 +21,11 @@ scratch=$(mktemp -d)
 xvfb_pid=
 velmora_pid=
 cleanup() {
-  [ -z "$velmora_pid" ] || kill "$velmora_pid" 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  for pid in $velmora_pid $xvfb_pid; do
+    if kill "$pid" 2>/dev/null; then
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -35,7 +38,8 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -s "$scratch/display" ] || { echo "screenshot.sh: Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$scratch/display")
+DISPLAY=:$(head -n 1 "$scratch/display")
+export DISPLAY
 
 # Settings of this run stay in the scratch folder, not beside the build's programs.
 VELMORA_CONFIG_DIR=$scratch "$build_dir/bin/velmora" --recursive samples/maps >"$scratch/velmora.log" 2>&1 &
