@@ -20,6 +20,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TolvaSettings"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velmora.TolvaSettings"));
     TmForm form;
     form.exec();
     return 0;

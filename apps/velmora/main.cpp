@@ -69,6 +69,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Velmora");
     QApplication::setApplicationDisplayName("Velmora");
+    // Lets Wayland desktops match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName("org.velmora.Velmora");
 
     velmora::TMainForm form;
     TUnattendedHost* unattended = nullptr;
