@@ -50,6 +50,11 @@ void PrintUsage(std::FILE* to) {
         "\n"
         "A progress line is shown when standard error is a terminal. Ctrl+C cancels the running task\n"
         "cleanly: finished files stay, the file being written is removed.\n"
+        "SIGTERM and SIGHUP cancel the same way. Every file is written under a temporary name in its\n"
+        "destination folder and renamed over the destination once complete, so that an existing\n"
+        "destination stays as it was until its copy is whole; leftovers of a killed run are removed\n"
+        "the next time a copy writes into that folder. A cancel that comes once every file has been\n"
+        "written (during the final flush) changes nothing: the copy is reported complete.\n"
         "\n"
         "Exit status: 0 all copied, 1 a task failed or could not be planned, 2 bad arguments or\n"
         "pairs, 130 canceled.\n",
@@ -171,9 +176,15 @@ int main(int argc, char** argv) {
     int64_t copiedBytes = 0;
     size_t copiedFiles = 0;
     for (size_t i = 0; i < tasks.size(); ++i) {
+        // A cancel that came after a task had completed stops before the next one; after the last
+        // one there is nothing left to cancel and the copy is complete.
+        if (Interrupted) {
+            std::fprintf(stderr, "tolva-copy: canceled\n");
+            return ExitCanceled;
+        }
         std::vector<std::string> lines;
         const TaskOutcome outcome = RunTask(tasks[i], progress, stdout, &lines);
-        if (outcome == TaskOutcome::Canceled || (outcome == TaskOutcome::Completed && Interrupted)) {
+        if (outcome == TaskOutcome::Canceled) {
             std::fprintf(stderr, "tolva-copy: canceled\n");
             return ExitCanceled;
         }

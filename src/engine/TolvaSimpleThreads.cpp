@@ -10,6 +10,7 @@
 #include "platform/FileSystemFlush.h"
 #include "platform/Files.h"
 #include "platform/RawFile.h"
+#include "platform/TempFiles.h"
 
 namespace tolva {
 
@@ -42,9 +43,14 @@ void TSmallFilesCopier::Execute() {
                 copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weCreateDir, index);
                 return;
             }
+            // Leftovers of a killed run in this folder go before it is written again.
+            std::vector<std::string> removed;
+            platform::RemoveStaleTempFiles(folder, removed);
             readyFolder = folder;
         }
-        if (const auto r = platform::CopyFileKeepingTime(file.Source, file.Dest); !r.Ok()) {
+        // Written beside its destination and renamed over it when complete; a source whose size
+        // changed since it was measured fails, as it does in the block copiers.
+        if (const auto r = platform::CopyFileIntoPlace(file.Source, file.Dest, file.Size); !r.Ok()) {
             EngineLastError = r.Code;
             copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weSmallCopy, index);
             return;

@@ -13,8 +13,14 @@ namespace platform {
 using FileHandle = intptr_t;
 inline constexpr FileHandle kInvalidFile = -1;
 
-/// A last-write time: nanoseconds since 1970-01-01 00:00:00 UTC.
-using FileTime = int64_t;
+/// A last-write time: seconds since 1970-01-01 00:00:00 UTC and the nanoseconds within that second
+/// (0 to 999999999). Kept apart, because one 64-bit count of nanoseconds holds only the years 1677
+/// to 2262, and file systems hold times far beyond both.
+struct FileTime {
+    int64_t Seconds = 0;
+    int32_t Nanoseconds = 0;
+    friend bool operator==(const FileTime&, const FileTime&) = default;
+};
 
 enum class SeekOrigin { FromStart, FromCurrent, FromEnd };
 
@@ -61,10 +67,10 @@ bool SetFileLength(FileHandle h, int64_t size);
 /// Sets the last-write time only; the access time stays.
 bool SetLastWriteTime(FileHandle h, FileTime time);
 
-/// The file's last-write time, or 0 when it cannot be read.
+/// The file's last-write time, or FileTime{} when it cannot be read.
 FileTime GetLastWriteTime(FileHandle h);
 
-/// The last-write time of the file at path, or 0 when it cannot be read.
+/// The last-write time of the file at path, or FileTime{} when it cannot be read.
 FileTime GetLastWriteTime(const std::string& path);
 
 /// Writes the system's buffers of the file to the disk.

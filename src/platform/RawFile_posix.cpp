@@ -25,7 +25,7 @@ FileHandle OpenMaybeDirect(const std::string& path, int flags, bool direct) {
 }
 
 FileTime ToFileTime(const struct timespec& ts) {
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return {static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec)};
 }
 
 } // namespace
@@ -137,23 +137,19 @@ bool SetLastWriteTime(FileHandle h, FileTime time) {
     struct timespec ts[2];
     ts[0].tv_sec = 0;
     ts[0].tv_nsec = UTIME_OMIT;
-    ts[1].tv_sec = static_cast<time_t>(time / 1000000000);
-    ts[1].tv_nsec = static_cast<long>(time % 1000000000);
-    if (ts[1].tv_nsec < 0) {
-        ts[1].tv_nsec += 1000000000;
-        ts[1].tv_sec -= 1;
-    }
+    ts[1].tv_sec = static_cast<time_t>(time.Seconds);
+    ts[1].tv_nsec = static_cast<long>(time.Nanoseconds);
     return ::futimens(ToFd(h), ts) == 0;
 }
 
 FileTime GetLastWriteTime(FileHandle h) {
     struct stat st {};
-    return ::fstat(ToFd(h), &st) == 0 ? ToFileTime(st.st_mtim) : 0;
+    return ::fstat(ToFd(h), &st) == 0 ? ToFileTime(st.st_mtim) : FileTime{};
 }
 
 FileTime GetLastWriteTime(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? ToFileTime(st.st_mtim) : 0;
+    return ::stat(path.c_str(), &st) == 0 ? ToFileTime(st.st_mtim) : FileTime{};
 }
 
 bool FlushToDisk(FileHandle h) {

@@ -185,8 +185,9 @@ TEST(TFileList, CopiesOfATaskShareTheirFiles) {
     task.FileList.push_back({"a", "b", 10});
     TFileCopyTask copy = task;
     copy.TaskId = 7;
-    copy.FileList[0].LastWrite = 42;
-    EXPECT_EQ(task.FileList[0].LastWrite, 42) << "what a reader fills in, the writer sees";
+    copy.FileList[0].LastWrite = {42, 0};
+    EXPECT_EQ(task.FileList[0].LastWrite, (platform::FileTime{42, 0}))
+        << "what a reader fills in, the writer sees";
     EXPECT_TRUE(copy.FileList.SharesWith(task.FileList));
     EXPECT_EQ(task.TaskId, 0) << "the rest is copied by value";
     EXPECT_FALSE(TFileCopyTask().FileList.SharesWith(task.FileList));
