@@ -159,6 +159,13 @@ int main(int argc, char** argv) {
             return ExitFailed;
         }
         ForceMode(tasks[i], args.Mode);
+        // A forced copier gets memory that planning did not choose: it must still fit the machine.
+        if (std::vector<std::string> why; !tolva::ProfileCanRun(tasks[i], why)) {
+            for (const auto& line : why)
+                std::fprintf(stderr, "  %s\n", line.c_str());
+            std::fprintf(stderr, "tolva-copy: task %zu cannot be copied as planned\n", i + 1);
+            return ExitFailed;
+        }
         if (args.Verbose)
             std::printf("  Copier: %s\n", CopierName(tasks[i]));
     }

@@ -48,6 +48,13 @@ bool IsDirect(FileHandle h);
 /// cannot be told (no permission to write there, for example).
 bool DirectIoRefused(const std::string& path);
 
+/// The unit that direct I/O on the file system of path needs file offsets and counts to be multiples
+/// of (the device's logical sector, 512 or 4096 mostly). Asked of the file system where the kernel
+/// can tell it (statx with STATX_DIOALIGN), otherwise found by writing a probe file past the cache with
+/// growing sizes. 1 where direct I/O is refused (files there are opened cached, any size will do);
+/// 0 when it cannot be told (no permission to write there, for example).
+int32_t DirectIoAlignment(const std::string& path);
+
 /// Moves the file position; the new position, or -1 on failure.
 int64_t SeekFile(FileHandle h, SeekOrigin origin, int64_t offset);
 
