@@ -23,6 +23,8 @@ bool ParseArgs(const std::vector<std::string>& args, CopyArgs& out, std::string&
             return true;
         } else if (a == "-v" || a == "--verbose") {
             out.Verbose = true;
+        } else if (a == "--verify") {
+            out.Verify = true;
         } else if (a == "--mode" || a == "--pairs") {
             if (i + 1 >= args.size()) {
                 error = a + " needs a value";

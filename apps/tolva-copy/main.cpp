@@ -46,6 +46,8 @@ void PrintUsage(std::FILE* to) {
         "                 small (system copy, then flush), single (one thread, one buffer),\n"
         "                 m (reader and writer over a ring of blocks), m2 (the same, files packed)\n"
         "  -v, --verbose  print the planning report of every task\n"
+        "  --verify       read every finished copy back past the system cache and compare it with\n"
+        "                 its source (xxHash); a copy that differs fails its task\n"
         "  -h, --help     print this help\n"
         "\n"
         "A progress line is shown when standard error is a terminal. Ctrl+C cancels the running task\n"
@@ -159,6 +161,8 @@ int main(int argc, char** argv) {
             return ExitFailed;
         }
         ForceMode(tasks[i], args.Mode);
+        if (args.Verify)
+            tasks[i].Profile.Verify = true;
         // A forced copier gets memory that planning did not choose: it must still fit the machine.
         if (std::vector<std::string> why; !tolva::ProfileCanRun(tasks[i], why)) {
             for (const auto& line : why)

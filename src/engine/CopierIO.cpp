@@ -5,6 +5,7 @@
 
 #include "engine/TolvaCommon.h"
 #include "engine/TolvaGlobalVars.h"
+#include "platform/FileHash.h"
 
 namespace tolva::copier {
 
@@ -113,13 +114,34 @@ int64_t TOpenDestination::Write(const char* buffer, int64_t count, TCopierData& 
     return written;
 }
 
-bool TOpenDestination::Finish(TCopierData& data) {
+std::optional<uint32_t> TOpenDestination::Finish(TCopierData& data) {
     const auto& file = files_[static_cast<size_t>(index_)];
     const int error = CommitDestTemp(temp_, file.Dest, file.LastWrite, file.Size, task_.Profile.Flush);
-    if (error != 0)
-        data.NoteFailure(error, file.Dest, "renaming into place");
     Discard();
-    return error == 0;
+    if (error != 0) {
+        data.NoteFailure(error, file.Dest, "renaming into place");
+        return weCreateWrite;
+    }
+    if (task_.Profile.Verify && !VerifyCopy(file, data))
+        return weVerify;
+    return std::nullopt;
+}
+
+bool VerifyCopy(const TFileListRecord& file, TCopierData& data) {
+    uint64_t source = 0, dest = 0;
+    if (const auto r = platform::HashFileContent(file.Source, source); !r.Ok()) {
+        data.NoteFailure(r.Code, file.Source, "reading for verification");
+        return false;
+    }
+    if (const auto r = platform::HashFileContent(file.Dest, dest); !r.Ok()) {
+        data.NoteFailure(r.Code, file.Dest, "reading for verification");
+        return false;
+    }
+    if (source != dest) {
+        data.NoteFailure(0, file.Dest, "verifying (the copy differs from its source)");
+        return false;
+    }
+    return true;
 }
 
 void TOpenDestination::Discard() {

@@ -7,6 +7,7 @@
 // last read may return less than it asked for.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/CopierData.h"
@@ -91,9 +92,10 @@ public:
     int64_t Write(const char* buffer, int64_t count, TCopierData& data) const;
     /// Gives the destination its source's last-write time, cuts the padding off, flushes it when the
     /// task flushes, and renames it over the destination's name; from then on it stays, whatever
-    /// happens to the task. False, with the failure noted in data and the file removed, when the
-    /// rename (or a step before it) fails.
-    bool Finish(TCopierData& data);
+    /// happens to the task. With the task's Verify, the copy is then read back and compared with its
+    /// source. The stop number, with the failure noted in data, when the rename (or a step before it)
+    /// fails (weCreateWrite; the file is removed) or the copy differs (weVerify).
+    std::optional<uint32_t> Finish(TCopierData& data);
     /// Removes the unfinished destination; nothing when none is open.
     void Discard();
 
@@ -104,6 +106,10 @@ private:
     platform::TTempFile temp_;
     std::string cleanedFolder_; // the folder whose leftovers were removed last
 };
+
+/// Reads the finished destination of file back past the cache and compares it with its source.
+/// True when they hold the same bytes; otherwise the failure is noted in data.
+bool VerifyCopy(const TFileListRecord& file, TCopierData& data);
 
 /// Reports to the task's panel; a task without a panel (no port) reports nothing.
 void PostTo(const TPanelWnd& port, uint32_t msg, uint32_t wParam, uint32_t lParam);

@@ -65,6 +65,9 @@ struct TProfile {
     int32_t UseM2 = 0;            // with Mode 1: 1 = block copier M2, 0 = block copier M
     uint32_t ReadFlags = 0;
     uint32_t WriteFlags = 0;
+    /// Read every finished destination back past the cache and compare it with its source; a
+    /// difference fails the file.
+    bool Verify = false;
 };
 
 /// One copy task, copied by value between its holders; FileList is shared.

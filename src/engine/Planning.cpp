@@ -214,6 +214,7 @@ int64_t CountWholeBlocks(const TFileCopyTask& task, std::vector<std::string>& re
 
 bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const TSystemQueries& system) {
     TProfile& profile = task.Profile;
+    profile.Verify = ctVerify != 0;
     if (task.SmallFiles) {
         profile.Flush = true;
         report.push_back("Small files");

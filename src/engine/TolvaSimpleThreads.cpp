@@ -7,6 +7,7 @@
 #include "engine/TolvaGlobalVars.h"
 #include "engine/WorkerMessages.h"
 #include "platform/FileCopy.h"
+#include "platform/FileHash.h"
 #include "platform/FileSystemFlush.h"
 #include "platform/Files.h"
 #include "platform/RawFile.h"
@@ -28,6 +29,21 @@ std::shared_ptr<TFlusher> TFlusher::Create(bool createSuspended, const TFileCopy
         thread->Start();
     return thread;
 }
+
+namespace {
+
+// Whether both files read back past the cache hold the same bytes; EngineLastError says why not
+// when one of them could not be read (0 when they differ).
+bool SameContent(const std::string& a, const std::string& b) {
+    uint64_t ha = 0, hb = 0;
+    auto r = platform::HashFileContent(a, ha);
+    if (r.Ok())
+        r = platform::HashFileContent(b, hb);
+    EngineLastError = r.Code;
+    return r.Ok() && ha == hb;
+}
+
+} // namespace
 
 void TSmallFilesCopier::Execute() {
     const auto& files = *Task.FileList;
@@ -53,6 +69,10 @@ void TSmallFilesCopier::Execute() {
         if (const auto r = platform::CopyFileIntoPlace(file.Source, file.Dest, file.Size); !r.Ok()) {
             EngineLastError = r.Code;
             copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weSmallCopy, index);
+            return;
+        }
+        if (Task.Profile.Verify && !SameContent(file.Source, file.Dest)) {
+            copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weVerify, index);
             return;
         }
         if (Terminated()) {

@@ -100,6 +100,17 @@ TEST_F(TolvaCopyTest, CopiesAFolderTreeUnderItsOwnNameWithEveryCopier) {
     }
 }
 
+TEST_F(TolvaCopyTest, VerifiedCopiesOfEveryCopier) {
+    const std::string src = MakeTree();
+    for (const char* mode : {"small", "single", "m", "m2"}) {
+        SCOPED_TRACE(mode);
+        const std::string out = tmp_.file(std::string("verified-") + mode);
+        const auto r = RunProgram("tolva-copy", {"--verify", "--mode", mode, src, out});
+        ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+        ExpectSameTree(src, out + "/maps");
+    }
+}
+
 TEST_F(TolvaCopyTest, CopiesFilesAndPairsToTheirDestinations) {
     const std::string a = tmp_.write("in/a.jpg", Random(500 * 1000, 4));
     const std::string b = tmp_.write("in/b.map", Random(300, 5));

@@ -16,6 +16,7 @@
 #include "CopierHarness.h"
 #include "engine/TolvaGlobalVars.h"
 #include "engine/TolvaMultiThreadM2.h"
+#include "engine/TolvaSingleThreadM.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -509,3 +510,33 @@ TEST_F(CopierTest, BufferOrRingThatCannotHoldWholeSectorsIsNotAllocated) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Verification: every finished copy is read back and compared with its source.
+
+TEST_F(CopierTest, VerifiedCopiesPassAndADifferenceFailsTheFile) {
+    for (Kind kind : {Kind::Single, Kind::M, Kind::M2, Kind::Small}) {
+        SCOPED_TRACE(KindName(kind));
+        testsupport::TempDir dir;
+        Files f = MakeSources({0, 1, S + 1, B * 5 / 2}, &dir);
+        auto task = MakeTask(kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), 2, 1);
+        task.Profile.Verify = true;
+        CopierRun run(kind, task);
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.RunToEnd());
+        EXPECT_TRUE(run.Stops().empty());
+        for (const auto& [src, dst] : f.Pairs)
+            ExpectCopy(src, dst);
+    }
+    // A destination that is not its source's copy is told apart, and named.
+    testsupport::TempDir dir;
+    Files f = MakeSources({B + 3}, &dir);
+    dir.write("dst/sub/f0.bin", RandomBytes(B + 3, 1234));
+    tolva::TSingleThreadData data(MakeTask(Kind::Single, f.Pairs, f.Sizes, static_cast<int32_t>(B), 1, 1));
+    tolva::TFileListRecord file = (*data.Task().FileList)[0];
+    EXPECT_FALSE(tolva::copier::VerifyCopy(file, data));
+    EXPECT_EQ(data.TakeFailureLine(),
+              "Failed while verifying (the copy differs from its source): " + f.Pairs[0].second);
+    dir.write("dst/sub/f0.bin", testsupport::ReadBytes(f.Pairs[0].first));
+    EXPECT_TRUE(tolva::copier::VerifyCopy(file, data));
+}
