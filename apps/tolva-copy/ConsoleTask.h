@@ -14,10 +14,13 @@ namespace tolvacopy {
 
 enum class TaskOutcome { Completed, Failed, Canceled };
 
-/// Set by the SIGINT handler; the task loop then does what the panel's cancel button does.
+/// Set by the SIGINT handler (and those of SIGTERM and SIGHUP); the task loop then does what the
+/// panel's cancel button does.
 extern volatile std::sig_atomic_t Interrupted;
 
-/// Makes Ctrl+C ask for a clean cancel instead of ending the program.
+/// Makes Ctrl+C ask for a clean cancel instead of ending the program, and SIGTERM (kill, a system
+/// shutting down) and SIGHUP (a closed terminal) as well: each would otherwise end the program with
+/// a file half-written.
 void InstallInterruptHandler();
 
 /// Runs the task to its end. progress: draw a progress line on stderr (a terminal). The panel's log

@@ -31,10 +31,18 @@ const velmora::args::TProgram& CopyProgram() {
              "then flush), single (one thread, one buffer), m (reader and writer over a ring of "
              "blocks), m2 (the same, files packed)"},
             {"--verbose", "-v", "", "print the planning report of every task"},
+            {"--verify", "", "",
+             "read every finished copy back past the system cache and compare it with its source (xxHash); "
+             "a copy that differs fails its task"},
         };
         p.Epilogue =
             "A progress line is shown when standard error is a terminal. Ctrl+C cancels the running task\n"
             "cleanly: finished files stay, the file being written is removed.\n"
+            "SIGTERM and SIGHUP cancel the same way. Every file is written under a temporary name in its\n"
+            "destination folder and renamed over the destination once complete, so that an existing\n"
+            "destination stays as it was until its copy is whole; leftovers of a killed run are removed\n"
+            "the next time a copy writes into that folder. A cancel that comes once every file has been\n"
+            "written (during the final flush) changes nothing: the copy is reported complete.\n"
             "\n"
             "Exit status: 0 all copied, 1 a task failed or could not be planned, 2 bad arguments or\n"
             "pairs, 130 canceled.\n";
@@ -49,6 +57,7 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, CopyArgs& out
     if (auto exit = ParseProgramArgs(program, args, given))
         return exit;
     out.Verbose = given.Has("--verbose");
+    out.Verify = given.Has("--verify");
     out.PairsFile = given.Value("--pairs");
     if (given.Has("--mode")) {
         const std::string v = given.Value("--mode");

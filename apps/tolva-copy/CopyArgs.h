@@ -14,6 +14,7 @@ enum class ForcedMode { None, Small, Single, M, M2 };
 
 struct CopyArgs {
     bool Verbose = false;
+    bool Verify = false; // --verify: read every copy back and compare it with its source
     ForcedMode Mode = ForcedMode::None;
     std::string PairsFile;            // --pairs FILE
     std::vector<std::string> Sources; // SOURCE... (the last positional argument is DestDir)

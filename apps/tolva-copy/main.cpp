@@ -116,6 +116,15 @@ int main(int argc, char** argv) {
             return ExitFailed;
         }
         ForceMode(tasks[i], args.Mode);
+        if (args.Verify)
+            tasks[i].Profile.Verify = true;
+        // A forced copier gets memory that planning did not choose: it must still fit the machine.
+        if (std::vector<std::string> why; !tolva::ProfileCanRun(tasks[i], why)) {
+            for (const auto& line : why)
+                std::fprintf(stderr, "  %s\n", line.c_str());
+            std::fprintf(stderr, "tolva-copy: task %zu cannot be copied as planned\n", i + 1);
+            return ExitFailed;
+        }
         if (args.Verbose)
             std::printf("  Copier: %s\n", CopierName(tasks[i]));
     }
@@ -133,9 +142,15 @@ int main(int argc, char** argv) {
     int64_t copiedBytes = 0;
     size_t copiedFiles = 0;
     for (size_t i = 0; i < tasks.size(); ++i) {
+        // A cancel that came after a task had completed stops before the next one; after the last
+        // one there is nothing left to cancel and the copy is complete.
+        if (Interrupted) {
+            std::fprintf(stderr, "tolva-copy: canceled\n");
+            return ExitCanceled;
+        }
         std::vector<std::string> lines;
         const TaskOutcome outcome = RunTask(tasks[i], progress, stdout, &lines);
-        if (outcome == TaskOutcome::Canceled || (outcome == TaskOutcome::Completed && Interrupted)) {
+        if (outcome == TaskOutcome::Canceled) {
             std::fprintf(stderr, "tolva-copy: canceled\n");
             return ExitCanceled;
         }

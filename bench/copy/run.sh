@@ -142,6 +142,30 @@ echo "tolva-copy: $TOLVA_COPY"
 echo "work folder: $BENCH_DIR ($(df -h --output=fstype,avail "$BENCH_DIR" | tail -1 | xargs))"
 echo "(\"tolva speed x\": the tool's durable time over tolva-copy's; above 1 means tolva-copy is faster)"
 
+# rename_cost SET: what putting each file in place costs. tolva-copy writes every file under a
+# temporary name and renames it over its destination once complete, then flushes the folder entry;
+# here each file of the last copy gets exactly that step (one rename and one folder flush), and the
+# total is set against tolva-copy's durable time.
+rename_cost() {
+  local set=$1 dir="$BENCH_DIR/dst/$1"
+  [ -d "$dir" ] && [ -n "${durable_s[$set.tolva]:-}" ] || return 0
+  local secs
+  secs=$(python3 - "$dir" <<'PY'
+import os, sys, time
+d = sys.argv[1]
+names = sorted(os.listdir(d))
+fd = os.open(d, os.O_RDONLY | os.O_DIRECTORY)
+t0 = time.perf_counter()
+for i, n in enumerate(names):
+    os.rename(os.path.join(d, n), os.path.join(d, ".velmora-%06d.tmp" % i))
+    os.fsync(fd)
+print("%.3f" % (time.perf_counter() - t0))
+PY
+)
+  printf "  rename into place: %s s for every file, %s%% of tolva-copy's durable time\n" "$secs" \
+    "$(awk -v r="$secs" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.1f", 100 * r / t }')"
+}
+
 for set in $SETS; do
   case $set in
     large) make_set large "$LARGE_COUNT" "$LARGE_MIB" "$LARGE_MIB" $((1 << 20)); tools=(tolva cp rsync dd) ;;
@@ -151,5 +175,6 @@ for set in $SETS; do
   esac
   for t in "${tools[@]}"; do measure "$set" "$t"; done
   report "$set" "$(set_bytes "$BENCH_DIR/src/$set")" "${tools[@]}"
+  rename_cost "$set"
   rm -rf "$BENCH_DIR/dst"
 done

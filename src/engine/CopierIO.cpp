@@ -5,6 +5,7 @@
 
 #include "engine/TolvaCommon.h"
 #include "engine/TolvaGlobalVars.h"
+#include "platform/FileHash.h"
 
 namespace tolva::copier {
 
@@ -62,12 +63,6 @@ int WriteErrorCode(int64_t written) {
     return ENOSPC;
 }
 
-void DiscardDestination(platform::FileHandle h, const std::string& path) {
-    platform::SetFileLength(h, 0);
-    platform::CloseFile(h);
-    platform::DeleteFile(path);
-}
-
 bool TSourceCursor::OpenNext() {
     Close();
     ++index_;
@@ -99,33 +94,58 @@ void TSourceCursor::Close() {
 bool TOpenDestination::Create(int index, TCopierData& data) {
     const auto& file = files_[static_cast<size_t>(index)];
     const int64_t preSize = task_.Profile.FileSizeOnCreate == 1 ? file.Size + file.SectorPadding : 0;
-    handle_ = CreateDestFile(file.Dest, task_.Profile.WriteFlags, preSize);
-    if (handle_ == platform::kInvalidFile) {
-        data.NoteFailure(platform::LastSystemError(), file.Dest, "creating");
+    // Leftovers of killed runs are removed once per folder, the first time a task writes there.
+    std::string folder = platform::PathDir(file.Dest);
+    const bool clean = folder != cleanedFolder_;
+    if (const int error = CreateDestTemp(file.Dest, task_.Profile.WriteFlags, preSize, clean, temp_);
+        error != 0) {
+        data.NoteFailure(error, file.Dest, "creating");
         return false;
     }
+    cleanedFolder_ = std::move(folder);
     index_ = index;
     return true;
 }
 
 int64_t TOpenDestination::Write(const char* buffer, int64_t count, TCopierData& data) const {
-    const int64_t written = WriteDestData(handle_, buffer, count);
+    const int64_t written = WriteDestData(temp_.Fd(), buffer, count);
     if (written != count)
         data.NoteFailure(WriteErrorCode(written), files_[static_cast<size_t>(index_)].Dest, "writing");
     return written;
 }
 
-void TOpenDestination::Finish() {
+std::optional<uint32_t> TOpenDestination::Finish(TCopierData& data) {
     const auto& file = files_[static_cast<size_t>(index_)];
-    FinishFile(handle_, file.Dest, file.LastWrite, file.Size);
-    handle_ = platform::kInvalidFile;
-    index_ = -1;
+    const int error = CommitDestTemp(temp_, file.Dest, file.LastWrite, file.Size, task_.Profile.Flush);
+    Discard();
+    if (error != 0) {
+        data.NoteFailure(error, file.Dest, "renaming into place");
+        return weCreateWrite;
+    }
+    if (task_.Profile.Verify && !VerifyCopy(file, data))
+        return weVerify;
+    return std::nullopt;
+}
+
+bool VerifyCopy(const TFileListRecord& file, TCopierData& data) {
+    uint64_t source = 0, dest = 0;
+    if (const auto r = platform::HashFileContent(file.Source, source); !r.Ok()) {
+        data.NoteFailure(r.Code, file.Source, "reading for verification");
+        return false;
+    }
+    if (const auto r = platform::HashFileContent(file.Dest, dest); !r.Ok()) {
+        data.NoteFailure(r.Code, file.Dest, "reading for verification");
+        return false;
+    }
+    if (source != dest) {
+        data.NoteFailure(0, file.Dest, "verifying (the copy differs from its source)");
+        return false;
+    }
+    return true;
 }
 
 void TOpenDestination::Discard() {
-    if (handle_ != platform::kInvalidFile)
-        DiscardDestination(handle_, files_[static_cast<size_t>(index_)].Dest);
-    handle_ = platform::kInvalidFile;
+    temp_.Discard();
     index_ = -1;
 }
 

@@ -7,11 +7,13 @@
 // last read may return less than it asked for.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/CopierData.h"
 #include "engine/WorkerMessages.h"
 #include "platform/RawFile.h"
+#include "platform/TempFiles.h"
 
 namespace tolva::copier {
 
@@ -39,10 +41,6 @@ int64_t WriteDestData(platform::FileHandle h, const char* buffer, int64_t count)
 
 /// The system's error code after WriteDestData wrote written bytes instead of count.
 int WriteErrorCode(int64_t written);
-
-/// Removes a destination that this task created and did not finish: cut to zero length first, so
-/// that its blocks go back to the disk even if removing the name fails, then closed and deleted.
-void DiscardDestination(platform::FileHandle h, const std::string& path);
 
 /// The sources of a task's files as a reading thread meets them: one open at a time, in list order.
 class TSourceCursor {
@@ -75,15 +73,16 @@ private:
 };
 
 /// The destination a writing thread has created and not yet finished: the only file that a stop
-/// removes. A file that merely exists under the name of a destination not yet begun was there
-/// before the copy and is never touched.
+/// removes. It is written under a temporary name in the destination's folder and renamed over the
+/// destination only once complete, so that a stop, a failure or a killed process leaves whatever
+/// was there before under the destination's name, never a part of the copy.
 class TOpenDestination {
 public:
     explicit TOpenDestination(const TFileCopyTask& task) : task_(task), files_(*task.FileList) {}
     TOpenDestination(const TOpenDestination&) = delete;
     TOpenDestination& operator=(const TOpenDestination&) = delete;
 
-    bool IsOpen() const { return handle_ != platform::kInvalidFile; }
+    bool IsOpen() const { return temp_.Fd() >= 0; }
 
     /// Creates the Dest of file index with the task's WriteFlags, sized ahead to Size + SectorPadding
     /// when FileSizeOnCreate is 1. False, with the failure noted in data, when it cannot be created.
@@ -91,18 +90,26 @@ public:
     /// Writes to the open destination as WriteDestData does. A short write is noted in data as a
     /// failure, and so is a system error.
     int64_t Write(const char* buffer, int64_t count, TCopierData& data) const;
-    /// Gives the destination its source's last-write time, cuts the padding off and closes it; from
-    /// then on it stays, whatever happens to the task.
-    void Finish();
-    /// Removes the unfinished destination (DiscardDestination); nothing when none is open.
+    /// Gives the destination its source's last-write time, cuts the padding off, flushes it when the
+    /// task flushes, and renames it over the destination's name; from then on it stays, whatever
+    /// happens to the task. With the task's Verify, the copy is then read back and compared with its
+    /// source. The stop number, with the failure noted in data, when the rename (or a step before it)
+    /// fails (weCreateWrite; the file is removed) or the copy differs (weVerify).
+    std::optional<uint32_t> Finish(TCopierData& data);
+    /// Removes the unfinished destination; nothing when none is open.
     void Discard();
 
 private:
     const TFileCopyTask& task_;
     const TFileListRecords& files_;
     int index_ = -1;
-    platform::FileHandle handle_ = platform::kInvalidFile;
+    platform::TTempFile temp_;
+    std::string cleanedFolder_; // the folder whose leftovers were removed last
 };
+
+/// Reads the finished destination of file back past the cache and compares it with its source.
+/// True when they hold the same bytes; otherwise the failure is noted in data.
+bool VerifyCopy(const TFileListRecord& file, TCopierData& data);
 
 /// Reports to the task's panel; a task without a panel (no port) reports nothing.
 void PostTo(const TPanelWnd& port, uint32_t msg, uint32_t wParam, uint32_t lParam);

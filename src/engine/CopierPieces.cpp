@@ -74,7 +74,8 @@ std::optional<uint32_t> TPieceWriter::Write(const TBlockPiece& piece, const char
     const auto m = BytesWrittenMessage(entry.WrittenBytes);
     PostTo(task.PanelWnd, m.Msg, m.WParam, m.LParam);
     if (entry.WrittenBytes >= file.Size) {
-        dest_.Finish();
+        if (const auto errorNumber = dest_.Finish(data_))
+            return errorNumber;
         PostTo(task.PanelWnd, TM_FILE_DONE, static_cast<uint32_t>(task.TaskId), static_cast<uint32_t>(index));
         lastFinished_ = index == static_cast<int>(task.FileList->size()) - 1;
     }

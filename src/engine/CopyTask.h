@@ -24,10 +24,10 @@ inline constexpr uint32_t kFileAttributeNormal = 0x00000080u;
 struct TFileListRecord {
     std::string Source;
     std::string Dest;
-    int64_t Size = 0;                 // of the source when validated
-    int64_t ClusterPadding = 0;       // up to the next whole destination cluster
-    int64_t SectorPadding = 0;        // up to the next multiple of ctSupposedSectorSize
-    platform::FileTime LastWrite = 0; // the source's, taken when a worker opens it
+    int64_t Size = 0;             // of the source when validated
+    int64_t ClusterPadding = 0;   // up to the next whole destination cluster
+    int64_t SectorPadding = 0;    // up to the next multiple of ctSupposedSectorSize
+    platform::FileTime LastWrite; // the source's, taken when a worker opens it
 };
 
 using TFileListRecords = std::vector<TFileListRecord>;
@@ -65,6 +65,9 @@ struct TProfile {
     int32_t UseM2 = 0;            // with Mode 1: 1 = block copier M2, 0 = block copier M
     uint32_t ReadFlags = 0;
     uint32_t WriteFlags = 0;
+    /// Read every finished destination back past the cache and compare it with its source; a
+    /// difference fails the file.
+    bool Verify = false;
 };
 
 /// One copy task, copied by value between its holders; FileList is shared.

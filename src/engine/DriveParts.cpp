@@ -86,6 +86,10 @@ std::string TMountDriveParts::Join(const std::string& dir, const std::string& na
     return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
+bool TMountDriveParts::FoldsCase(const std::string& path) const {
+    return platform::NamesFoldCase(path);
+}
+
 int TMountDriveParts::Compare(const std::string& a, const std::string& b) const {
     return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
 }

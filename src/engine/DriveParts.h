@@ -26,6 +26,9 @@ public:
     virtual std::string Join(const std::string& dir, const std::string& name) const = 0;
     /// Orders two drive parts or names as the file system tells them apart: <0, 0, >0.
     virtual int Compare(const std::string& a, const std::string& b) const = 0;
+    /// Whether the file system that holds path matches names without regard to letter case, so
+    /// that two paths that differ only in case name one file there.
+    virtual bool FoldsCase(const std::string& path) const = 0;
 };
 
 /// "C:\maps\a.jpg" has the drive "C:", "\\server\share\a.jpg" the drive "\\server\share"; names are
@@ -36,6 +39,8 @@ public:
     std::vector<std::string> PathParts(const std::string& path) const override;
     std::string Join(const std::string& dir, const std::string& name) const override;
     int Compare(const std::string& a, const std::string& b) const override;
+    /// Always: Windows file systems match names without regard to case.
+    bool FoldsCase(const std::string&) const override { return true; }
 };
 
 /// The drive of a path is the mount point of its file system. Paths are taken in their canonical form
@@ -48,6 +53,8 @@ public:
     std::vector<std::string> PathParts(const std::string& path) const override;
     std::string Join(const std::string& dir, const std::string& name) const override;
     int Compare(const std::string& a, const std::string& b) const override;
+    /// Where the file system or the folder says so (FAT, exFAT, NTFS, casefolded ext4 folders).
+    bool FoldsCase(const std::string& path) const override;
 
 private:
     platform::MountTable mounts_;

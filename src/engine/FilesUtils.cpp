@@ -1,9 +1,12 @@
 #include "engine/FilesUtils.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 
 #include "engine/TolvaCommon.h"
 #include "mapfiles/PathTests.h"
+#include "platform/Files.h"
 #include "platform/RawFile.h"
 
 namespace tolva {
@@ -26,7 +29,7 @@ struct GroupsRelease {
     }
 };
 
-bool BuildTasks() {
+bool BuildTasks(const TDriveParts& drives) {
     CopyTasks.clear();
     TFileCopyTask small;
     for (size_t g = 0; g < InputGroups.size(); ++g) {
@@ -40,9 +43,15 @@ bool BuildTasks() {
                 ValidationError = "File not found: " + src;
                 return false;
             }
+            // A FIFO would block its reader for good, and a device or socket has no size to plan.
+            if (!platform::IsRegularFile(src)) {
+                ValidationError = "Not a regular file: " + src;
+                return false;
+            }
             // The same file by another spelling (a link, "..", letter case on a case-blind disk) would
             // be truncated as a destination before it is read as a source.
-            if (CompareTextCaseBlind(src, dst) == 0 || platform::IsSameExistingFile(src, dst)) {
+            if (src == dst || (drives.FoldsCase(dst) && CompareTextCaseBlind(src, dst) == 0) ||
+                platform::IsSameExistingFile(src, dst)) {
                 ValidationError = "Source and destination are the same file: " + src;
                 return false;
             }
@@ -85,6 +94,27 @@ bool HasDuplicates(const std::vector<std::string>& list) {
             return true;
     }
     return false;
+}
+
+bool HasDuplicates(const std::vector<std::string>& list, const TDriveParts& drives) {
+    // Each entry's key is the text the file system matches it by; files of one folder share the
+    // answer, so each folder is asked once.
+    std::map<std::string, bool> folds;
+    std::vector<std::string> keys;
+    keys.reserve(list.size());
+    for (const auto& s : list) {
+        const std::string dir = platform::PathDir(s);
+        auto it = folds.find(dir);
+        if (it == folds.end())
+            it = folds.emplace(dir, drives.FoldsCase(s)).first;
+        std::string key = s;
+        if (it->second)
+            std::transform(key.begin(), key.end(), key.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        keys.push_back(std::move(key));
+    }
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
 }
 
 void FindCommonDir(TUserFileList& group, const TDriveParts& drives) {
@@ -147,11 +177,11 @@ bool ValidateFileLists(const TDriveParts& drives) {
         ValidationError = "Input file does not match output file.";
         return false;
     }
-    if (HasDuplicates(InputFiles.Files)) {
+    if (HasDuplicates(InputFiles.Files, drives)) {
         ValidationError = "Input files has duplicates.";
         return false;
     }
-    if (HasDuplicates(OutputFiles.Files)) {
+    if (HasDuplicates(OutputFiles.Files, drives)) {
         ValidationError = "Output files has duplicates.";
         return false;
     }
@@ -163,7 +193,7 @@ bool ValidateFileLists(const TDriveParts& drives) {
         group.Root = group.CommonDir;
     for (auto& group : OutputGroups)
         group.Root = group.CommonDir;
-    return BuildTasks();
+    return BuildTasks(drives);
 }
 
 bool ValidateFileLists() {

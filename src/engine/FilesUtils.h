@@ -39,6 +39,10 @@ extern std::string ValidationError;
 
 /// Whether two entries are equal with letter case ignored.
 bool HasDuplicates(const std::vector<std::string>& list);
+/// Whether two entries name one file: equal, or equal with letter case ignored where the file system
+/// that holds them matches names that way (on Windows always; on Linux only FAT, exFAT, NTFS and
+/// casefolded folders, so that "x.bin" and "X.bin" are two files elsewhere).
+bool HasDuplicates(const std::vector<std::string>& list, const TDriveParts& drives);
 
 /// Splits keys by the drive part of each path, in ascending drive order; others[k] goes with keys[k].
 /// Appends one group to keyGroups and one to otherGroups per drive. Each new key group gets its Drive

@@ -21,6 +21,9 @@ public:
     }
     bool IsNetworkPath(const std::string& path) const override { return tolva::IsNetworkPath(path); }
     bool DirectIoRefused(const std::string& path) const override { return platform::DirectIoRefused(path); }
+    int32_t DirectIoAlignment(const std::string& path) const override {
+        return platform::DirectIoAlignment(path);
+    }
     const TDriveParts& Drives() const override { return *drives_; }
 
 private:
@@ -211,6 +214,7 @@ int64_t CountWholeBlocks(const TFileCopyTask& task, std::vector<std::string>& re
 
 bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const TSystemQueries& system) {
     TProfile& profile = task.Profile;
+    profile.Verify = ctVerify != 0;
     if (task.SmallFiles) {
         profile.Flush = true;
         report.push_back("Small files");
@@ -307,7 +311,7 @@ bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const T
     if (profile.Mode == 0) {
         profile.BlockSize = SingleThreadBufferSize(maxRam, task.TotalSize, maxBlock);
         profile.BlockCount = 1;
-        return true;
+        return ProfileCanRun(task, report, system);
     }
 
     TWeightTable table = BuildWeightTable(task, maxRam, report);
@@ -318,11 +322,49 @@ bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const T
         report.push_back("Block count is 0. Critical.");
         return false;
     }
-    return true;
+    return ProfileCanRun(task, report, system);
 }
 
 bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report) {
     return BuildProfile(task, report, *NativeSystemQueries());
+}
+
+bool ProfileCanRun(const TFileCopyTask& task, std::vector<std::string>& report,
+                   const TSystemQueries& system) {
+    if (task.SmallFiles)
+        return true;
+    const TProfile& profile = task.Profile;
+    const int64_t sector = ctSupposedSectorSize;
+    // Reads and writes past the cache that are not whole units of the device fail, every one of them.
+    if ((profile.WriteFlags & kFileFlagNoBuffering) != 0 && !system.DirectIoRefused(task.DestRoot)) {
+        const int64_t unit = system.DirectIoAlignment(task.DestRoot);
+        if (unit > 1 && (sector <= 0 || sector % unit != 0)) {
+            report.push_back("ctSupposedSectorSize " + std::to_string(sector) +
+                             " is not a multiple of the destination's direct I/O unit " +
+                             std::to_string(unit) + ". Critical.");
+            return false;
+        }
+    }
+    if (sector <= 0 || profile.BlockSize < sector || profile.BlockSize % sector != 0) {
+        report.push_back("Copy memory of " + std::to_string(profile.BlockSize) +
+                         " bytes does not hold whole sectors of " + std::to_string(sector) +
+                         " (ctMinRAM below one block?). Critical.");
+        return false;
+    }
+    int64_t totalPhys = 0, availPhys = 0;
+    int32_t pageSize = 0;
+    const int64_t memory = static_cast<int64_t>(profile.BlockSize) * std::max(profile.BlockCount, 1);
+    if (system.GetMemoryInfo(totalPhys, availPhys, pageSize) && memory > totalPhys) {
+        report.push_back("Copy memory of " + FormatCount(memory) + " bytes (" +
+                         FormatCount(profile.BlockCount) + " blocks of " + FormatCount(profile.BlockSize) +
+                         ") exceeds the machine's memory of " + FormatCount(totalPhys) + " bytes. Critical.");
+        return false;
+    }
+    return true;
+}
+
+bool ProfileCanRun(const TFileCopyTask& task, std::vector<std::string>& report) {
+    return ProfileCanRun(task, report, *NativeSystemQueries());
 }
 
 } // namespace tolva

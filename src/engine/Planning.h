@@ -28,6 +28,8 @@ public:
     virtual bool IsNetworkPath(const std::string& path) const = 0;
     /// Whether files at path will be opened cached because the file system refuses direct I/O.
     virtual bool DirectIoRefused(const std::string& path) const = 0;
+    /// The unit direct I/O at path needs offsets and counts in; 1 where any will do, 0 when unknown.
+    virtual int32_t DirectIoAlignment(const std::string& path) const = 0;
     /// How drive parts are found on this system.
     virtual const TDriveParts& Drives() const = 0;
 };
@@ -49,6 +51,13 @@ using TWeightTable = std::vector<TWeightEntry>;
 /// ctSupposedSectorSize to the page size for the rest of the run.
 bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const TSystemQueries& system);
 bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report);
+
+/// Whether the task's profile can run on this machine, appending the reason when not: the sector
+/// size must suit the destination's direct I/O, every buffer or block must hold whole sectors, and
+/// the copy memory must fit into the machine. BuildProfile ends with it; a caller that changes the
+/// profile afterwards (a forced copier) asks again.
+bool ProfileCanRun(const TFileCopyTask& task, std::vector<std::string>& report, const TSystemQueries& system);
+bool ProfileCanRun(const TFileCopyTask& task, std::vector<std::string>& report);
 
 /// Sets every file's ClusterPadding and SectorPadding; returns the total of the sizes rounded up to
 /// whole clusters.

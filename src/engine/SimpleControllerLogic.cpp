@@ -101,6 +101,8 @@ void TSimpleControllerLogic::LogFailure(uint32_t error, int32_t index) {
     const auto& file = task_.FileList[static_cast<size_t>(index)];
     if (error == weCreateDir)
         Log(FailureLine("creating the folder", platform::PathDir(file.Dest)));
+    else if (error == weVerify)
+        Log(FailureLine("verifying (the copy differs from its source)", file.Dest));
     else
         Log(FailureLine("copying", file.Source + " -> " + file.Dest));
 }

@@ -126,7 +126,10 @@ void TThreadControllerLogic::BytesWritten(int64_t bytes) {
     view_.pbAll.Position = PercentOf(static_cast<double>(done), static_cast<double>(total));
 
     const int64_t fileSize = FileSize(currentFile_ + 1);
-    if (fileSize == 0) {
+    if (fileSize == 0 && bytes == 0) {
+        // An empty file written: there is nothing to measure and nothing went wrong.
+        view_.pbFile.Position = 100;
+    } else if (fileSize == 0) {
         // The file bar has no size to measure against; say so in the log and go on.
         const char* reason =
             bytes == 0 ? "Invalid floating point operation" : "Floating point division by zero";

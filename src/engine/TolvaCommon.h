@@ -13,6 +13,10 @@
 #include "engine/TolvaGlobalVars.h"
 #include "platform/RawFile.h"
 
+namespace platform {
+class TTempFile;
+}
+
 namespace tolva {
 
 using platform::FileHandle;
@@ -36,6 +40,20 @@ FileHandle CreateDestFile(const std::string& fileName, uint32_t flags, int64_t p
 /// Completes a destination whose last piece has been written: gives it the source's last-write time,
 /// cuts the sector padding off when the pointer stands past size, and closes it. Ignores every failure.
 bool FinishFile(FileHandle h, const std::string& fileName, FileTime lastWrite, int64_t size);
+
+/// Creates the temporary file that a destination is written into, beside fileName (its folder made
+/// first with every missing parent), past the system cache as CreateDestFile would, and pre-sized
+/// as CreateDestFile does. Our temporary files in that folder that no running copy holds are removed
+/// first when cleanFolder is set. 0, or the system's error code.
+int CreateDestTemp(const std::string& fileName, uint32_t flags, int64_t preSize, bool cleanFolder,
+                   platform::TTempFile& temp);
+
+/// Completes a destination written into temp: cuts the sector padding off, gives it the source's
+/// last-write time and the mode of the file it replaces (or a new file's), flushes it to the disk
+/// when flush is set, and renames it over fileName. 0, or the system's error code; temp is then
+/// left for the caller to discard.
+int CommitDestTemp(platform::TTempFile& temp, const std::string& fileName, FileTime lastWrite, int64_t size,
+                   bool flush);
 
 /// Writes the system's buffers of a file to the disk; a file that cannot be opened is left alone.
 void FlushFile(const std::string& fileName);

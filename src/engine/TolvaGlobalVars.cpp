@@ -22,6 +22,7 @@ int32_t ctFileSizeOnCreate = 0;
 int32_t ctMemAllocNoCache = 0;
 int32_t ctDontLessThan = 0;
 int32_t ctMultiThreadM2 = 0;
+int32_t ctVerify = 0;
 float ctMinM2Weight = 0;
 
 int32_t EngineLastError = 0;
@@ -80,6 +81,7 @@ void ResetTolvaSettingsToDefaults() {
         else
             *s.real = static_cast<float>(s.byDefault);
     }
+    ctVerify = 0;
 }
 
 void ReadTolvaSettings(const std::string& fileName) {
@@ -92,6 +94,7 @@ void ReadTolvaSettings(const std::string& fileName) {
                           .value_or(static_cast<float>(s.byDefault));
         }
     }
+    ctVerify = ini.ReadInteger(kSection, "ctVerify", 0);
 }
 
 void WriteTolvaSettings(const std::string& fileName) {

@@ -24,6 +24,10 @@ extern int32_t ctFileSizeOnCreate;
 extern int32_t ctMemAllocNoCache;
 extern int32_t ctDontLessThan;
 extern int32_t ctMultiThreadM2;
+/// 1: every copy of the window reads each finished destination back and compares it with its source.
+/// Read from tolva.ini when the key is there (default 0); the settings editor neither shows nor
+/// writes it, and keeps it in the file as it keeps every key it does not know.
+extern int32_t ctVerify;
 extern float ctMinM2Weight;
 
 /// The system's last error code after a failed destination-folder creation or a failed small-file copy.

@@ -115,7 +115,8 @@ void TWriteThread::Execute() {
             lastReport = now;
         }
         if (written >= toReach) {
-            dest.Finish();
+            if (const auto errorNumber = dest.Finish(data))
+                return abort(*errorNumber);
             PostTo(port, TM_FILE_DONE, static_cast<uint32_t>(task.TaskId), static_cast<uint32_t>(fileIndex));
             if (fileIndex == last)
                 return;

@@ -7,9 +7,11 @@
 #include "engine/TolvaGlobalVars.h"
 #include "engine/WorkerMessages.h"
 #include "platform/FileCopy.h"
+#include "platform/FileHash.h"
 #include "platform/FileSystemFlush.h"
 #include "platform/Files.h"
 #include "platform/RawFile.h"
+#include "platform/TempFiles.h"
 
 namespace tolva {
 
@@ -28,6 +30,21 @@ std::shared_ptr<TFlusher> TFlusher::Create(bool createSuspended, const TFileCopy
     return thread;
 }
 
+namespace {
+
+// Whether both files read back past the cache hold the same bytes; EngineLastError says why not
+// when one of them could not be read (0 when they differ).
+bool SameContent(const std::string& a, const std::string& b) {
+    uint64_t ha = 0, hb = 0;
+    auto r = platform::HashFileContent(a, ha);
+    if (r.Ok())
+        r = platform::HashFileContent(b, hb);
+    EngineLastError = r.Code;
+    return r.Ok() && ha == hb;
+}
+
+} // namespace
+
 void TSmallFilesCopier::Execute() {
     const auto& files = *Task.FileList;
     // Files of one folder follow each other in the list; the folder is tested once for all of them.
@@ -42,11 +59,20 @@ void TSmallFilesCopier::Execute() {
                 copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weCreateDir, index);
                 return;
             }
+            // Leftovers of a killed run in this folder go before it is written again.
+            std::vector<std::string> removed;
+            platform::RemoveStaleTempFiles(folder, removed);
             readyFolder = folder;
         }
-        if (const auto r = platform::CopyFileKeepingTime(file.Source, file.Dest); !r.Ok()) {
+        // Written beside its destination and renamed over it when complete; a source whose size
+        // changed since it was measured fails, as it does in the block copiers.
+        if (const auto r = platform::CopyFileIntoPlace(file.Source, file.Dest, file.Size); !r.Ok()) {
             EngineLastError = r.Code;
             copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weSmallCopy, index);
+            return;
+        }
+        if (Task.Profile.Verify && !SameContent(file.Source, file.Dest)) {
+            copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weVerify, index);
             return;
         }
         if (Terminated()) {

@@ -7,10 +7,11 @@
 namespace tolva {
 
 std::string WorkerErrorText(uint32_t errorNumber) {
-    static const std::array<const char*, 6> texts = {
+    static const std::array<const char*, 7> texts = {
         "Could not open file for reading.",   "Writen bytes count is not equal expected.",
         "Could not create file for writing.", "Could not read file.",
         "Could not copy small file.",         "Could not create directory.",
+        "Copy differs from its source.",
     };
     if (errorNumber < 1 || errorNumber > texts.size())
         return {};

@@ -38,9 +38,10 @@ enum TWorkerError : uint32_t {
     weRead = 4,
     weSmallCopy = 5,
     weCreateDir = 6,
+    weVerify = 7, // a finished copy read back differs from its source
 };
 
-/// The panel's text for error numbers 1 to 6; empty for any other number.
+/// The panel's text for error numbers 1 to 7; empty for any other number.
 std::string WorkerErrorText(uint32_t errorNumber);
 
 /// The log line that says on which file a worker failed and what it was doing there, for example

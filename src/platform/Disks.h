@@ -63,6 +63,11 @@ bool IsNetworkFsType(const std::string& fsType);
 /// Whether path lies on a network file system.
 bool IsNetworkPath(const std::string& path);
 
+/// Whether names in the folder of path (or its nearest existing parent) are matched without regard to
+/// letter case: on FAT, exFAT and NTFS, and in an ext4 or f2fs folder made case-insensitive
+/// (FS_CASEFOLD_FL). There "a.bin" and "A.BIN" are one file; everywhere else they are two.
+bool NamesFoldCase(const std::string& path);
+
 /// The whole disks under a block device: a partition gives its disk; device-mapper and md devices the
 /// disks below them; a loop device the disks that hold its backing file. Empty when any part of the
 /// chain cannot be traced (a device without a block-device entry, a deleted backing file).

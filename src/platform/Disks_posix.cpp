@@ -5,13 +5,18 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/fs.h>
 #include <set>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -228,6 +233,32 @@ bool IsNetworkPath(const std::string& path) {
     MountTable t = MountTable::Read();
     const MountEntry* m = t.Find(CanonicalPath(path));
     return m && IsNetworkFsType(m->FsType);
+}
+
+bool NamesFoldCase(const std::string& path) {
+    std::string dir = path;
+    struct stat st {};
+    while (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        const auto slash = dir.find_last_of('/');
+        if (slash == std::string::npos || dir == "/")
+            return false;
+        dir = slash == 0 ? "/" : dir.substr(0, slash);
+    }
+    struct statfs fs {};
+    if (::statfs(dir.c_str(), &fs) != 0)
+        return false;
+    // The kernel's magic numbers of vfat/msdos, exfat, ntfs (the old driver) and ntfs3.
+    constexpr unsigned long kFolding[] = {0x4d44, 0x2011BAB0, 0x5346544e, 0x7366746e};
+    for (unsigned long magic : kFolding)
+        if (static_cast<unsigned long>(fs.f_type) == magic)
+            return true;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool folded = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
+    ::close(fd);
+    return folded;
 }
 
 std::vector<std::string> WholeDisksOf(unsigned major, unsigned minor, const std::string& sysRoot) {

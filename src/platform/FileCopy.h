@@ -23,4 +23,11 @@ using CopyProgress = std::function<bool(int64_t copied)>;
 SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest,
                               const CopyProgress& progress = {});
 
+/// Copies source to dest as CopyFileKeepingTime does, but into a temporary file beside dest that is
+/// renamed over dest only once complete: a copy that fails, is stopped or is killed leaves dest as
+/// it was. The copy keeps the source's permission bits and last-write time. With expectedSize of 0
+/// or more, a source that no longer holds exactly that many bytes (it shrank or grew since it was
+/// measured) fails the copy with EIO, because the copy would not be the file that was planned.
+SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize = -1);
+
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/FileCopy.h"
+#include "platform/TempFiles.h"
 #include "platform/UniqueFd_posix_p.h"
 
 #include <cerrno>
@@ -44,7 +45,7 @@ ssize_t ReadWritePiece(int in, int out, std::vector<char>& buffer) {
     return got;
 }
 
-int CopyBytes(int in, int out, const CopyProgress& progress) {
+int CopyBytes(int in, int out, const CopyProgress& progress, int64_t* total = nullptr) {
     bool kernel = true;
     std::vector<char> buffer;
     int64_t copied = 0;
@@ -65,8 +66,11 @@ int CopyBytes(int in, int out, const CopyProgress& progress) {
         }
         if (n < 0)
             return errno;
-        if (n == 0)
+        if (n == 0) {
+            if (total)
+                *total = copied;
             return 0;
+        }
         copied += n;
         if (progress && !progress(copied))
             return ECANCELED;
@@ -116,6 +120,37 @@ SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest
         return SysResult::FromErrno(err);
     }
     return SysResult::Success();
+}
+
+SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize) {
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (in.get() < 0)
+        return SysResult::FromErrno(errno);
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0)
+        return SysResult::FromErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return SysResult::FromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+
+    TTempFile temp;
+    if (SysResult r = TTempFile::Create(PathDir(dest), temp); !r.Ok())
+        return r;
+    int64_t copied = 0;
+    int err = CopyBytes(in.get(), temp.Fd(), {}, &copied);
+    if (err == 0 && expectedSize >= 0 && copied != expectedSize)
+        err = EIO;
+    if (err == 0 && ::fchmod(temp.Fd(), st.st_mode & 07777) != 0)
+        err = errno;
+    if (err == 0) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+        if (::futimens(temp.Fd(), times) != 0)
+            err = errno;
+    }
+    if (err != 0)
+        return SysResult::FromErrno(err);
+    // A destination that is the source itself was refused by validation; renaming over it would
+    // still leave the source's content, so nothing is lost either way.
+    return temp.Commit(dest, true);
 }
 
 } // namespace platform

@@ -13,8 +13,14 @@ namespace platform {
 using FileHandle = intptr_t;
 inline constexpr FileHandle kInvalidFile = -1;
 
-/// A last-write time: nanoseconds since 1970-01-01 00:00:00 UTC.
-using FileTime = int64_t;
+/// A last-write time: seconds since 1970-01-01 00:00:00 UTC and the nanoseconds within that second
+/// (0 to 999999999). Kept apart, because one 64-bit count of nanoseconds holds only the years 1677
+/// to 2262, and file systems hold times far beyond both.
+struct FileTime {
+    int64_t Seconds = 0;
+    int32_t Nanoseconds = 0;
+    friend bool operator==(const FileTime&, const FileTime&) = default;
+};
 
 enum class SeekOrigin { FromStart, FromCurrent, FromEnd };
 
@@ -42,6 +48,13 @@ bool IsDirect(FileHandle h);
 /// cannot be told (no permission to write there, for example).
 bool DirectIoRefused(const std::string& path);
 
+/// The unit that direct I/O on the file system of path needs file offsets and counts to be multiples
+/// of (the device's logical sector, 512 or 4096 mostly). Asked of the file system where the kernel
+/// can tell it (statx with STATX_DIOALIGN), otherwise found by writing a probe file past the cache with
+/// growing sizes. 1 where direct I/O is refused (files there are opened cached, any size will do);
+/// 0 when it cannot be told (no permission to write there, for example).
+int32_t DirectIoAlignment(const std::string& path);
+
 /// Moves the file position; the new position, or -1 on failure.
 int64_t SeekFile(FileHandle h, SeekOrigin origin, int64_t offset);
 
@@ -61,10 +74,10 @@ bool SetFileLength(FileHandle h, int64_t size);
 /// Sets the last-write time only; the access time stays.
 bool SetLastWriteTime(FileHandle h, FileTime time);
 
-/// The file's last-write time, or 0 when it cannot be read.
+/// The file's last-write time, or FileTime{} when it cannot be read.
 FileTime GetLastWriteTime(FileHandle h);
 
-/// The last-write time of the file at path, or 0 when it cannot be read.
+/// The last-write time of the file at path, or FileTime{} when it cannot be read.
 FileTime GetLastWriteTime(const std::string& path);
 
 /// Writes the system's buffers of the file to the disk.

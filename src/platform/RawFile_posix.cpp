@@ -1,6 +1,7 @@
 #include "platform/RawFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -25,7 +26,7 @@ FileHandle OpenMaybeDirect(const std::string& path, int flags, bool direct) {
 }
 
 FileTime ToFileTime(const struct timespec& ts) {
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return {static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec)};
 }
 
 } // namespace
@@ -79,6 +80,47 @@ bool DirectIoRefused(const std::string& path) {
     if (fd >= 0 || err == EINVAL)
         ::unlink(probe.c_str());
     return fd < 0 && err == EINVAL;
+}
+
+int32_t DirectIoAlignment(const std::string& path) {
+    struct stat st {};
+    std::string dir = path;
+    while (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        auto slash = dir.find_last_of('/');
+        if (slash == std::string::npos)
+            dir = ".";
+        else
+            dir = slash == 0 ? "/" : dir.substr(0, slash);
+    }
+    std::string probe =
+        (dir == "/" ? std::string() : dir) + "/.tolva-direct-io-probe-" + std::to_string(::getpid());
+    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 0;
+    int32_t unit = 0;
+    // The kernel knows it for regular files on file systems that report it.
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &sx) == 0 && (sx.stx_mask & STATX_DIOALIGN) != 0)
+        unit = sx.stx_dio_offset_align == 0 ? 1 : static_cast<int32_t>(sx.stx_dio_offset_align);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (unit == 0 && ::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0)
+        unit = 1; // refused: files there are written through the cache
+    if (unit == 0) {
+        constexpr size_t kMax = 64 * 1024;
+        void* buffer = nullptr;
+        if (::posix_memalign(&buffer, kMax, kMax) == 0) {
+            for (size_t size = 512; size <= kMax && unit == 0; size *= 2) {
+                if (::pwrite(fd, buffer, size, 0) == static_cast<ssize_t>(size))
+                    unit = static_cast<int32_t>(size);
+                else if (errno != EINVAL)
+                    break;
+            }
+            std::free(buffer);
+        }
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return unit;
 }
 
 int64_t SeekFile(FileHandle h, SeekOrigin origin, int64_t offset) {
@@ -137,23 +179,19 @@ bool SetLastWriteTime(FileHandle h, FileTime time) {
     struct timespec ts[2];
     ts[0].tv_sec = 0;
     ts[0].tv_nsec = UTIME_OMIT;
-    ts[1].tv_sec = static_cast<time_t>(time / 1000000000);
-    ts[1].tv_nsec = static_cast<long>(time % 1000000000);
-    if (ts[1].tv_nsec < 0) {
-        ts[1].tv_nsec += 1000000000;
-        ts[1].tv_sec -= 1;
-    }
+    ts[1].tv_sec = static_cast<time_t>(time.Seconds);
+    ts[1].tv_nsec = static_cast<long>(time.Nanoseconds);
     return ::futimens(ToFd(h), ts) == 0;
 }
 
 FileTime GetLastWriteTime(FileHandle h) {
     struct stat st {};
-    return ::fstat(ToFd(h), &st) == 0 ? ToFileTime(st.st_mtim) : 0;
+    return ::fstat(ToFd(h), &st) == 0 ? ToFileTime(st.st_mtim) : FileTime{};
 }
 
 FileTime GetLastWriteTime(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? ToFileTime(st.st_mtim) : 0;
+    return ::stat(path.c_str(), &st) == 0 ? ToFileTime(st.st_mtim) : FileTime{};
 }
 
 bool FlushToDisk(FileHandle h) {

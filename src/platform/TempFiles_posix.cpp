@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -19,6 +21,23 @@ void SyncDir(const std::string& dir) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// The umask, read without changing it (umask(2) would, for every thread at once).
+mode_t CurrentUmask() {
+    static const mode_t mask = [] {
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        while (status >> key) {
+            if (key == "Umask:") {
+                std::string value;
+                status >> value;
+                return static_cast<mode_t>(std::stoul(value, nullptr, 8));
+            }
+        }
+        return static_cast<mode_t>(022);
+    }();
+    return mask;
 }
 
 } // namespace
@@ -64,6 +83,29 @@ SysResult TTempFile::Create(const std::string& dir, TTempFile& file) {
     file.fd_ = fd;
     file.path_ = std::move(path);
     return SysResult::Success();
+}
+
+SysResult TTempFile::Create(const std::string& dir, TTempFile& file, bool direct) {
+    SysResult r = Create(dir, file);
+    if (!r.Ok() || !direct)
+        return r;
+    // Set after the create, so that a file system that refuses it leaves no file behind: it then
+    // stays cached.
+    const int flags = ::fcntl(file.fd_, F_GETFL);
+    if (flags != -1 && ::fcntl(file.fd_, F_SETFL, flags | O_DIRECT) != 0 && errno != EINVAL) {
+        const int e = errno;
+        file.Discard();
+        return SysResult::FromErrno(e);
+    }
+    return r;
+}
+
+SysResult TTempFile::TakeModeOf(const std::string& finalPath) {
+    if (fd_ < 0)
+        return SysResult::FromErrno(EBADF);
+    struct stat st {};
+    const mode_t mode = ::stat(finalPath.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666 & ~CurrentUmask();
+    return ::fchmod(fd_, mode) == 0 ? SysResult::Success() : SysResult::FromErrno(errno);
 }
 
 SysResult TTempFile::Commit(const std::string& finalPath, bool replace) {

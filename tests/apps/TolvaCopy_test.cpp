@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -99,6 +100,17 @@ TEST_F(TolvaCopyTest, CopiesAFolderTreeUnderItsOwnNameWithEveryCopier) {
     }
 }
 
+TEST_F(TolvaCopyTest, VerifiedCopiesOfEveryCopier) {
+    const std::string src = MakeTree();
+    for (const char* mode : {"small", "single", "m", "m2"}) {
+        SCOPED_TRACE(mode);
+        const std::string out = tmp_.file(std::string("verified-") + mode);
+        const auto r = RunProgram("tolva-copy", {"--verify", "--mode", mode, src, out});
+        ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+        ExpectSameTree(src, out + "/maps");
+    }
+}
+
 TEST_F(TolvaCopyTest, CopiesFilesAndPairsToTheirDestinations) {
     const std::string a = tmp_.write("in/a.jpg", Random(500 * 1000, 4));
     const std::string b = tmp_.write("in/b.map", Random(300, 5));
@@ -153,7 +165,9 @@ TEST_F(TolvaCopyTest, ExitCodesForBadArgumentsAndFailures) {
     EXPECT_EQ(ReadBytes(file), Random(1000, 6)) << "no failure touches a source";
 }
 
-TEST_F(TolvaCopyTest, CtrlCCancelsCleanlyAndRemovesTheUnfinishedFile) {
+// Ctrl+C, kill and a closed terminal all cancel cleanly: the file in flight was written under a
+// temporary name, so the old file under its name stays and nothing of the copy is left.
+TEST_F(TolvaCopyTest, SignalsCancelCleanlyAndKeepTheOldDestination) {
     // A large sparse source reads fast but takes seconds to write, so the copy is caught running.
     const std::string source = tmp_.file("in/huge.bin");
     fs::create_directories(tmp_.file("in"));
@@ -163,31 +177,47 @@ TEST_F(TolvaCopyTest, CtrlCCancelsCleanlyAndRemovesTheUnfinishedFile) {
     const std::string pairs = tmp_.write("pairs.txt", finished + "\t" + tmp_.file("out/first.bin") + "\n" +
                                                           source + "\t" + tmp_.file("out/huge.bin") + "\n");
     const std::string exe = std::string(VELMORA_BIN_DIR) + "/tolva-copy";
-    std::vector<std::string> args = {exe, "--mode", "m", "--pairs", pairs};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    auto inFlight = [&] {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(tmp_.file("out"), ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(".velmora-", 0) == 0 && fs::file_size(e.path(), ec) > 0)
+                return true;
+        }
+        return false;
+    };
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        fs::remove_all(tmp_.file("out"));
+        tmp_.write("out/huge.bin", "the old huge file");
+        std::vector<std::string> args = {exe, "--mode", "m", "--pairs", pairs};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(tmp_.file("out/huge.bin")) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ::kill(pid, SIGINT);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(fs::exists(tmp_.file("out/first.bin")) && inFlight()) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
 
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of a clean cancel";
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_FALSE(fs::exists(tmp_.file("out/huge.bin"))) << "the unfinished destination is removed";
-    EXPECT_EQ(ReadBytes(tmp_.file("out/first.bin")), ReadBytes(finished)) << "finished files stay";
-    EXPECT_EQ(fs::file_size(source), 4ULL << 30);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of a clean cancel";
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        EXPECT_EQ(ReadBytes(tmp_.file("out/huge.bin")), "the old huge file") << "the old destination stays";
+        EXPECT_FALSE(inFlight()) << "the unfinished copy is removed";
+        EXPECT_EQ(ReadBytes(tmp_.file("out/first.bin")), ReadBytes(finished)) << "finished files stay";
+        EXPECT_EQ(fs::file_size(source), 4ULL << 30);
+    }
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/TempFiles.h"
 #include "support/TempDir.h"
 
 namespace coptest {
@@ -40,6 +42,15 @@ inline timespec ModTime(const std::string& path) {
 inline bool Exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+/// How many of our temporary files (a copy in flight, or its leftover) the folder holds.
+inline int TempFilesIn(const std::string& dir) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        n += platform::IsTempFileName(e.path().filename().string()) ? 1 : 0;
+    return n;
 }
 
 /// The destination holds exactly the source's bytes and carries its last-write time.

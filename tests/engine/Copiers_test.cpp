@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "CopierHarness.h"
 #include "engine/TolvaGlobalVars.h"
 #include "engine/TolvaMultiThreadM2.h"
+#include "engine/TolvaSingleThreadM.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -41,14 +43,16 @@ protected:
 
     /// Sources of the given sizes with random content and a known last-write time; destinations in a
     /// folder that does not exist yet.
-    Files MakeSources(const std::vector<int64_t>& sizes) {
+    Files MakeSources(const std::vector<int64_t>& sizes, const testsupport::TempDir* in = nullptr,
+                      timespec time = kSourceTime) {
+        const testsupport::TempDir& dir = in ? *in : tmp_;
         Files f;
         for (size_t i = 0; i < sizes.size(); ++i) {
             const std::string name = "f" + std::to_string(i) + ".bin";
             const std::string src =
-                tmp_.write("src/" + name, RandomBytes(sizes[i], static_cast<uint32_t>(i + 1)));
-            SetModTime(src);
-            f.Pairs.emplace_back(src, tmp_.file("dst/sub/" + name));
+                dir.write("src/" + name, RandomBytes(sizes[i], static_cast<uint32_t>(i + 1)));
+            SetModTime(src, time);
+            f.Pairs.emplace_back(src, dir.file("dst/sub/" + name));
             f.Sizes.push_back(sizes[i]);
         }
         return f;
@@ -67,7 +71,12 @@ struct MatrixCase {
     int presize;
     std::string sizesName;
     std::vector<int64_t> sizes;
+    timespec time = kSourceTime; // the sources' last-write time
 };
+
+// Last-write times beyond what one 64-bit count of nanoseconds holds (1677 to 2262).
+constexpr timespec kFarPast{-12000000000, 5};          // in the year 1589
+constexpr timespec kFarFuture{12000000000, 999999999}; // in the year 2350
 
 std::vector<MatrixCase> MatrixCases() {
     const std::vector<std::pair<std::string, std::vector<int64_t>>> sizes = {
@@ -88,9 +97,12 @@ std::vector<MatrixCase> MatrixCases() {
         {Kind::M2, 1, 1},     {Kind::M2, 2, 0},     {Kind::M2, 3, 1}, {Kind::Small, 0, 0},
     };
     std::vector<MatrixCase> cases;
-    for (auto& [kind, ring, presize] : configs)
+    for (auto& [kind, ring, presize] : configs) {
         for (auto& [name, list] : sizes)
             cases.push_back({kind, ring, presize, name, list});
+        cases.push_back({kind, ring, presize, "FarPast", {S + 1}, kFarPast});
+        cases.push_back({kind, ring, presize, "FarFuture", {B + 1}, kFarFuture});
+    }
     return cases;
 }
 
@@ -98,7 +110,14 @@ class CopierMatrixTest : public CopierTest, public ::testing::WithParamInterface
 
 TEST_P(CopierMatrixTest, DestinationsAreExactCopiesWithTheSourceTime) {
     const MatrixCase& c = GetParam();
-    Files f = MakeSources(c.sizes);
+    // ext4 holds no date before 1901: far dates are tried on a memory file system, which holds all.
+    const bool farDate = c.time.tv_sec != kSourceTime.tv_sec;
+    std::unique_ptr<testsupport::TempDir> shm;
+    if (farDate && std::filesystem::is_directory("/dev/shm"))
+        shm = std::make_unique<testsupport::TempDir>("/dev/shm");
+    Files f = MakeSources(c.sizes, shm.get(), c.time);
+    if (farDate && ModTime(f.Pairs[0].first).tv_sec != c.time.tv_sec)
+        GTEST_SKIP() << "no file system here holds that date";
     std::vector<std::string> before;
     for (auto& p : f.Pairs)
         before.push_back(testsupport::ReadBytes(p.first));
@@ -115,7 +134,7 @@ TEST_P(CopierMatrixTest, DestinationsAreExactCopiesWithTheSourceTime) {
     for (size_t i = 0; i < f.Pairs.size(); ++i) {
         ExpectCopy(f.Pairs[i].first, f.Pairs[i].second);
         EXPECT_EQ(testsupport::ReadBytes(f.Pairs[i].first), before[i]) << "source changed";
-        EXPECT_EQ(ModTime(f.Pairs[i].first).tv_nsec, kSourceTime.tv_nsec);
+        EXPECT_EQ(ModTime(f.Pairs[i].first).tv_nsec, c.time.tv_nsec);
     }
 }
 
@@ -235,10 +254,9 @@ TEST_P(CopierCancelTest, FinishedFilesStayTheFileInFlightGoesNothingElseIsTouche
     ASSERT_TRUE(run.RunToEnd([&] {
         if (cancelled)
             return;
-        const bool ready =
-            c.point == CancelPoint::MidFile
-                ? Exists(f.Pairs[2].second) && testsupport::ReadBytes(f.Pairs[2].second) != "old slow"
-                : run.FilesDone().size() == 2;
+        // The FIFO's file is in flight once its temporary file is there after the first two.
+        const bool ready = run.FilesDone().size() == 2 &&
+                           (c.point != CancelPoint::MidFile || TempFilesIn(tmp_.file("dst/sub")) > 0);
         if (!ready)
             return;
         run.Cancel();
@@ -261,11 +279,10 @@ TEST_P(CopierCancelTest, FinishedFilesStayTheFileInFlightGoesNothingElseIsTouche
     EXPECT_EQ(run.FilesDone(), (std::vector<uint32_t>{0, 1}));
     ExpectCopy(f.Pairs[0].first, f.Pairs[0].second);
     ExpectCopy(f.Pairs[1].first, f.Pairs[1].second);
-    if (c.point == CancelPoint::MidFile)
-        EXPECT_FALSE(Exists(f.Pairs[2].second)) << "the unfinished destination is removed";
-    else
-        EXPECT_EQ(testsupport::ReadBytes(f.Pairs[2].second), "old slow")
-            << "a file the copy never began stays";
+    // The file in flight was written beside its destination: the old file under the name stays,
+    // and the unfinished copy is removed.
+    EXPECT_EQ(testsupport::ReadBytes(f.Pairs[2].second), "old slow") << "the destination's old file stays";
+    EXPECT_EQ(TempFilesIn(tmp_.file("dst/sub")), 0) << "the unfinished copy is removed";
     EXPECT_EQ(testsupport::ReadBytes(f.Pairs[3].second), "old last");
     EXPECT_EQ(testsupport::ReadBytes(tmp_.file("dst/sub/unrelated.txt")), "keep me");
     EXPECT_EQ(testsupport::ReadBytes(last), RandomBytes(S, 5));
@@ -299,6 +316,48 @@ TEST_F(CopierTest, SmallFilesCopierKeepsTheFileDuringWhichItWasToldToStop) {
     ExpectCopy(f.Pairs[0].first, f.Pairs[0].second);
     EXPECT_FALSE(Exists(f.Pairs[1].second));
     EXPECT_FALSE(Exists(f.Pairs[2].second));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overwrites: a copy is written beside its destination and renamed over it once complete.
+
+TEST_F(CopierTest, AFailedOverwriteKeepsTheOldFileAndLeftoversOfKilledRunsGo) {
+    struct Case {
+        Kind kind;
+        int64_t recorded; // the size the second source had when measured; it holds 2 * S now
+    };
+    const Case cases[] = {
+        {Kind::Single, 3 * B},
+        {Kind::M, 3 * B},
+        {Kind::M2, 3 * B},
+        {Kind::Small, 3 * B},
+        // The small-files copier also refuses a source that grew: the copy would not be the planned one.
+        {Kind::Small, S},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(KindName(c.kind)) + " recorded " + std::to_string(c.recorded));
+        testsupport::TempDir dir;
+        Files f = MakeSources({B + 1, 2 * S}, &dir);
+        f.Sizes[1] = c.recorded;
+        dir.write("dst/sub/f1.bin", "old content");
+        // What a killed run leaves: a temporary file that nobody holds any more.
+        const std::string leftover = dir.write("dst/sub/.velmora-Ab12Cd.tmp", "half a copy");
+        dir.write("dst/sub/.velmora-notours.tmp", "a name of another form");
+
+        CopierRun run(c.kind, MakeTask(c.kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), 2, 1));
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.RunToEnd());
+
+        ASSERT_FALSE(run.Stops().empty());
+        EXPECT_NE(run.Stops()[0].Error, 0u);
+        // The first file may not have been written when the reader met the second one's end.
+        if (Exists(f.Pairs[0].second))
+            ExpectCopy(f.Pairs[0].first, f.Pairs[0].second);
+        EXPECT_EQ(testsupport::ReadBytes(f.Pairs[1].second), "old content");
+        EXPECT_FALSE(Exists(leftover)) << "the leftover of a killed run is removed";
+        EXPECT_TRUE(Exists(dir.file("dst/sub/.velmora-notours.tmp")));
+        EXPECT_EQ(TempFilesIn(dir.file("dst/sub")), 0) << "the failed copy leaves no temporary file";
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -396,7 +455,7 @@ const FailureCase kFailures[] = {
     {"SourceMissing", 1, tolva::weOpenRead, 0, ENOENT, tolva::weSmallCopy,
      "Failed while opening for reading: "},
     {"SourceIsAFolder", 1, tolva::weRead, 0, EISDIR, tolva::weSmallCopy, "Failed while reading: "},
-    {"SourceShrankSinceMeasured", 1, tolva::weRead, 0, 0, -1,
+    {"SourceShrankSinceMeasured", 1, tolva::weRead, 0, 0, tolva::weSmallCopy,
      "Failed while reading (the source ended before its measured size): "},
     {"DestinationFolderIsAFile", 1, tolva::weCreateWrite, 1, ENOTDIR, tolva::weCreateDir,
      "Failed while creating: "},
@@ -451,3 +510,33 @@ TEST_F(CopierTest, BufferOrRingThatCannotHoldWholeSectorsIsNotAllocated) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Verification: every finished copy is read back and compared with its source.
+
+TEST_F(CopierTest, VerifiedCopiesPassAndADifferenceFailsTheFile) {
+    for (Kind kind : {Kind::Single, Kind::M, Kind::M2, Kind::Small}) {
+        SCOPED_TRACE(KindName(kind));
+        testsupport::TempDir dir;
+        Files f = MakeSources({0, 1, S + 1, B * 5 / 2}, &dir);
+        auto task = MakeTask(kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), 2, 1);
+        task.Profile.Verify = true;
+        CopierRun run(kind, task);
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.RunToEnd());
+        EXPECT_TRUE(run.Stops().empty());
+        for (const auto& [src, dst] : f.Pairs)
+            ExpectCopy(src, dst);
+    }
+    // A destination that is not its source's copy is told apart, and named.
+    testsupport::TempDir dir;
+    Files f = MakeSources({B + 3}, &dir);
+    dir.write("dst/sub/f0.bin", RandomBytes(B + 3, 1234));
+    tolva::TSingleThreadData data(MakeTask(Kind::Single, f.Pairs, f.Sizes, static_cast<int32_t>(B), 1, 1));
+    tolva::TFileListRecord file = (*data.Task().FileList)[0];
+    EXPECT_FALSE(tolva::copier::VerifyCopy(file, data));
+    EXPECT_EQ(data.TakeFailureLine(),
+              "Failed while verifying (the copy differs from its source): " + f.Pairs[0].second);
+    dir.write("dst/sub/f0.bin", testsupport::ReadBytes(f.Pairs[0].first));
+    EXPECT_TRUE(tolva::copier::VerifyCopy(file, data));
+}

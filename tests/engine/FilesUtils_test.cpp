@@ -1,11 +1,13 @@
 #include "engine/FilesUtils.h"
 #include "engine/TolvaGlobalVars.h"
+#include "platform/Disks.h"
 #include "platform/MountFixture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -185,8 +187,9 @@ TEST(TFileList, CopiesOfATaskShareTheirFiles) {
     task.FileList.push_back({"a", "b", 10});
     TFileCopyTask copy = task;
     copy.TaskId = 7;
-    copy.FileList[0].LastWrite = 42;
-    EXPECT_EQ(task.FileList[0].LastWrite, 42) << "what a reader fills in, the writer sees";
+    copy.FileList[0].LastWrite = {42, 0};
+    EXPECT_EQ(task.FileList[0].LastWrite, (platform::FileTime{42, 0}))
+        << "what a reader fills in, the writer sees";
     EXPECT_TRUE(copy.FileList.SharesWith(task.FileList));
     EXPECT_EQ(task.TaskId, 0) << "the rest is copied by value";
     EXPECT_FALSE(TFileCopyTask().FileList.SharesWith(task.FileList));
@@ -202,6 +205,48 @@ TEST(ValidationOnThisSystem, AFileAndItsLinkAreTheSameFile) {
     OutputFiles.Files = {dir.file("alias/a.jpg")};
     EXPECT_FALSE(ValidateFileLists());
     EXPECT_EQ(ValidationError, "Source and destination are the same file: " + src);
+    InputFiles = {};
+    OutputFiles = {};
+}
+
+// Here names differ by letter case as they differ by any letter: "x.bin" and "X.bin" are two files,
+// and copying "a.bin" to "A.BIN" beside it is a copy, not a file onto itself.
+TEST(ValidationOnThisSystem, LetterCaseCountsWhereTheFileSystemTellsItApart) {
+    testsupport::TempDir dir;
+    ResetTolvaSettingsToDefaults();
+    NoSmallFilesTask = false;
+    ASSERT_FALSE(platform::NamesFoldCase(dir.str()))
+        << "the test folder must be on a case-sensitive file system";
+    const std::string lower = dir.write("in/x.bin", std::string(kBig, 'x'));
+    const std::string upper = dir.write("in/X.bin", std::string(kBig, 'X'));
+    InputFiles.Files = {lower, upper, lower};
+    OutputFiles.Files = {dir.file("out/x.bin"), dir.file("out/X.bin"), dir.file("in/X.BIN")};
+    // The third pair copies x.bin beside itself under another case: allowed, it names another file.
+    InputFiles.Files.pop_back();
+    OutputFiles.Files.pop_back();
+    EXPECT_TRUE(ValidateFileLists()) << ValidationError;
+    InputFiles.Files = {lower};
+    OutputFiles.Files = {dir.file("in/X.BIN")};
+    EXPECT_TRUE(ValidateFileLists()) << ValidationError;
+    // A Windows file system folds case: there the same lists are refused.
+    TWindowsDriveParts windows;
+    EXPECT_TRUE(HasDuplicates({"C:\\in\\x.bin", "C:\\in\\X.bin"}, windows));
+    EXPECT_FALSE(HasDuplicates({lower, upper}, *NativeDriveParts()));
+    EXPECT_TRUE(HasDuplicates({lower, lower}, *NativeDriveParts()));
+    InputFiles = {};
+    OutputFiles = {};
+}
+
+// A FIFO would block its reader for good: it is refused before any copy begins.
+TEST(ValidationOnThisSystem, SourcesThatAreNotRegularFilesAreRefused) {
+    testsupport::TempDir dir;
+    ResetTolvaSettingsToDefaults();
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    InputFiles.Files = {fifo};
+    OutputFiles.Files = {dir.file("out/fifo")};
+    EXPECT_FALSE(ValidateFileLists());
+    EXPECT_EQ(ValidationError, "Not a regular file: " + fifo);
     InputFiles = {};
     OutputFiles = {};
 }

@@ -193,3 +193,23 @@ TEST_F(PanelCopiesTest, AWriterThatCannotCreateItsDestinationEndsTheTask) {
         }
     }
 }
+
+// An empty file is copied like any other and says nothing in the log.
+TEST_F(PanelCopiesTest, EmptyFilesAreCopiedWithoutALogLine) {
+    for (Kind kind : {Kind::Single, Kind::M, Kind::M2}) {
+        SCOPED_TRACE(coptest::KindName(kind));
+        auto task = Task(kind, {0, S + 1, 0});
+        auto panel = Panel(kind);
+        std::vector<std::string> log;
+        panel->OnLogMessage = [&](const std::string& s) { log.push_back(s); };
+        panel->SetTask(task);
+        panel->Start();
+        ASSERT_TRUE(testsupport::PumpUntil(
+            *panel, [&] { return panel->TaskEnded(); }, 20000));
+        EXPECT_TRUE(log.empty()) << log.front();
+        EXPECT_EQ(static_cast<TThreadControllerLogic*>(panel.get())->View().btnCancel.Caption, "Close");
+        panel.reset();
+        for (const auto& r : task.FileList)
+            coptest::ExpectCopy(r.Source, r.Dest);
+    }
+}

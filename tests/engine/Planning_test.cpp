@@ -44,6 +44,8 @@ public:
     }
     bool IsNetworkPath(const std::string& path) const override { return path.rfind("\\\\", 0) == 0; }
     bool DirectIoRefused(const std::string&) const override { return false; }
+    int32_t DirectIoAlignment(const std::string&) const override { return Alignment; }
+    int32_t Alignment = 512;
     const TDriveParts& Drives() const override { return drives_; }
 
 private:
@@ -387,4 +389,50 @@ TEST_F(PlanningOnThisMachine, SourcesAndDestinationsOnMountedFileSystems) {
     EXPECT_EQ(toImage.Profile.FileSizeOnCreate, 1);
     for (const auto& e : std::filesystem::directory_iterator(image))
         EXPECT_EQ(e.path().filename(), "lost+found") << "the direct I/O probe leaves nothing behind";
+}
+
+// Settings and profiles that could only fail every copy are refused with their reason.
+TEST_F(Planning, ProfilesThatCannotRunAreRefusedWithTheirReason) {
+    struct Case {
+        const char* name;
+        int32_t sector, minRam, alignment;
+        int32_t forcedBlockCount; // 0: as planned
+        std::string reason;       // empty: the plan runs
+    };
+    const Case cases[] = {
+        {"defaults", 4096, 64 * 1024, 512, 0, ""},
+        {"sector of 6000 on a 4096-byte device", 6000, 64 * 1024, 4096, 0,
+         "ctSupposedSectorSize 6000 is not a multiple of the destination's direct I/O unit 4096. Critical."},
+        {"sector of 6144 on a 512-byte device", 6144, 8 * 6144, 512, 0, ""},
+        {"ctMinRAM of 0", 4096, 0, 512, 0, "Copy memory of 0 bytes does not hold whole sectors of 4096"},
+        // Doubled up to the copy memory, but never to whole sectors.
+        {"ctMinRAM not a whole number of sectors", 4096, 1000, 512, 0,
+         "Copy memory of 64000 bytes does not hold whole sectors of 4096"},
+        {"a forced ring of 2147483647 blocks", 4096, 64 * 1024, 512, INT32_MAX,
+         "Copy memory of 140 737 488 289 792 bytes (2 147 483 647 blocks of 65 536) exceeds the machine's "
+         "memory of 8 589 934 592 bytes. Critical."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTolvaSettingsToDefaults();
+        ctSupposedSectorSize = c.sector;
+        ctMinRAM = c.minRam;
+        machine.Alignment = c.alignment;
+        report.clear();
+        // One disk: the single-thread copier, whose buffer starts from ctMinRAM.
+        TFileCopyTask t = Task({{1, 64 * 1024}}, "C:\\src", "C:\\dst");
+        bool ok = BuildProfile(t, report, machine);
+        if (ok && c.forcedBlockCount > 0) {
+            t.Profile.Mode = 1;
+            t.Profile.BlockSize = 64 * 1024;
+            t.Profile.BlockCount = c.forcedBlockCount;
+            report.clear();
+            ok = ProfileCanRun(t, report, machine);
+        }
+        EXPECT_EQ(ok, c.reason.empty());
+        if (!c.reason.empty()) {
+            ASSERT_FALSE(report.empty());
+            EXPECT_EQ(report.back().rfind(c.reason, 0), 0u) << report.back();
+        }
+    }
 }

@@ -16,7 +16,7 @@ using namespace tolva;
 
 namespace {
 
-constexpr FileTime kWhen = FileTime{1500000000} * 1000000000 + 250000000;
+constexpr FileTime kWhen{1500000000, 250000000};
 
 int64_t LengthOf(const std::string& path) {
     struct stat st {};

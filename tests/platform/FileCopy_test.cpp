@@ -84,3 +84,39 @@ TEST(FileMove, MovesButNeverReplaces) {
     EXPECT_EQ(ReadBytes(dir.file("c.jpg")), "image a");
     EXPECT_EQ(platform::MoveFileNoReplace(a, dir.file("d.jpg")).Code, ENOENT);
 }
+
+// A copy into place goes through a temporary file: the old destination stays until the copy is
+// whole, and a source that is not the size it was measured at, or not a file at all, fails it.
+TEST(FileCopy, IntoPlaceReplacesOnlyWithAWholeCopyOfThePlannedSize) {
+    TempDir tmp;
+    const std::string src = tmp.write("src.bin", Pattern(100000));
+    ::chmod(src.c_str(), 0640);
+    const std::string fifo = tmp.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Case {
+        const char* name;
+        std::string source;
+        int64_t expected;
+        int error;
+    } cases[] = {
+        {"size as planned", src, 100000, 0},
+        {"size not checked", src, -1, 0},
+        {"source shrank", src, 100001, EIO},
+        {"source grew", src, 99999, EIO},
+        {"a FIFO is refused at once", fifo, 10, EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dest = tmp.write("out/dest.bin", "old");
+        const auto r = platform::CopyFileIntoPlace(c.source, dest, c.expected);
+        EXPECT_EQ(r.Code, c.error);
+        if (c.error == 0) {
+            EXPECT_TRUE(ReadBytes(dest) == ReadBytes(src));
+            EXPECT_EQ(fs::status(dest).permissions() & fs::perms::all, fs::perms(0640));
+        } else {
+            EXPECT_EQ(ReadBytes(dest), "old");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(tmp.file("out")), fs::directory_iterator()), 1)
+            << "no temporary file is left";
+    }
+}

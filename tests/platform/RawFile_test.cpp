@@ -120,7 +120,7 @@ TEST(RawFile, LastWriteTimeIsSetAloneAndReadBack) {
     struct timespec times[2] = {{1000, 0}, {2000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 
-    const FileTime when = FileTime{1600000000} * 1000000000 + 123456789;
+    const FileTime when{1600000000, 123456789};
     FileHandle h = OpenForWriting(path);
     ASSERT_TRUE(SetLastWriteTime(h, when));
     EXPECT_EQ(GetLastWriteTime(h), when);
@@ -129,7 +129,7 @@ TEST(RawFile, LastWriteTimeIsSetAloneAndReadBack) {
     struct stat st {};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_atim.tv_sec, 1000) << "access time untouched";
-    EXPECT_EQ(GetLastWriteTime(dir.file("missing")), 0);
+    EXPECT_EQ(GetLastWriteTime(dir.file("missing")), FileTime{});
 }
 
 TEST(RawFile, SizeOnlyOfRegularFiles) {

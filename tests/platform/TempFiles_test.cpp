@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/RawFile.h"
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -76,4 +78,26 @@ TEST(TempFiles, CleanupRemovesLeftoversButNeverAFileStillBeingWritten) {
     std::string heldPath = held.Path();
     held.Discard();
     EXPECT_FALSE(fs::exists(heldPath));
+}
+
+// A copy engine's temporary file is written past the system cache where the file system allows it,
+// and takes the mode of the file it replaces, or a new file's.
+TEST(TempFiles, DirectWhereAllowedAndTheModeOfWhatItReplaces) {
+    TempDir tmp;
+    platform::TTempFile f;
+    ASSERT_TRUE(platform::TTempFile::Create(tmp.str(), f, true).Ok());
+    EXPECT_EQ(platform::IsDirect(f.Fd()), !platform::DirectIoRefused(tmp.str()));
+
+    const std::string old = tmp.write("old.bin", "old");
+    ::chmod(old.c_str(), 0604);
+    ASSERT_TRUE(f.TakeModeOf(old).Ok());
+    struct stat st {};
+    ::fstat(f.Fd(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(f.TakeModeOf(tmp.file("new.bin")).Ok());
+    ::fstat(f.Fd(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
 }

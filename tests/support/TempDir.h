@@ -12,9 +12,11 @@ namespace testsupport {
 
 class TempDir {
 public:
-    TempDir() {
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    /// A fresh folder below base instead of the system's temporary folder (for a test that needs
+    /// another file system).
+    explicit TempDir(const std::filesystem::path& base) {
         std::random_device rd;
-        auto base = std::filesystem::temp_directory_path();
         for (;;) {
             path_ = base / ("velmora-test-" + std::to_string(rd()));
             if (std::filesystem::create_directory(path_))
