@@ -56,10 +56,7 @@ bool ParseRowCommandArgs(const std::string& command, const std::vector<std::stri
         } else if (out.Kind.empty()) {
             out.Kind = a;
         } else {
-            std::string dir = a;
-            while (dir.size() > 1 && dir.back() == platform::PathSeparator)
-                dir.pop_back();
-            out.Dirs.push_back(dir);
+            out.Dirs.push_back(platform::AbsolutePath(a));
         }
     }
     if (out.Kind.empty() || out.Dirs.empty()) {

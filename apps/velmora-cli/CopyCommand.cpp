@@ -12,6 +12,7 @@
 #include "operations/PlainCopies.h"
 #include "operations/RowReload.h"
 #include "platform/AppPaths.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 
 #include <unistd.h>
@@ -26,7 +27,8 @@ namespace {
 // The folder dialog of the copy commands answered with the folder of --to.
 class DestinationHost : public StdoutHost {
 public:
-    DestinationHost(bool answerYes, std::string dest) : StdoutHost(answerYes), dest_(std::move(dest)) {}
+    DestinationHost(bool answerYes, bool outsideFiles, std::string dest)
+        : StdoutHost(answerYes, outsideFiles), dest_(std::move(dest)) {}
     std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
         if (dest_.empty())
             return std::nullopt;
@@ -105,13 +107,13 @@ int RunCopy(const std::vector<std::string>& args) {
                 ReportError("copy: --to needs one folder (see velmora-cli copy --help)");
                 return ExitUsage;
             }
-            dest = args[++i];
+            dest = platform::AbsolutePath(args[++i]);
             continue;
         }
         rest.push_back(args[i]);
     }
     TRowCommandArgs a;
-    if (!ParseRowCommandArgs("copy", rest, {"--recursive", "--yes"}, a))
+    if (!ParseRowCommandArgs("copy", rest, {"--recursive", "--yes", "--outside-images"}, a))
         return ExitUsage;
     if (!Kinds.count(a.Kind)) {
         ReportError("copy: unknown copy '" + a.Kind + "' (see velmora-cli copy --help)");
@@ -129,7 +131,7 @@ int RunCopy(const std::vector<std::string>& args) {
     }
 
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
-    DestinationHost host(a.Has("--yes"), dest);
+    DestinationHost host(a.Has("--yes"), a.Has("--outside-images"), dest);
     TMapRows& rows = loaded.Rows;
     std::string currentDir;
     bool done = true;
@@ -145,19 +147,22 @@ int RunCopy(const std::vector<std::string>& args) {
     } else {
         bool copied = rows.empty();
         const bool engine = UseTolva();
-        CopyImages(rows, host, [&](TImageCopyPairs pairs) {
-            if (engine) {
-                copied =
-                    CopyImagesByEngine(rows, pairs, a.Dirs.empty() ? std::string() : a.Dirs.front(), host);
-                return;
-            }
-            ConsoleFollower follower;
-            copied = CopyImagesByShell(rows, pairs, host, &follower);
-        });
+        CopyImages(
+            rows, host,
+            [&](TImageCopyPairs pairs) {
+                if (engine) {
+                    copied = CopyImagesByEngine(rows, pairs, a.Dirs.empty() ? std::string() : a.Dirs.front(),
+                                                host);
+                    return;
+                }
+                ConsoleFollower follower;
+                copied = CopyImagesByShell(rows, pairs, host, &follower);
+            },
+            a.Dirs);
         done = copied;
     }
     // With no map found there is nothing to refuse.
-    return loaded.AnyFailed || (!done && !rows.empty()) ? ExitFailed : ExitOk;
+    return loaded.AnyFailed || host.AnyFailed() || (!done && !rows.empty()) ? ExitFailed : ExitOk;
 }
 
 } // namespace velmora::cli

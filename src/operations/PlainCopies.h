@@ -46,11 +46,18 @@ using TImageCopyPath = std::function<void(TImageCopyPairs pairs)>;
 /// The checks and pairs of "Copy images to the folder of their map files": refuses a marked map that is
 /// not correct or whose image already lies in its folder, logs every pair, refuses duplicate targets or
 /// sources, and asks before overwriting. The pairs when the copy may go ahead.
+/// Only regular files are copied, a target is replaced only when it is a regular file, and images that lie
+/// outside folders (the folders being processed; the marked maps' own folders when not given) are copied
+/// only after ConfirmOutsideFiles.
 std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHost& host);
+std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHost& host,
+                                                const std::vector<std::string>& folders);
 
 /// "Copy images to the folder of their map files": PrepareImageCopy, then the chosen copy path.
 /// Does nothing on a list without rows.
 void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path);
+void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path,
+                const std::vector<std::string>& folders);
 
 /// The copy path without the engine: all pairs in one multi-file copy that the follower shows. When every
 /// file arrived, each marked map file loses its image directory and is read again, and the count is
