@@ -44,6 +44,46 @@ bool NotRenamed(ICommandHost& host, const std::string& old, const std::string& l
     return false;
 }
 
+// The files a rename by map name makes of a row.
+struct TRenameNames {
+    std::string Old, Image, NewImage, NewMap;
+
+    explicit TRenameNames(const TMapRow& row) : Old(row.Data.MapFileName) {
+        const std::string& name = row.Texts[mapfiles::colMapName];
+        const std::string imageDir = mapfiles::GetImageDir(row.Texts, row.Data);
+        const std::string& imageName = row.Texts[mapfiles::colImageName];
+        Image = platform::JoinPath(imageDir, imageName);
+        NewImage = platform::JoinPath(imageDir, name + FileExtension(imageName));
+        NewMap =
+            platform::JoinPath(platform::PathDir(Old), name + FileExtension(row.Texts[mapfiles::colMapFile]));
+    }
+};
+
+// A run killed after the new map file got its name and before the old one was removed leaves both: the
+// old file naming the image by its old name, the new one naming it by its new name, and the image with
+// both names. Such an old map file is removed, with the image's old name, so that the rename can go on.
+void RemoveInterruptedRenames(TMapRows& rows, ICommandHost& host) {
+    for (auto& row : rows) {
+        if (!row->Checked || !row->Data.Correct || row->Data.Lines.size() <= ImageLine)
+            continue;
+        const TRenameNames n(*row);
+        if (n.NewMap == n.Old || !platform::IsPlainRegularFile(n.NewMap) ||
+            !platform::IsPlainRegularFile(n.NewImage) ||
+            (platform::NameExists(n.Image) && !platform::SameFile(n.Image, n.NewImage)))
+            continue;
+        mapfiles::TLines lines = row->Data.Lines;
+        lines.Set(ImageLine, n.NewImage);
+        std::string bytes;
+        if (!platform::ReadWholeFile(n.NewMap, bytes).Ok() || bytes != mapfiles::JoinMapLines(lines))
+            continue;
+        platform::RemoveFileName(n.Old);
+        if (n.Image != n.NewImage && platform::NameExists(n.Image))
+            platform::RemoveFileName(n.Image);
+        host.Log(n.Old + " - left over by an interrupted rename, removed; " + n.NewMap + " replaces it");
+        row->Checked = false;
+    }
+}
+
 // Renames one row's image and map file after its map name; true when every step succeeded.
 //
 // The order keeps every map file naming an image that exists, whenever the run is killed: the new map
@@ -54,14 +94,11 @@ bool NotRenamed(ICommandHost& host, const std::string& old, const std::string& l
 // between that move and the map's rename leaves the old map file naming the old image name.
 bool RenameRow(TMapRow& row, ICommandHost& host) {
     RequireLines(row);
-    const std::string old = row.Data.MapFileName;
-    const std::string& name = row.Texts[mapfiles::colMapName];
-    const std::string imageDir = mapfiles::GetImageDir(row.Texts, row.Data);
-    const std::string& imageName = row.Texts[mapfiles::colImageName];
-    const std::string newImage = platform::JoinPath(imageDir, name + FileExtension(imageName));
-    const std::string newMap =
-        platform::JoinPath(platform::PathDir(old), name + FileExtension(row.Texts[mapfiles::colMapFile]));
-    const std::string image = platform::JoinPath(imageDir, imageName);
+    const TRenameNames n(row);
+    const std::string& old = n.Old;
+    const std::string& image = n.Image;
+    const std::string& newImage = n.NewImage;
+    const std::string& newMap = n.NewMap;
 
     for (const auto& target : {newImage, newMap}) {
         if (platform::NameExists(target))
@@ -223,6 +260,10 @@ TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, IComm
     selected.clear();
     if (rows.empty() || !RequireMarkedCorrect(rows, host))
         return TListUpdate::None;
+    {
+        TWriteGuard guard(MarkedMapFolders(rows), host);
+        RemoveInterruptedRenames(rows, host);
+    }
     // The name test selects exactly the failing rows, and so clears the selection when none fails.
     if (!MapNamesUsable(rows, selected)) {
         host.Log("Some names of marked maps can not be used as file names.");

@@ -62,6 +62,9 @@ bool NameExists(const std::string& path);
 /// Whether the path itself is a regular file: not a link, directory, device or pipe.
 bool IsPlainRegularFile(const std::string& path);
 
+/// Whether two paths name one and the same file (links followed).
+bool SameFile(const std::string& a, const std::string& b);
+
 /// Reads a whole regular file into bytes, replacing what they held. A directory, a device or a
 /// pipe is refused with an error instead of being read (which could block or never end).
 /// stamp, when given, receives what the file was when it was opened.

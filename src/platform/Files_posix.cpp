@@ -119,6 +119,11 @@ bool IsPlainRegularFile(const std::string& path) {
     return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return StatPath(a, sa) && StatPath(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 static void StampFromStat(const struct stat& st, TFileStamp& stamp) {
     stamp.Device = static_cast<uint64_t>(st.st_dev);
     stamp.Inode = static_cast<uint64_t>(st.st_ino);
