@@ -143,7 +143,7 @@ int RunCopy(const std::vector<std::string>& args) {
         JustCopy(rows, currentDir, host);
     } else if (a.Kind == "to-image-dirs") {
         std::vector<std::string> copies;
-        done = rows.empty() || CopyMapsToImageDirs(rows, copies, host);
+        done = rows.empty() || CopyMapsToImageDirs(rows, copies, host, a.Dirs);
     } else {
         bool copied = rows.empty();
         const bool engine = UseTolva();

@@ -161,11 +161,13 @@ void ConnectProcessCommands(TMainForm& form) {
             return TListUpdate::None;
         });
     });
-    Connect(form, "mnuCopyToImagesAndGo",
-            [f] { RunReplacing(*f, [f] { return CopyToImagesAndGo(f->Rows, DirsInUse, f->Host()); }); });
+    Connect(form, "mnuCopyToImagesAndGo", [f] {
+        RunReplacing(*f,
+                     [f] { return CopyToImagesAndGo(f->Rows, DirsInUse, f->Host(), ProcessedFolders(*f)); });
+    });
     Connect(form, "mnuCopyToImagesAndStay", [f] {
         Run(*f, [f] {
-            CopyToImagesAndStay(f->Rows, f->Host());
+            CopyToImagesAndStay(f->Rows, f->Host(), ProcessedFolders(*f));
             return TListUpdate::None;
         });
     });

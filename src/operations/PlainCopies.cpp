@@ -64,9 +64,19 @@ void JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host)
     host.Log("Files rewriten: " + std::to_string(rewritten));
 }
 
-bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies, ICommandHost& host) {
+bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies, ICommandHost& host,
+                         const std::vector<std::string>& folders) {
     copies.clear();
     if (!RequireMarkedCorrect(rows, host))
+        return false;
+    std::vector<std::string> targets;
+    for (const auto& row : rows)
+        if (row->Checked && row->Texts[mapfiles::colImageFound] == "yes")
+            targets.push_back(
+                platform::JoinPath(row->Texts[mapfiles::colImagePath], row->Texts[mapfiles::colMapFile]));
+    if (!ConfirmFilesOutside(targets, folders,
+                             "These copies would be written outside the folders being processed. Write them?",
+                             host))
         return false;
     int proceeded = 0;
     int rewritten = 0;
@@ -90,11 +100,12 @@ bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies,
     return true;
 }
 
-TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host) {
+TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host,
+                              const std::vector<std::string>& folders) {
     if (rows.empty())
         return TListUpdate::None;
     std::vector<std::string> copies;
-    if (!CopyMapsToImageDirs(rows, copies, host))
+    if (!CopyMapsToImageDirs(rows, copies, host, folders))
         return TListUpdate::None;
     rows.clear();
     for (const auto& path : copies)
@@ -103,11 +114,11 @@ TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost&
     return TListUpdate::ListReplaced;
 }
 
-void CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host) {
+void CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host, const std::vector<std::string>& folders) {
     if (rows.empty())
         return;
     std::vector<std::string> copies;
-    CopyMapsToImageDirs(rows, copies, host);
+    CopyMapsToImageDirs(rows, copies, host, folders);
 }
 
 std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHost& host) {

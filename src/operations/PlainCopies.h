@@ -24,13 +24,16 @@ void JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host)
 
 /// Writes a copy of each marked map file next to the image it names, for the maps whose image was found
 /// at that path (those whose image lies next to the map file instead are passed over). copies receives
-/// the paths written. False, nothing written, when a marked map is not correct.
-bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies, ICommandHost& host);
+/// the paths written. False, nothing written, when a marked map is not correct, or when copies would go
+/// into image folders outside folders (the folders being processed) and ConfirmOutsideFiles says No.
+bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies, ICommandHost& host,
+                         const std::vector<std::string>& folders);
 
 /// "Copy map files to the folder of their images" / "and go to them": the list becomes the copies.
-TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host);
+TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host,
+                              const std::vector<std::string>& folders);
 /// "... and stay here": no row is read again.
-void CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host);
+void CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host, const std::vector<std::string>& folders);
 
 /// The image files to copy: entry i of Sources goes to entry i of Targets, one pair per marked map in
 /// list order.

@@ -79,7 +79,8 @@ TEST_F(PlainCopiesTest, CopiesToImageFoldersOnlyForImagesFoundAtTheirPath) {
     auto sources = Snapshot({a, near, a2});
     velmora::TDirList dirsInUse;
 
-    EXPECT_EQ(velmora::CopyToImagesAndGo(rows, dirsInUse, host), velmora::TListUpdate::ListReplaced);
+    EXPECT_EQ(velmora::CopyToImagesAndGo(rows, dirsInUse, host, {dir.str()}),
+              velmora::TListUpdate::ListReplaced);
 
     // The second copy replaced the first and counts as rewritten.
     EXPECT_EQ(ReadBytes(dir.file("imgs/a.map")), CrLfText(TextLines(sources[a2])));
@@ -94,12 +95,23 @@ TEST_F(PlainCopiesTest, CopiesToImageFoldersOnlyForImagesFoundAtTheirPath) {
     TMapRows others;
     AddRow(others, WriteMap(dir, "bad/bad.map", "Bad", "missing.jpg"), true);
     host = RecordingHost();
-    EXPECT_EQ(velmora::CopyToImagesAndGo(others, dirsInUse, host), velmora::TListUpdate::None);
-    velmora::CopyToImagesAndStay(others, host);
+    EXPECT_EQ(velmora::CopyToImagesAndGo(others, dirsInUse, host, {dir.str()}), velmora::TListUpdate::None);
+    velmora::CopyToImagesAndStay(others, host, {dir.str()});
     const std::string named = dir.file("bad/bad.map") + " - not correct: its image is not found";
     EXPECT_EQ(host.Lines, (Log{"Some of marked maps are not correct. Stopped.", named,
                                "Some of marked maps are not correct. Stopped.", named}));
     EXPECT_EQ(others.size(), 1u);
+
+    // An image folder outside the folders being processed gets a copy only with the user's word.
+    TMapRows third;
+    AddRow(third, WriteMap(dir, "third/t.map", "T", dir.file("imgs/a.jpg")), true);
+    host = RecordingHost();
+    std::vector<std::string> copies;
+    EXPECT_FALSE(velmora::CopyMapsToImageDirs(third, copies, host, {dir.file("third")}));
+    EXPECT_EQ(host.Questions,
+              Log{"These copies would be written outside the folders being processed. Write them?\n" +
+                  dir.file("imgs/t.map")});
+    EXPECT_FALSE(fs::exists(dir.file("imgs/t.map")));
 }
 
 TEST_F(PlainCopiesTest, ImageCopyRefusesBeforeCopyingAnything) {
