@@ -237,13 +237,13 @@ std::vector<std::string> FilesOutside(const std::vector<std::string>& files,
 }
 
 bool ConfirmFilesOutside(const std::vector<std::string>& files, const std::vector<std::string>& folders,
-                         const std::string& question, ICommandHost& host) {
+                         const std::string& question, const std::string& stopLine, ICommandHost& host) {
     const std::vector<std::string> outside = FilesOutside(files, folders);
     if (outside.empty())
         return true;
     if (host.ConfirmOutsideFiles(question, outside))
         return true;
-    host.Log("Some image files lie outside the folders being processed. Stopped.");
+    host.Log(stopLine);
     for (const auto& f : outside) {
         host.Log(f + " - lies outside the folders being processed");
         host.Failed(f, "lies outside the folders being processed; not confirmed");
@@ -304,7 +304,7 @@ TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, IComm
     }
     if (!ConfirmFilesOutside(images, folders,
                              "These image files lie outside the folders being processed. Rename them too?",
-                             host))
+                             OutsideImagesStop, host))
         return TListUpdate::None;
     TWriteGuard guard(dirs, host);
     int proceeded = 0;

@@ -74,10 +74,13 @@ TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, IComm
 /// Whether dir is one of folders or lies below one of them.
 bool LiesInFolders(const std::string& dir, const std::vector<std::string>& folders);
 
+/// The line that stops a command whose images lie outside the folders being processed.
+inline constexpr char OutsideImagesStop[] =
+    "Some image files lie outside the folders being processed. Stopped.";
+
 /// Asks the host once, listing those of files that lie outside folders, whether the command may act on
-/// them; true when none does or the user agrees. Otherwise logs
-/// "Some image files lie outside the folders being processed. Stopped." and each such file.
+/// them; true when none does or the user agrees. Otherwise logs stopLine and each such file.
 bool ConfirmFilesOutside(const std::vector<std::string>& files, const std::vector<std::string>& folders,
-                         const std::string& question, ICommandHost& host);
+                         const std::string& question, const std::string& stopLine, ICommandHost& host);
 
 } // namespace velmora

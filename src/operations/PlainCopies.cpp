@@ -76,6 +76,7 @@ bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies,
                 platform::JoinPath(row->Texts[mapfiles::colImagePath], row->Texts[mapfiles::colMapFile]));
     if (!ConfirmFilesOutside(targets, folders,
                              "These copies would be written outside the folders being processed. Write them?",
+                             "Some copies would be written outside the folders being processed. Stopped.",
                              host))
         return false;
     int proceeded = 0;
@@ -180,7 +181,8 @@ std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHo
         }
     }
     if (!ConfirmFilesOutside(pairs.Sources, folders,
-                             "These image files lie outside the folders being processed. Copy them?", host))
+                             "These image files lie outside the folders being processed. Copy them?",
+                             OutsideImagesStop, host))
         return std::nullopt;
     if (existing > 0 && !host.AskYesNo(std::to_string(existing) + " file(s) will be rewriten. Continue?")) {
         host.Failed(pairs.Targets.front(), "existing images are not replaced without Yes");

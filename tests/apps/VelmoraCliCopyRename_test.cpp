@@ -81,7 +81,7 @@ TEST(VelmoraCliCopy, MapFileCopiesWriteWhatTheWindowWrites) {
              return std::map<std::string, std::string>{{"plain/near.map", c.With("a/near.map", {})}};
          }},
         {"to-image-dirs",
-         {"copy", "to-image-dirs", "@a", "@b"},
+         {"copy", "to-image-dirs", "--outside-images", "@a", "@b"},
          [](Collection&) {
              return Lines{"Maps proceeded: 1", "Files rewriten: 0"};
          },
