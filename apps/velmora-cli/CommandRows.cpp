@@ -57,12 +57,9 @@ bool ParseRowCommandArgs(const std::string& command, const std::vector<std::stri
     for (const auto& a : out.Given.Positional) {
         if (out.Kind.empty()) {
             out.Kind = a;
-            continue;
+        } else {
+            out.Dirs.push_back(platform::AbsolutePath(a));
         }
-        std::string dir = a;
-        while (dir.size() > 1 && dir.back() == platform::PathSeparator)
-            dir.pop_back();
-        out.Dirs.push_back(dir);
     }
     if (out.Kind.empty() || out.Dirs.empty()) {
         ReportError(command + ": " + (out.Kind.empty() ? "no KIND" : "no DIR") + " given" + seeHelp);

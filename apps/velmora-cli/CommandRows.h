@@ -34,7 +34,7 @@ TLoadedRows LoadMarkedRows(const std::vector<std::string>& dirs, bool recursive)
 struct TRowCommandArgs {
     std::string Kind;
     std::vector<std::string> Options; // those given, each once
-    std::vector<std::string> Dirs;    // without trailing separators ("/" stays "/")
+    std::vector<std::string> Dirs;    // absolute, as platform::AbsolutePath makes them
     args::TArgs Given;                // every option with its value, and the positional arguments
 
     bool Has(const std::string& option) const;

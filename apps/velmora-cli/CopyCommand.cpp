@@ -12,6 +12,7 @@
 #include "operations/PlainCopies.h"
 #include "operations/RowReload.h"
 #include "platform/AppPaths.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 
 #include <unistd.h>
@@ -26,7 +27,8 @@ namespace {
 // The folder dialog of the copy commands answered with the folder of --to.
 class DestinationHost : public StdoutHost {
 public:
-    DestinationHost(bool answerYes, std::string dest) : StdoutHost(answerYes), dest_(std::move(dest)) {}
+    DestinationHost(bool answerYes, bool outsideFiles, std::string dest)
+        : StdoutHost(answerYes, outsideFiles), dest_(std::move(dest)) {}
     std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
         if (dest_.empty())
             return std::nullopt;
@@ -93,13 +95,14 @@ const std::set<std::string> Kinds = {"functional", "flat", "plain", "to-image-di
 
 int RunCopy(const std::vector<std::string>& args) {
     TRowCommandArgs a;
-    if (!ParseRowCommandArgs("copy", args, {"--recursive", "--yes"}, a, {{"--to", "", "DEST", ""}}))
+    if (!ParseRowCommandArgs("copy", args, {"--recursive", "--yes", "--outside-images"}, a,
+                             {{"--to", "", "DEST", ""}}))
         return ExitUsage;
-    const std::string dest = a.Given.Value("--to");
-    if (a.Given.Count("--to") > 1 || (a.Given.Has("--to") && dest.empty())) {
+    if (a.Given.Count("--to") > 1 || (a.Given.Has("--to") && a.Given.Value("--to").empty())) {
         ReportError("copy: --to needs one folder (see velmora-cli copy --help)");
         return ExitUsage;
     }
+    const std::string dest = a.Given.Has("--to") ? platform::AbsolutePath(a.Given.Value("--to")) : std::string();
     if (!Kinds.count(a.Kind)) {
         ReportError("copy: unknown copy '" + a.Kind + "' (see velmora-cli copy --help)");
         return ExitUsage;
@@ -116,7 +119,7 @@ int RunCopy(const std::vector<std::string>& args) {
     }
 
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
-    DestinationHost host(a.Has("--yes"), dest);
+    DestinationHost host(a.Has("--yes"), a.Has("--outside-images"), dest);
     TMapRows& rows = loaded.Rows;
     std::string currentDir;
     bool done = true;
@@ -128,23 +131,26 @@ int RunCopy(const std::vector<std::string>& args) {
         JustCopy(rows, currentDir, host);
     } else if (a.Kind == "to-image-dirs") {
         std::vector<std::string> copies;
-        done = rows.empty() || CopyMapsToImageDirs(rows, copies, host);
+        done = rows.empty() || CopyMapsToImageDirs(rows, copies, host, a.Dirs);
     } else {
         bool copied = rows.empty();
         const bool engine = UseTolva();
-        CopyImages(rows, host, [&](TImageCopyPairs pairs) {
-            if (engine) {
-                copied =
-                    CopyImagesByEngine(rows, pairs, a.Dirs.empty() ? std::string() : a.Dirs.front(), host);
-                return;
-            }
-            ConsoleFollower follower;
-            copied = CopyImagesByShell(rows, pairs, host, &follower);
-        });
+        CopyImages(
+            rows, host,
+            [&](TImageCopyPairs pairs) {
+                if (engine) {
+                    copied = CopyImagesByEngine(rows, pairs, a.Dirs.empty() ? std::string() : a.Dirs.front(),
+                                                host);
+                    return;
+                }
+                ConsoleFollower follower;
+                copied = CopyImagesByShell(rows, pairs, host, &follower);
+            },
+            a.Dirs);
         done = copied;
     }
     // With no map found there is nothing to refuse.
-    return loaded.AnyFailed || (!done && !rows.empty()) ? ExitFailed : ExitOk;
+    return loaded.AnyFailed || host.AnyFailed() || (!done && !rows.empty()) ? ExitFailed : ExitOk;
 }
 
 } // namespace velmora::cli

@@ -45,7 +45,7 @@ int RunEdit(const std::vector<std::string>& args) {
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     StdoutHost host(a.Has("--yes"));
     run(loaded.Rows, host);
-    return loaded.AnyFailed ? ExitFailed : ExitOk;
+    return loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
 }
 
 } // namespace velmora::cli

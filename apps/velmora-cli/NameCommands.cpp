@@ -6,8 +6,6 @@
 #include "StdoutHost.h"
 #include "operations/NameOperations.h"
 
-#include <cstdio>
-
 namespace velmora::cli {
 
 int RunRename(const std::vector<std::string>& args) {
@@ -15,27 +13,17 @@ int RunRename(const std::vector<std::string>& args) {
     std::vector<std::string> withKind{"by-map-name"};
     withKind.insert(withKind.end(), args.begin(), args.end());
     TRowCommandArgs a;
-    if (!ParseRowCommandArgs("rename", withKind, {"--recursive", "--by-map-name"}, a))
+    if (!ParseRowCommandArgs("rename", withKind, {"--recursive", "--by-map-name", "--outside-images"}, a))
         return ExitUsage;
     if (!a.Has("--by-map-name")) {
         ReportError("rename: give --by-map-name (see velmora-cli rename --help)");
         return ExitUsage;
     }
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
-    StdoutHost host(false);
+    StdoutHost host(false, a.Has("--outside-images"));
     std::vector<bool> selected;
-    RenameWithMapName(loaded.Rows, selected, host);
-    std::fflush(stdout);
-    bool unusable = false;
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-        if (!selected[i])
-            continue;
-        unusable = true;
-        const auto& row = *loaded.Rows[i];
-        std::fprintf(stderr, "%s: map name \"%s\" cannot be a file name\n", row.Data.MapFileName.c_str(),
-                     row.Texts[mapfiles::colMapName].c_str());
-    }
-    return loaded.AnyFailed || unusable ? ExitFailed : ExitOk;
+    RenameWithMapName(loaded.Rows, selected, host, a.Dirs);
+    return loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
 }
 
 int RunRemoveExt(const std::vector<std::string>& args) {
@@ -47,7 +35,7 @@ int RunRemoveExt(const std::vector<std::string>& args) {
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     StdoutHost host(false);
     RemoveExtFromMapName(loaded.Rows, host);
-    return loaded.AnyFailed ? ExitFailed : ExitOk;
+    return loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
 }
 
 } // namespace velmora::cli

@@ -7,6 +7,8 @@ namespace velmora::cli {
 void StdoutHost::Log(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
+    // A run that is interrupted must still have said what it did.
+    std::fflush(stdout);
 }
 
 bool StdoutHost::AskYesNo(const std::string& text) {
@@ -14,11 +16,28 @@ bool StdoutHost::AskYesNo(const std::string& text) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s %s\n", text.c_str(),
                  answerYes_ ? "Yes (--yes)" : "No (give --yes to answer Yes)");
+    // The command does not do what it was asked to: that is no success.
+    failed_ = failed_ || !answerYes_;
     return answerYes_;
 }
 
 std::optional<std::string> StdoutHost::ChooseFolder(const std::string&, const std::string&) {
     return std::nullopt; // commands that need a folder take it from the command line
+}
+
+void StdoutHost::Failed(const std::string& path, const std::string& reason) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
+    failed_ = true;
+}
+
+bool StdoutHost::ConfirmOutsideFiles(const std::string& question, const std::vector<std::string>& files) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s %s\n", question.c_str(),
+                 outsideFiles_ ? "Yes (--outside-images)" : "No (give --outside-images to answer Yes)");
+    for (const auto& f : files)
+        std::fprintf(stderr, "  %s\n", f.c_str());
+    return outsideFiles_;
 }
 
 } // namespace velmora::cli

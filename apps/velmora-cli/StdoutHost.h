@@ -1,8 +1,9 @@
 #pragma once
 
-// The command host of velmora-cli: the status log goes to standard output, line by line, as the bytes the
-// window's log would show; questions are answered from the command line (--yes) and told on standard error;
-// there are no folder dialogs.
+// The command host of velmora-cli: the status log goes to standard output, line by line and flushed as it
+// is written, as the bytes the window's log would show; questions are answered from the command line
+// (--yes, and --outside-images for files outside the folders given) and told on standard error; there are
+// no folder dialogs. Every failure or refusal is named on standard error and makes the exit code 1.
 
 #include "operations/CommandHost.h"
 
@@ -10,14 +11,22 @@ namespace velmora::cli {
 
 class StdoutHost : public ICommandHost {
 public:
-    explicit StdoutHost(bool answerYes) : answerYes_(answerYes) {}
+    explicit StdoutHost(bool answerYes, bool outsideFiles = false)
+        : answerYes_(answerYes), outsideFiles_(outsideFiles) {}
 
     void Log(const std::string& line) override;
     bool AskYesNo(const std::string& text) override;
     std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& startDir) override;
+    void Failed(const std::string& path, const std::string& reason) override;
+    bool ConfirmOutsideFiles(const std::string& question, const std::vector<std::string>& files) override;
+
+    /// Some map or file failed or was refused, or a question was answered No.
+    bool AnyFailed() const { return failed_; }
 
 private:
     bool answerYes_;
+    bool outsideFiles_;
+    bool failed_ = false;
 };
 
 } // namespace velmora::cli

@@ -120,6 +120,15 @@ void RunReplacing(TMainForm& form, const std::function<TListUpdate()>& command) 
     });
 }
 
+// The folders the window works on: the one the list was loaded from and those of its maps. A file outside
+// them is acted on only after the user agrees.
+std::vector<std::string> ProcessedFolders(const TMainForm& form) {
+    std::vector<std::string> folders = DirsInUse.Items();
+    if (!form.CurrentDir.empty())
+        folders.push_back(form.CurrentDir);
+    return folders;
+}
+
 void Connect(TMainForm& form, const char* name, std::function<void()> handler) {
     QAction* action = form.MenuItem(name);
     if (!action)
@@ -152,11 +161,13 @@ void ConnectProcessCommands(TMainForm& form) {
             return TListUpdate::None;
         });
     });
-    Connect(form, "mnuCopyToImagesAndGo",
-            [f] { RunReplacing(*f, [f] { return CopyToImagesAndGo(f->Rows, DirsInUse, f->Host()); }); });
+    Connect(form, "mnuCopyToImagesAndGo", [f] {
+        RunReplacing(*f,
+                     [f] { return CopyToImagesAndGo(f->Rows, DirsInUse, f->Host(), ProcessedFolders(*f)); });
+    });
     Connect(form, "mnuCopyToImagesAndStay", [f] {
         Run(*f, [f] {
-            CopyToImagesAndStay(f->Rows, f->Host());
+            CopyToImagesAndStay(f->Rows, f->Host(), ProcessedFolders(*f));
             return TListUpdate::None;
         });
     });
@@ -164,14 +175,17 @@ void ConnectProcessCommands(TMainForm& form) {
     // platform's multi-file copy.
     Connect(form, "mnuCopyImages", [f] {
         Run(*f, [f] {
-            CopyImages(f->Rows, f->Host(), [f](TImageCopyPairs pairs) {
-                if (f->CopyHandOff) {
-                    f->CopyHandOff->QueueCopyTask(pairs);
-                    return;
-                }
-                TCopyProgressFollower follower(f);
-                CopyImagesByShell(f->Rows, pairs, f->Host(), &follower);
-            });
+            CopyImages(
+                f->Rows, f->Host(),
+                [f](TImageCopyPairs pairs) {
+                    if (f->CopyHandOff) {
+                        f->CopyHandOff->QueueCopyTask(pairs);
+                        return;
+                    }
+                    TCopyProgressFollower follower(f);
+                    CopyImagesByShell(f->Rows, pairs, f->Host(), &follower);
+                },
+                ProcessedFolders(*f));
             return TListUpdate::RowsReread;
         });
     });
@@ -192,7 +206,7 @@ void ConnectProcessCommands(TMainForm& form) {
     Connect(form, "mnuRenameWithMapName", [f] {
         Run(*f, [f] {
             std::vector<bool> selected;
-            TListUpdate update = RenameWithMapName(f->Rows, selected, f->Host());
+            TListUpdate update = RenameWithMapName(f->Rows, selected, f->Host(), ProcessedFolders(*f));
             if (!selected.empty())
                 f->lvMaps->SetSelectedRows(selected);
             return update;

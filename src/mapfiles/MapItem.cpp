@@ -153,7 +153,7 @@ void LoadMapItem(TItemData& item, TMapTexts& texts) {
                 std::string().swap(bytes); // a rare huge file does not stay in memory
         }
     } trim;
-    platform::SysResult r = platform::ReadWholeFile(item.MapFileName, bytes);
+    platform::SysResult r = platform::ReadWholeFile(item.MapFileName, bytes, &item.Stamp);
     if (!r.Ok())
         throw MapFileError(item.MapFileName, "cannot be read: " + r.Text);
     LoadMapItemFromBytes(item, texts, bytes);

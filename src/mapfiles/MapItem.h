@@ -5,6 +5,7 @@
 // the facts the rest of the system works with; every command rereads its rows through it.
 
 #include "mapfiles/MapLines.h"
+#include "platform/Files.h"
 
 #include <array>
 #include <cstdint>
@@ -32,6 +33,7 @@ struct TItemData {
     int32_t ImgWidth = 0;       // from "IWH"
     int32_t ImgHeight = 0;      // from "IWH"
     std::vector<TMMPXY> Points; // the moving-map border as ReadMMPXY left it
+    platform::TFileStamp Stamp; // what the file was when Lines were read: a save checks it is still that
 };
 
 /// The list's columns.

@@ -1,6 +1,6 @@
 #include "mapfiles/MapSave.h"
 
-#include "platform/Files.h"
+#include "platform/FileSave.h"
 
 namespace mapfiles {
 
@@ -18,7 +18,15 @@ std::string JoinMapLines(const TLines& lines) {
 }
 
 void SaveMapLines(const TLines& lines, const std::string& path) {
-    platform::SysResult r = platform::WriteFileAtomic(path, JoinMapLines(lines));
+    platform::SysResult r = platform::WriteFileReplacing(path, JoinMapLines(lines));
+    if (!r.Ok())
+        throw MapFileError(path, "cannot be written: " + r.Text);
+}
+
+void SaveMapInPlace(const TLines& lines, const std::string& path, const platform::TFileStamp& stamp) {
+    platform::SysResult r = platform::SaveFileInPlace(path, JoinMapLines(lines), &stamp);
+    if (r.Code == platform::FileChangedError)
+        throw TMapChanged(path, "cannot be written: " + r.Text);
     if (!r.Ok())
         throw MapFileError(path, "cannot be written: " + r.Text);
 }

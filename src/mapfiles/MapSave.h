@@ -9,9 +9,21 @@ namespace mapfiles {
 /// The bytes of a file made of these lines: every line followed by CR LF, the last one included.
 std::string JoinMapLines(const TLines& lines);
 
-/// Writes the lines to path (the map file itself or a new one), replacing any file there, through
-/// a temporary file and a rename so that a failure never leaves a half-written map. Keeps the
-/// old file's permissions. Throws MapFileError naming the path when it cannot be written.
+/// Writes the lines as a new file at path (a copy), replacing any file there, through a temporary file
+/// and a rename so that a failure never leaves a half-written map; a link at path is replaced, not
+/// written through. Throws MapFileError naming the path when it cannot be written.
 void SaveMapLines(const TLines& lines, const std::string& path);
+
+/// Rewrites the map file at path with the lines, keeping its mode, owner, group and hard links. Refuses,
+/// with the same MapFileError, a file the user cannot write, a link out of the map's folder, and a file
+/// that is no longer the one read (stamp), so that another program's change is never overwritten; a
+/// file changed since it was read throws TMapChanged, which is such a MapFileError.
+void SaveMapInPlace(const TLines& lines, const std::string& path, const platform::TFileStamp& stamp);
+
+/// The map file changed on disk after its lines were read.
+class TMapChanged : public MapFileError {
+public:
+    using MapFileError::MapFileError;
+};
 
 } // namespace mapfiles

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -21,6 +22,23 @@ public:
 
     /// The folder dialog; no value when the user cancels.
     virtual std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& startDir) = 0;
+
+    /// A map or file failed or was refused, and why. The log has already said so in its own words;
+    /// velmora-cli names the file on standard error and ends with a non-zero exit code.
+    virtual void Failed(const std::string& path, const std::string& reason) {
+        (void)path;
+        (void)reason;
+    }
+
+    /// Asks once whether a command may act on files that lie outside the folders being processed,
+    /// listing them after the question. The window asks in a warning box; velmora-cli answers with an
+    /// option of its own, never with the answer to other questions.
+    virtual bool ConfirmOutsideFiles(const std::string& question, const std::vector<std::string>& files) {
+        std::string text = question;
+        for (const auto& f : files)
+            text += "\n" + f;
+        return AskYesNo(text);
+    }
 };
 
 } // namespace velmora

@@ -5,6 +5,8 @@
 #include "mapfiles/MapSave.h"
 #include "mapfiles/Utils.h"
 #include "operations/FieldEdits.h"
+#include "operations/RowSave.h"
+#include "operations/WriteGuard.h"
 #include "platform/Files.h"
 
 #include <exception>
@@ -16,9 +18,9 @@ namespace {
 constexpr std::size_t ImageLine = 2; // the third line of a map file names its image
 
 // Reads the map file's lines; true when line 3 names a file lying next to the map file.
-bool ImageIsNextToMap(const std::string& mapFile, mapfiles::TLines& lines) {
+bool ImageIsNextToMap(const std::string& mapFile, mapfiles::TLines& lines, platform::TFileStamp& stamp) {
     std::string bytes;
-    if (!platform::ReadWholeFile(mapFile, bytes).Ok())
+    if (!platform::ReadWholeFile(mapFile, bytes, &stamp).Ok())
         return false;
     lines.AssignBytes(std::move(bytes));
     if (lines.size() <= ImageLine)
@@ -69,6 +71,7 @@ bool PlanImageCopy(const TImageCopyPairs& pairs, std::vector<tolva::TFileCopyTas
 
 TCutImageLines CutImageLines(TMapRows& rows, ICommandHost& host) {
     TCutImageLines cut;
+    TWriteGuard guard(MarkedMapFolders(rows), host);
     std::vector<TMapRow*> done;
     try {
         for (auto& row : rows) {
@@ -85,7 +88,7 @@ TCutImageLines CutImageLines(TMapRows& rows, ICommandHost& host) {
         for (std::size_t i = 0; i < done.size(); ++i) {
             done[i]->Data.Lines.Set(ImageLine, cut.FormerImageLines[i]);
             try {
-                mapfiles::SaveMapLines(done[i]->Data.Lines, done[i]->Data.MapFileName);
+                SaveRow(*done[i]);
             } catch (const std::exception& e) {
                 host.Log(e.what());
             }
@@ -99,11 +102,12 @@ void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host) {
     for (std::size_t i = 0; i < cut.MapList.size() && i < cut.FormerImageLines.size(); ++i) {
         const std::string& mapFile = cut.MapList[i];
         mapfiles::TLines lines;
-        if (ImageIsNextToMap(mapFile, lines) || lines.size() <= ImageLine ||
+        platform::TFileStamp stamp;
+        if (ImageIsNextToMap(mapFile, lines, stamp) || lines.size() <= ImageLine ||
             lines[ImageLine] == cut.FormerImageLines[i])
             continue;
         lines.Set(ImageLine, cut.FormerImageLines[i]);
-        mapfiles::SaveMapLines(lines, mapFile);
+        mapfiles::SaveMapInPlace(lines, mapFile, stamp);
         host.Log(mapFile + " - image path restored");
     }
 }

@@ -1,10 +1,11 @@
 #include "operations/FieldEdits.h"
 
 #include "mapfiles/MapItem.h"
-#include "mapfiles/MapSave.h"
 #include "mapfiles/Utils.h"
 #include "operations/RowReload.h"
+#include "operations/RowSave.h"
 #include "operations/TextCompare.h"
+#include "operations/WriteGuard.h"
 #include "platform/Files.h"
 
 #include <functional>
@@ -23,13 +24,14 @@ void RequireLines(const TMapRow& row, std::size_t count) {
 
 // Applies `edit` to every marked row in list order; `edit` saves the file when it changes it and says so.
 // Each changed row is read again and counted.
-int ForEachMarked(TMapRows& rows, const std::function<bool(TMapRow&)>& edit) {
+int ForEachMarked(TMapRows& rows, ICommandHost& host, const std::function<bool(TMapRow&)>& edit) {
+    TWriteGuard guard(MarkedMapFolders(rows), host);
     int changed = 0;
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
         RequireLines(*row, 1);
-        if (!edit(*row))
+        if (!EditWithReread(*row, edit))
             continue;
         ReloadRow(*row);
         ++changed;
@@ -40,10 +42,10 @@ int ForEachMarked(TMapRows& rows, const std::function<bool(TMapRow&)>& edit) {
 void SetMovingMap(TMapRows& rows, ICommandHost& host, const char* value) {
     if (rows.empty())
         return;
-    int n = ForEachMarked(rows, [value](TMapRow& row) {
+    int n = ForEachMarked(rows, host, [value](TMapRow& row) {
         int pos = 0;
         mapfiles::SetKeyValue(row.Data.Lines, "MM0", value, pos);
-        mapfiles::SaveMapLines(row.Data.Lines, row.Data.MapFileName);
+        SaveRow(row);
         return true;
     });
     host.Log("Maps proceeded: " + std::to_string(n));
@@ -55,13 +57,13 @@ void RemoveImagePath(TMapRow& row) {
     RequireLines(row, ImageLine + 1);
     auto& lines = row.Data.Lines;
     lines.Set(ImageLine, mapfiles::ExtractImageName(lines[ImageLine]));
-    mapfiles::SaveMapLines(lines, row.Data.MapFileName);
+    SaveRow(row);
 }
 
 void RemoveImagePathSafely(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return;
-    int n = ForEachMarked(rows, [](TMapRow& row) {
+    int n = ForEachMarked(rows, host, [](TMapRow& row) {
         // Where file names heed letter case, a folder spelled in another case is another folder: the
         // image found there would be lost to the map once only its name is left.
         const std::string& mapDir = row.Texts[mapfiles::colMapPath];
@@ -79,7 +81,7 @@ void RemoveImagePathSafely(TMapRows& rows, ICommandHost& host) {
 void RemoveImagePathNotSafely(TMapRows& rows, ICommandHost& host) {
     if (rows.empty() || !host.AskYesNo("Shure? Some maps can become incorrect!"))
         return;
-    int n = ForEachMarked(rows, [](TMapRow& row) {
+    int n = ForEachMarked(rows, host, [](TMapRow& row) {
         RemoveImagePath(row);
         return true;
     });
@@ -97,13 +99,13 @@ void ExcludeFromMovingMap(TMapRows& rows, ICommandHost& host) {
 void SetDefaultBorders(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return;
-    int n = ForEachMarked(rows, [](TMapRow& row) {
+    int n = ForEachMarked(rows, host, [](TMapRow& row) {
         auto& d = row.Data;
         // The full width and height, not width - 1: these are the corners the reader shows as default
         // borders.
         d.Points = {{0, 0}, {d.ImgWidth, 0}, {d.ImgWidth, d.ImgHeight}, {0, d.ImgHeight}};
         mapfiles::WriteMMPXY(d.Lines, d.Points);
-        mapfiles::SaveMapLines(d.Lines, d.MapFileName);
+        SaveRow(row);
         return true;
     });
     host.Log("Maps proceeded: " + std::to_string(n));

@@ -35,6 +35,18 @@ struct TCopyCounts {
     int Rewritten = 0;
 };
 
+bool HasUpComponent(std::string_view path) {
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find(platform::PathSeparator, start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (path.substr(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 // Writes the row's lines to target; "existed" tells whether a file was replaced.
 void WriteCopy(const TMapRow& row, const std::string& target, TCopyCounts& counts) {
     const bool existed = platform::PathExists(target);
@@ -56,9 +68,11 @@ void RereadMarkedCorrect(TMapRows& rows) {
 }
 
 bool RequireUniqueMapFileNames(const TMapRows& rows, ICommandHost& host) {
-    if (MapFileNamesUnique(rows))
+    const TMapRow* repeated = nullptr;
+    if (MapFileNamesUnique(rows, &repeated))
         return true;
-    host.Log("Map file names are not unique. Stopped.");
+    LogStop(host, "Map file names are not unique. Stopped.", repeated ? repeated->Data.MapFileName : "",
+            "another marked map has the same file name");
     return false;
 }
 
@@ -99,7 +113,7 @@ bool ChooseCopyFolder(const std::string& caption, std::string& currentDir, IComm
     auto chosen = host.ChooseFolder(caption, start);
     if (!chosen)
         return false;
-    currentDir = *chosen;
+    currentDir = platform::AbsolutePath(*chosen);
     return true;
 }
 
@@ -109,10 +123,53 @@ bool MakeFolders(const std::string& dir) {
     return platform::IsDirectory(dir);
 }
 
+void LogStop(ICommandHost& host, const std::string& line, const std::string& path,
+             const std::string& reason) {
+    host.Log(line);
+    host.Log(path + " - " + reason);
+    host.Failed(path, reason);
+}
+
+bool CopyTargetInside(const std::string& dir, const std::string& target, const std::string& chosen,
+                      ICommandHost& host) {
+    const bool textInside = (dir == chosen || platform::IsBelowFolder(dir, chosen)) &&
+                            platform::IsBelowFolder(target, dir) &&
+                            !HasUpComponent(target.substr(chosen.size())) && platform::PathDir(target) == dir;
+    // A folder below the chosen one may be a link that leads anywhere: what counts is where it leads.
+    const std::string realChosen = platform::ResolvedPath(chosen);
+    const std::string realDir = platform::ResolvedPath(dir);
+    const bool linkInside =
+        !realChosen.empty() && (realDir == realChosen || platform::IsBelowFolder(realDir, realChosen));
+    if (textInside && linkInside)
+        return true;
+    host.Log(target + " - lies outside the chosen folder, not written");
+    host.Failed(target, "lies outside the chosen folder, not written");
+    return false;
+}
+
+bool RequireDestinationOutsideSources(const TMapRows& rows, const std::string& chosen, ICommandHost& host) {
+    const std::string realChosen = platform::ResolvedPath(chosen);
+    if (realChosen.empty())
+        return true; // made below; it can hold no map yet
+    for (const auto& row : rows) {
+        if (!row->Checked)
+            continue;
+        const std::string source = platform::ResolvedPath(platform::PathDir(row->Data.MapFileName));
+        if (source == realChosen || platform::IsBelowFolder(realChosen, source)) {
+            LogStop(host, "The chosen folder is a folder of the marked maps or lies inside one. Stopped.",
+                    row->Data.MapFileName,
+                    "the chosen folder " + chosen + " is its folder or lies inside it");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool RequireMarkedCorrect(const TMapRows& rows, ICommandHost& host) {
     for (const auto& row : rows) {
         if (row->Checked && !row->Data.Correct) {
-            host.Log("Some of marked maps are not correct. Stopped.");
+            LogStop(host, "Some of marked maps are not correct. Stopped.", row->Data.MapFileName,
+                    "not correct: its image is not found");
             return false;
         }
     }
@@ -127,6 +184,8 @@ bool MakeFunctionalCopy(TMapRows& rows, std::string& currentDir, ICommandHost& h
     const TCopyLayout layout(rows);
     TCopyCounts counts;
     if (ChooseCopyFolder("Where to place copies of map files", currentDir, host)) {
+        if (!RequireDestinationOutsideSources(rows, currentDir, host))
+            return false;
         for (auto& row : rows) {
             if (!row->Checked || !row->Data.Correct)
                 continue;
@@ -135,8 +194,11 @@ bool MakeFunctionalCopy(TMapRows& rows, std::string& currentDir, ICommandHost& h
             const std::string target = platform::JoinPath(dir, row->Texts[mapfiles::colMapFile]);
             if (!MakeFolders(dir)) {
                 host.Log(target + " - could not create directory");
+                host.Failed(target, "could not create directory");
                 continue;
             }
+            if (!CopyTargetInside(dir, target, currentDir, host))
+                continue;
             WriteCopy(*row, target, counts);
             host.Log(target + " - ok");
         }
@@ -145,19 +207,24 @@ bool MakeFunctionalCopy(TMapRows& rows, std::string& currentDir, ICommandHost& h
     return true;
 }
 
-void MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
+bool MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
     if (!ChooseCopyFolder("Where to place copies of map files", currentDir, host))
-        return;
+        return true;
+    if (!RequireDestinationOutsideSources(rows, currentDir, host))
+        return false;
     TCopyCounts counts;
     for (auto& row : rows) {
         if (!row->Checked || !row->Data.Correct)
             continue;
         PointImageLineAtFoundImage(*row);
         const std::string target = platform::JoinPath(currentDir, row->Texts[mapfiles::colMapFile]);
+        if (!CopyTargetInside(currentDir, target, currentDir, host))
+            continue;
         WriteCopy(*row, target, counts);
         host.Log(target + " - ok");
     }
     LogCounts(counts, host);
+    return true;
 }
 
 TListUpdate CopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir, ICommandHost& host) {
@@ -181,7 +248,8 @@ TListUpdate CopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& h
 TListUpdate FlatCopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir, ICommandHost& host) {
     if (rows.empty() || !RequireMarkedCorrect(rows, host) || !RequireUniqueMapFileNames(rows, host))
         return TListUpdate::None;
-    MakeFlatCopy(rows, currentDir, host);
+    if (!MakeFlatCopy(rows, currentDir, host))
+        return TListUpdate::None;
     if (currentDir.empty())
         return TListUpdate::RowsReread;
     rows.clear();
@@ -193,7 +261,8 @@ TListUpdate FlatCopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& curr
 TListUpdate FlatCopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
     if (rows.empty() || !RequireMarkedCorrect(rows, host) || !RequireUniqueMapFileNames(rows, host))
         return TListUpdate::None;
-    MakeFlatCopy(rows, currentDir, host);
+    if (!MakeFlatCopy(rows, currentDir, host))
+        return TListUpdate::None;
     RereadMarkedCorrect(rows);
     return TListUpdate::RowsReread;
 }

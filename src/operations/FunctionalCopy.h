@@ -44,8 +44,21 @@ private:
 /// the chosen folder. False when the user cancels.
 bool ChooseCopyFolder(const std::string& caption, std::string& currentDir, ICommandHost& host);
 
+/// A copy never rewrites the maps it copies: refuses, with a line naming the map, a chosen folder that is
+/// the folder of a marked map (links resolved) or lies inside one.
+bool RequireDestinationOutsideSources(const TMapRows& rows, const std::string& chosen, ICommandHost& host);
+
+/// Whether a copy's target file in dir stays inside the chosen folder, by its text (no ".." climbing out)
+/// and by where dir's links lead; otherwise logs "<target> - lies outside the chosen folder, not written".
+bool CopyTargetInside(const std::string& dir, const std::string& target, const std::string& chosen,
+                      ICommandHost& host);
+
 /// Creates the folder with its missing parents; false when it does not exist afterwards.
 bool MakeFolders(const std::string& dir);
+
+/// A command stops at a map: logs line (the status-log text, such as "... Stopped."), then the map and the
+/// reason as "<path> - <reason>", and tells the host that the map was refused.
+void LogStop(ICommandHost& host, const std::string& line, const std::string& path, const std::string& reason);
 
 /// The marked rows that are not correct stop a copy: logs "Some of marked maps are not correct. Stopped."
 /// and returns false when there is one.
@@ -53,11 +66,13 @@ bool RequireMarkedCorrect(const TMapRows& rows, ICommandHost& host);
 
 /// Functional copy into the chosen folder, keeping the layout (TCopyLayout). Logs one line per copy,
 /// then "Maps proceeded: " and "Files rewriten: " (both 0 when the dialog is cancelled).
-/// Returns false, having logged "No maps marked.", when no row is marked; the dialog is then not shown.
+/// Returns false, having logged "No maps marked.", when no row is marked; the dialog is then not shown;
+/// false too when the chosen folder was refused.
 bool MakeFunctionalCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host);
 
-/// Flat copy: every copy straight into the chosen folder. A cancelled dialog logs nothing.
-void MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host);
+/// Flat copy: every copy straight into the chosen folder. A cancelled dialog logs nothing. False when the
+/// chosen folder was refused (RequireDestinationOutsideSources).
+bool MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host);
 
 // The four menu commands. Each does nothing on a list without rows and refuses before the dialog when a
 // marked map is not correct. The "go" endings run after a cancelled dialog too: they then list the folder

@@ -42,13 +42,17 @@ std::string FoldCase(const std::string& text) {
 using TKeyOf = std::function<std::string(const TMapRow&)>;
 
 // The marked rows are unique when no two of their keys are equal without regard to letter case.
-bool KeysUnique(const TMapRows& rows, const TKeyOf& keyOf) {
+// The first row whose key repeats an earlier one goes to repeated.
+bool KeysUnique(const TMapRows& rows, const TKeyOf& keyOf, const TMapRow** repeated) {
     if (rows.empty())
         return false;
     std::unordered_set<std::string> keys;
     for (const auto& row : rows) {
-        if (row->Checked && !keys.insert(FoldCase(keyOf(*row))).second)
+        if (row->Checked && !keys.insert(FoldCase(keyOf(*row))).second) {
+            if (repeated)
+                *repeated = row.get();
             return false;
+        }
     }
     return true;
 }
@@ -59,20 +63,40 @@ void LogAnswer(ICommandHost& host, bool yes) {
 
 } // namespace
 
-bool MapFileNamesUnique(const TMapRows& rows) {
-    return KeysUnique(rows, [](const TMapRow& r) { return r.Texts[mapfiles::colMapFile]; });
+bool MapFileNamesUnique(const TMapRows& rows, const TMapRow** repeated) {
+    return KeysUnique(
+        rows, [](const TMapRow& r) { return r.Texts[mapfiles::colMapFile]; }, repeated);
 }
 
-bool MapDirNamesUnique(const TMapRows& rows) {
-    return KeysUnique(rows, [](const TMapRow& r) {
-        return r.Texts[mapfiles::colMapPath] + Sep + r.Texts[mapfiles::colMapName];
-    });
+bool MapDirNamesUnique(const TMapRows& rows, const TMapRow** repeated) {
+    return KeysUnique(
+        rows,
+        [](const TMapRow& r) { return r.Texts[mapfiles::colMapPath] + Sep + r.Texts[mapfiles::colMapName]; },
+        repeated);
 }
 
-bool ImageDirNamesUnique(const TMapRows& rows) {
-    return KeysUnique(rows, [](const TMapRow& r) {
-        return mapfiles::GetImageDir(r.Texts, r.Data) + Sep + r.Texts[mapfiles::colMapName];
-    });
+bool ImageDirNamesUnique(const TMapRows& rows, const TMapRow** repeated) {
+    return KeysUnique(
+        rows,
+        [](const TMapRow& r) {
+            return mapfiles::GetImageDir(r.Texts, r.Data) + Sep + r.Texts[mapfiles::colMapName];
+        },
+        repeated);
+}
+
+std::string MapNameProblem(const std::string& name, const std::string& mapFile) {
+    if (name.empty())
+        return "the map name is empty";
+    for (char c : name) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127)
+            return "the map name holds a control character";
+    }
+    if (!mapfiles::IsValidNameChars(name))
+        return "the map name holds a character that file names cannot hold";
+    if (!mapfiles::IsValidPath(platform::JoinPath(platform::PathDir(mapFile), name)))
+        return "the map name is not a valid file name";
+    return {};
 }
 
 bool MapNamesUsable(const TMapRows& rows, std::vector<bool>& selected) {
@@ -82,9 +106,7 @@ bool MapNamesUsable(const TMapRows& rows, std::vector<bool>& selected) {
         const TMapRow& row = *rows[i];
         if (!row.Checked)
             continue;
-        const std::string& name = row.Texts[mapfiles::colMapName];
-        if (!mapfiles::IsValidNameChars(name) ||
-            !mapfiles::IsValidPath(platform::JoinPath(platform::PathDir(row.Data.MapFileName), name))) {
+        if (!MapNameProblem(row.Texts[mapfiles::colMapName], row.Data.MapFileName).empty()) {
             selected[i] = true;
             usable = false;
         }

@@ -8,6 +8,7 @@
 #include "operations/MapList.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace velmora {
@@ -17,11 +18,17 @@ namespace velmora {
 // code page the collections are usually written in (ASCII letters included).
 
 /// No two marked rows share a "map file" text. False on a list without rows; true when none is marked.
-bool MapFileNamesUnique(const TMapRows& rows);
+/// repeated, when given, receives the first marked row whose key repeats an earlier one's (for the three
+/// tests alike).
+bool MapFileNamesUnique(const TMapRows& rows, const TMapRow** repeated = nullptr);
 /// No two marked rows share map path + map name, that is the file a rename by map name would make.
-bool MapDirNamesUnique(const TMapRows& rows);
+bool MapDirNamesUnique(const TMapRows& rows, const TMapRow** repeated = nullptr);
 /// No two marked rows share the folder their image actually lies in + map name.
-bool ImageDirNamesUnique(const TMapRows& rows);
+bool ImageDirNamesUnique(const TMapRows& rows, const TMapRow** repeated = nullptr);
+
+/// Why a map name cannot be a file name next to its map file (empty, only dots or blanks, a control
+/// character, "/" or another character Windows refuses, a device name); empty when it can.
+std::string MapNameProblem(const std::string& name, const std::string& mapFile);
 
 /// Whether every marked row's map name can be a file name next to its map file. `selected` becomes the list's
 /// new selection, one flag per row: exactly the marked rows whose name is not usable (all rows are visited).

@@ -4,8 +4,13 @@
 #include "mapfiles/MapSave.h"
 #include "operations/ListChecks.h"
 #include "operations/RowReload.h"
+#include "operations/RowSave.h"
+#include "operations/WriteGuard.h"
 #include "platform/FileMove.h"
+#include "platform/FileSave.h"
 #include "platform/Files.h"
+
+#include <functional>
 
 namespace velmora {
 namespace {
@@ -20,53 +25,121 @@ void RequireLines(const TMapRow& row) {
                                      "the map file was not read or is cut short; it is left as it is");
 }
 
-void SaveAndReread(TMapRow& row) {
-    mapfiles::SaveMapLines(row.Data.Lines, row.Data.MapFileName);
+// Rows whose map files a command rewrites in place, each once more from what the file holds now when
+// someone else changed it after it was read.
+void SaveAndReread(TMapRow& row, const std::function<void(TMapRow&)>& edit) {
+    EditWithReread(row, [&](TMapRow& r) {
+        edit(r);
+        SaveRow(r);
+        return true;
+    });
     ReloadRow(row);
 }
 
+// Logs a map that could not be renamed and tells the host.
+bool NotRenamed(ICommandHost& host, const std::string& old, const std::string& line,
+                const std::string& reason) {
+    host.Log(old + line);
+    host.Failed(old, reason);
+    return false;
+}
+
+// The files a rename by map name makes of a row.
+struct TRenameNames {
+    std::string Old, Image, NewImage, NewMap;
+
+    explicit TRenameNames(const TMapRow& row) : Old(row.Data.MapFileName) {
+        const std::string& name = row.Texts[mapfiles::colMapName];
+        const std::string imageDir = mapfiles::GetImageDir(row.Texts, row.Data);
+        const std::string& imageName = row.Texts[mapfiles::colImageName];
+        Image = platform::JoinPath(imageDir, imageName);
+        NewImage = platform::JoinPath(imageDir, name + FileExtension(imageName));
+        NewMap =
+            platform::JoinPath(platform::PathDir(Old), name + FileExtension(row.Texts[mapfiles::colMapFile]));
+    }
+};
+
+// A run killed after the new map file got its name and before the old one was removed leaves both: the
+// old file naming the image by its old name, the new one naming it by its new name, and the image with
+// both names. Such an old map file is removed, with the image's old name, so that the rename can go on.
+void RemoveInterruptedRenames(TMapRows& rows, ICommandHost& host) {
+    for (auto& row : rows) {
+        if (!row->Checked || !row->Data.Correct || row->Data.Lines.size() <= ImageLine)
+            continue;
+        const TRenameNames n(*row);
+        if (n.NewMap == n.Old || !platform::IsPlainRegularFile(n.NewMap) ||
+            !platform::IsPlainRegularFile(n.NewImage) ||
+            (platform::NameExists(n.Image) && !platform::SameFile(n.Image, n.NewImage)))
+            continue;
+        mapfiles::TLines lines = row->Data.Lines;
+        lines.Set(ImageLine, n.NewImage);
+        std::string bytes;
+        if (!platform::ReadWholeFile(n.NewMap, bytes).Ok() || bytes != mapfiles::JoinMapLines(lines))
+            continue;
+        platform::RemoveFileName(n.Old);
+        if (n.Image != n.NewImage && platform::NameExists(n.Image))
+            platform::RemoveFileName(n.Image);
+        host.Log(n.Old + " - left over by an interrupted rename, removed; " + n.NewMap + " replaces it");
+        row->Checked = false;
+    }
+}
+
 // Renames one row's image and map file after its map name; true when every step succeeded.
+//
+// The order keeps every map file naming an image that exists, whenever the run is killed: the new map
+// file is written and flushed under a temporary name first; the image then gets its new name beside the
+// old one (a hard link), the new map file its name, and only then do the old names go. A run killed in
+// between leaves at worst both map files, each naming an existing image, or a temporary file that the
+// next run removes. Where the file system has no hard links, the image is moved instead, and a kill
+// between that move and the map's rename leaves the old map file naming the old image name.
 bool RenameRow(TMapRow& row, ICommandHost& host) {
     RequireLines(row);
-    const std::string old = row.Data.MapFileName;
-    const std::string& name = row.Texts[mapfiles::colMapName];
-    const std::string imageDir = mapfiles::GetImageDir(row.Texts, row.Data);
-    const std::string& imageName = row.Texts[mapfiles::colImageName];
-    const std::string newImage = platform::JoinPath(imageDir, name + FileExtension(imageName));
-    const std::string newMap =
-        platform::JoinPath(platform::PathDir(old), name + FileExtension(row.Texts[mapfiles::colMapFile]));
+    const TRenameNames n(row);
+    const std::string& old = n.Old;
+    const std::string& image = n.Image;
+    const std::string& newImage = n.NewImage;
+    const std::string& newMap = n.NewMap;
 
     for (const auto& target : {newImage, newMap}) {
-        if (platform::PathExists(target)) {
-            host.Log(old + " - could not proceed - " + target + " already exists.");
-            return false;
-        }
+        if (platform::NameExists(target))
+            return NotRenamed(host, old, " - could not proceed - " + target + " already exists.",
+                              target + " already exists");
     }
-    const std::string image = platform::JoinPath(imageDir, imageName);
-    if (!platform::MoveFileNoReplace(image, newImage).Ok()) {
-        host.Log(old + " - could not rename image file.");
-        return false;
+    for (const auto& file : {image, old}) {
+        if (!platform::IsPlainRegularFile(file))
+            return NotRenamed(host, old, " - could not proceed - " + file + " is not a regular file.",
+                              file + " is not a regular file");
     }
-    const std::string formerImageLine(row.Data.Lines[ImageLine]);
-    row.Data.Lines.Set(ImageLine, newImage);
-    try {
-        mapfiles::SaveMapLines(row.Data.Lines, old);
-    } catch (...) {
-        // The map file still names the image by its old name: give the image that name back, so that the
-        // pair keeps working, before the error ends the command.
-        row.Data.Lines.Set(ImageLine, formerImageLine);
-        if (platform::MoveFileNoReplace(newImage, image).Ok())
-            host.Log(old + " - could not save map file, image file name restored.");
-        else
-            host.Log(old + " - could not save map file, image file is now " + newImage);
-        throw;
+    if (platform::SysResult r = platform::CheckRewritable(old); !r.Ok())
+        return NotRenamed(host, old, " - could not proceed - the map file cannot be written: " + r.Text + ".",
+                          "cannot be written: " + r.Text);
+    platform::TFileStamp now;
+    if (!platform::GetFileStamp(old, now).Ok() || !(now == row.Data.Stamp))
+        return NotRenamed(host, old, " - could not proceed - the map file was changed by someone else.",
+                          "changed by someone else");
+
+    mapfiles::TLines lines = row.Data.Lines;
+    lines.Set(ImageLine, newImage);
+    platform::TTempFile newMapFile;
+    if (platform::SysResult r =
+            platform::WriteTempLike(platform::PathDir(old), mapfiles::JoinMapLines(lines), old, newMapFile);
+        !r.Ok())
+        throw mapfiles::MapFileError(old, "cannot be written: " + r.Text);
+
+    bool linked = platform::LinkFileNoReplace(image, newImage).Ok();
+    if (!linked && !platform::MoveFileNoReplace(image, newImage).Ok())
+        return NotRenamed(host, old, " - could not rename image file.", "could not rename image file");
+    if (!newMapFile.Commit(newMap, false).Ok()) {
+        // The old map file still names the image by its old name: that name must stay or come back.
+        if (linked)
+            platform::RemoveFileName(newImage);
+        else if (!platform::MoveFileNoReplace(newImage, image).Ok())
+            host.Log(old + " - could not rename map file, image file is now " + newImage);
+        return NotRenamed(host, old, " - could not rename map file.", "could not rename map file");
     }
-    if (!platform::MoveFileNoReplace(old, newMap).Ok()) {
-        // The map file keeps its name and already names the renamed image; the row shows that now.
-        host.Log(old + " - could not rename map file.");
-        ReloadRow(row);
-        return false;
-    }
+    platform::RemoveFileName(old);
+    if (linked)
+        platform::RemoveFileName(image);
     row.Data.MapFileName = newMap;
     ReloadRow(row);
     host.Log(old + " - Ok.");
@@ -91,6 +164,7 @@ bool RemoveFileExtension(std::string& name) {
 void RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return;
+    TWriteGuard guard(MarkedMapFolders(rows), host);
     int proceeded = 0;
     for (auto& row : rows) {
         if (!row->Checked)
@@ -99,8 +173,11 @@ void RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) {
         std::string name(row->Data.Lines[MapNameLine]);
         if (!RemoveFileExtension(name))
             continue;
-        row->Data.Lines.Set(MapNameLine, name);
-        SaveAndReread(*row);
+        SaveAndReread(*row, [](TMapRow& r) {
+            std::string n(r.Data.Lines[MapNameLine]);
+            RemoveFileExtension(n);
+            r.Data.Lines.Set(MapNameLine, n);
+        });
         ++proceeded;
     }
     host.Log("Maps proceeded: " + std::to_string(proceeded));
@@ -128,43 +205,109 @@ TListUpdate ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& sin
         host.Log("The number of lines in list does not match the number of marked maps.");
         return TListUpdate::None;
     }
+    TWriteGuard guard(MarkedMapFolders(rows), host);
     int proceeded = 0;
     std::size_t k = 0;
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
         RequireLines(*row);
-        row->Data.Lines.Set(MapNameLine, (*lines)[k++]);
-        SaveAndReread(*row);
+        const std::string& newName = (*lines)[k++];
+        SaveAndReread(*row, [&newName](TMapRow& r) { r.Data.Lines.Set(MapNameLine, newName); });
         ++proceeded;
     }
     host.Log("Maps proceeded: " + std::to_string(proceeded));
     return TListUpdate::RowsReread;
 }
 
+bool LiesInFolders(const std::string& dir, const std::vector<std::string>& folders) {
+    for (const auto& f : folders)
+        if (dir == f || platform::IsBelowFolder(dir, f))
+            return true;
+    return false;
+}
+
+std::vector<std::string> FilesOutside(const std::vector<std::string>& files,
+                                      const std::vector<std::string>& folders) {
+    std::vector<std::string> outside;
+    for (const auto& f : files)
+        if (!LiesInFolders(platform::PathDir(f), folders))
+            outside.push_back(f);
+    return outside;
+}
+
+bool ConfirmFilesOutside(const std::vector<std::string>& files, const std::vector<std::string>& folders,
+                         const std::string& question, const std::string& stopLine, ICommandHost& host) {
+    const std::vector<std::string> outside = FilesOutside(files, folders);
+    if (outside.empty())
+        return true;
+    if (host.ConfirmOutsideFiles(question, outside))
+        return true;
+    host.Log(stopLine);
+    for (const auto& f : outside) {
+        host.Log(f + " - lies outside the folders being processed");
+        host.Failed(f, "lies outside the folders being processed; not confirmed");
+    }
+    return false;
+}
+
 TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, ICommandHost& host) {
+    return RenameWithMapName(rows, selected, host, MarkedMapFolders(rows));
+}
+
+TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, ICommandHost& host,
+                              const std::vector<std::string>& folders) {
     selected.clear();
     if (rows.empty() || !RequireMarkedCorrect(rows, host))
         return TListUpdate::None;
+    {
+        TWriteGuard guard(MarkedMapFolders(rows), host);
+        RemoveInterruptedRenames(rows, host);
+    }
     // The name test selects exactly the failing rows, and so clears the selection when none fails.
     if (!MapNamesUsable(rows, selected)) {
         host.Log("Some names of marked maps can not be used as file names.");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!selected[i])
+                continue;
+            const TMapRow& row = *rows[i];
+            const std::string reason = MapNameProblem(row.Texts[mapfiles::colMapName], row.Data.MapFileName);
+            host.Log(row.Data.MapFileName + " - " + reason);
+            host.Failed(row.Data.MapFileName, "map name \"" + row.Texts[mapfiles::colMapName] +
+                                                  "\" cannot be a file name: " + reason);
+        }
         return TListUpdate::None;
     }
-    if (!MapDirNamesUnique(rows)) {
-        host.Log("Map file paths and map names are not unique.");
+    const TMapRow* repeated = nullptr;
+    if (!MapDirNamesUnique(rows, &repeated)) {
+        LogStop(host, "Map file paths and map names are not unique.", repeated->Data.MapFileName,
+                "another marked map in its folder has the same map name");
         return TListUpdate::None;
     }
-    if (!ImageDirNamesUnique(rows)) {
-        host.Log("Image file paths and map names are not unique.");
+    if (!ImageDirNamesUnique(rows, &repeated)) {
+        LogStop(host, "Image file paths and map names are not unique.", repeated->Data.MapFileName,
+                "another marked map's image in the same folder would get the same name");
         return TListUpdate::None;
     }
-    int proceeded = 0;
     // The list of marked rows is taken first: a reread sets each row's mark anew.
     std::vector<TMapRow*> marked;
-    for (auto& row : rows)
-        if (row->Checked)
-            marked.push_back(row.get());
+    std::vector<std::string> images;
+    std::vector<std::string> dirs;
+    for (auto& row : rows) {
+        if (!row->Checked)
+            continue;
+        marked.push_back(row.get());
+        const std::string imageDir = mapfiles::GetImageDir(row->Texts, row->Data);
+        images.push_back(platform::JoinPath(imageDir, row->Texts[mapfiles::colImageName]));
+        dirs.push_back(platform::PathDir(row->Data.MapFileName));
+        dirs.push_back(imageDir);
+    }
+    if (!ConfirmFilesOutside(images, folders,
+                             "These image files lie outside the folders being processed. Rename them too?",
+                             OutsideImagesStop, host))
+        return TListUpdate::None;
+    TWriteGuard guard(dirs, host);
+    int proceeded = 0;
     for (TMapRow* row : marked)
         proceeded += RenameRow(*row, host) ? 1 : 0;
     host.Log("Maps proceeded: " + std::to_string(proceeded));

@@ -63,6 +63,24 @@ TListUpdate ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& sin
 /// names were tested, selected is the list's new selection (exactly the rows whose name is not usable);
 /// it stays empty when the test was not reached. A name already taken skips its map. A map whose image was
 /// renamed but whose map file could not be renamed keeps working: its old file names the new image.
+/// Every map and image file is renamed only when it is a regular file (no link, device or folder) and the
+/// map file can be written; an image outside folders (the folders being processed; the marked maps' own
+/// folders when none are given), or below one of them, is renamed only after ConfirmOutsideFiles, asked
+/// once for all such images. The folders written are locked while the command runs.
 TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, ICommandHost& host);
+TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, ICommandHost& host,
+                              const std::vector<std::string>& folders);
+
+/// Whether dir is one of folders or lies below one of them.
+bool LiesInFolders(const std::string& dir, const std::vector<std::string>& folders);
+
+/// The line that stops a command whose images lie outside the folders being processed.
+inline constexpr char OutsideImagesStop[] =
+    "Some image files lie outside the folders being processed. Stopped.";
+
+/// Asks the host once, listing those of files that lie outside folders, whether the command may act on
+/// them; true when none does or the user agrees. Otherwise logs stopLine and each such file.
+bool ConfirmFilesOutside(const std::vector<std::string>& files, const std::vector<std::string>& folders,
+                         const std::string& question, const std::string& stopLine, ICommandHost& host);
 
 } // namespace velmora

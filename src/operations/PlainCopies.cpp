@@ -5,11 +5,33 @@
 #include "mapfiles/MapSave.h"
 #include "operations/FieldEdits.h"
 #include "operations/MapScan.h"
+#include "operations/NameOperations.h"
 #include "operations/RowReload.h"
 #include "operations/TextCompare.h"
+#include "operations/WriteGuard.h"
 #include "platform/Files.h"
 
+#include <algorithm>
+
 namespace velmora {
+namespace {
+
+// One of the files that HasDuplicates finds twice, to name it.
+std::string FirstRepeated(const std::vector<std::string>& files) {
+    std::vector<const std::string*> sorted;
+    for (const auto& f : files)
+        sorted.push_back(&f);
+    const auto less = [](const std::string* a, const std::string* b) {
+        return tolva::CompareTextCaseBlind(*a, *b) < 0;
+    };
+    std::sort(sorted.begin(), sorted.end(), less);
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (tolva::CompareTextCaseBlind(*sorted[i - 1], *sorted[i]) == 0)
+            return *sorted[i];
+    return files.empty() ? std::string() : files.front();
+}
+
+} // namespace
 
 void JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host) {
     if (rows.empty())
@@ -18,6 +40,8 @@ void JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host)
     int copied = 0;
     int rewritten = 0;
     if (ChooseCopyFolder("Where to copy map files", currentDir, host)) {
+        if (!RequireDestinationOutsideSources(rows, currentDir, host))
+            return;
         for (const auto& row : rows) {
             if (!row->Checked)
                 continue;
@@ -25,8 +49,11 @@ void JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host)
             const std::string target = platform::JoinPath(dir, row->Texts[mapfiles::colMapFile]);
             if (!MakeFolders(dir)) {
                 host.Log(target + " - could not create directory");
+                host.Failed(target, "could not create directory");
                 continue;
             }
+            if (!CopyTargetInside(dir, target, currentDir, host))
+                continue;
             const bool existed = platform::PathExists(target);
             mapfiles::SaveMapLines(row->Data.Lines, target);
             ++copied;
@@ -37,9 +64,20 @@ void JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host)
     host.Log("Files rewriten: " + std::to_string(rewritten));
 }
 
-bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies, ICommandHost& host) {
+bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies, ICommandHost& host,
+                         const std::vector<std::string>& folders) {
     copies.clear();
     if (!RequireMarkedCorrect(rows, host))
+        return false;
+    std::vector<std::string> targets;
+    for (const auto& row : rows)
+        if (row->Checked && row->Texts[mapfiles::colImageFound] == "yes")
+            targets.push_back(
+                platform::JoinPath(row->Texts[mapfiles::colImagePath], row->Texts[mapfiles::colMapFile]));
+    if (!ConfirmFilesOutside(targets, folders,
+                             "These copies would be written outside the folders being processed. Write them?",
+                             "Some copies would be written outside the folders being processed. Stopped.",
+                             host))
         return false;
     int proceeded = 0;
     int rewritten = 0;
@@ -48,6 +86,10 @@ bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies,
             continue;
         const std::string target =
             platform::JoinPath(row->Texts[mapfiles::colImagePath], row->Texts[mapfiles::colMapFile]);
+        // An image in the map's own folder would make the copy the map file itself, rewritten.
+        const std::string realTarget = platform::ResolvedPath(target);
+        if (!realTarget.empty() && realTarget == platform::ResolvedPath(row->Data.MapFileName))
+            continue;
         const bool existed = platform::PathExists(target);
         mapfiles::SaveMapLines(row->Data.Lines, target);
         copies.push_back(target);
@@ -59,11 +101,12 @@ bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies,
     return true;
 }
 
-TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host) {
+TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host,
+                              const std::vector<std::string>& folders) {
     if (rows.empty())
         return TListUpdate::None;
     std::vector<std::string> copies;
-    if (!CopyMapsToImageDirs(rows, copies, host))
+    if (!CopyMapsToImageDirs(rows, copies, host, folders))
         return TListUpdate::None;
     rows.clear();
     for (const auto& path : copies)
@@ -72,23 +115,31 @@ TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost&
     return TListUpdate::ListReplaced;
 }
 
-void CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host) {
+void CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host, const std::vector<std::string>& folders) {
     if (rows.empty())
         return;
     std::vector<std::string> copies;
-    CopyMapsToImageDirs(rows, copies, host);
+    CopyMapsToImageDirs(rows, copies, host, folders);
 }
 
 std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHost& host) {
+    return PrepareImageCopy(rows, host, MarkedMapFolders(rows));
+}
+
+std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHost& host,
+                                                const std::vector<std::string>& folders) {
     for (const auto& row : rows) {
         if (!row->Checked)
             continue;
         if (!row->Data.Correct) {
-            host.Log("Some of marked maps are not correct. Stopped.");
+            LogStop(host, "Some of marked maps are not correct. Stopped.", row->Data.MapFileName,
+                    "not correct: its image is not found");
             return std::nullopt;
         }
         if (SameTextAscii(mapfiles::GetImageDir(row->Texts, row->Data), row->Texts[mapfiles::colMapPath])) {
-            host.Log("Some of marked maps have already map and image files in the same directory. Stopped.");
+            LogStop(host,
+                    "Some of marked maps have already map and image files in the same directory. Stopped.",
+                    row->Data.MapFileName, "its image is already in its folder");
             return std::nullopt;
         }
     }
@@ -106,33 +157,65 @@ std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHo
         pairs.Targets.push_back(std::move(target));
     }
     if (tolva::HasDuplicates(pairs.Targets)) {
-        host.Log("Output files list has duplicates. Stopped.");
+        LogStop(host, "Output files list has duplicates. Stopped.", FirstRepeated(pairs.Targets),
+                "two marked maps would get this image");
         return std::nullopt;
     }
     if (tolva::HasDuplicates(pairs.Sources)) {
-        host.Log("Input files list has duplicates. Stopped.");
+        LogStop(host, "Input files list has duplicates. Stopped.", FirstRepeated(pairs.Sources),
+                "two marked maps name this image");
         return std::nullopt;
     }
-    if (existing > 0 && !host.AskYesNo(std::to_string(existing) + " file(s) will be rewriten. Continue?"))
+    // Only regular files are read, and only a regular file is replaced: a link in a collection must not
+    // carry the copy onto a file elsewhere, nor a device or a pipe be read.
+    for (std::size_t i = 0; i < pairs.Sources.size(); ++i) {
+        if (!platform::IsRegularFile(pairs.Sources[i])) {
+            LogStop(host, "Some images are not regular files. Stopped.", pairs.Sources[i],
+                    "not a regular file");
+            return std::nullopt;
+        }
+        if (platform::NameExists(pairs.Targets[i]) && !platform::IsPlainRegularFile(pairs.Targets[i])) {
+            LogStop(host, "Some images are not regular files. Stopped.", pairs.Targets[i],
+                    "exists and is not a regular file; it is not replaced");
+            return std::nullopt;
+        }
+    }
+    if (!ConfirmFilesOutside(pairs.Sources, folders,
+                             "These image files lie outside the folders being processed. Copy them?",
+                             OutsideImagesStop, host))
         return std::nullopt;
+    if (existing > 0 && !host.AskYesNo(std::to_string(existing) + " file(s) will be rewriten. Continue?")) {
+        host.Failed(pairs.Targets.front(), "existing images are not replaced without Yes");
+        return std::nullopt;
+    }
     return pairs;
 }
 
 void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path) {
+    CopyImages(rows, host, path, MarkedMapFolders(rows));
+}
+
+void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path,
+                const std::vector<std::string>& folders) {
     if (rows.empty())
         return;
-    if (auto pairs = PrepareImageCopy(rows, host))
+    if (auto pairs = PrepareImageCopy(rows, host, folders))
         path(std::move(*pairs));
 }
 
 bool CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHost& host,
                        IShellCopyFollower* follower) {
     host.Log("Copying " + std::to_string(pairs.Targets.size()) + " files...");
+    std::vector<std::string> dirs = MarkedMapFolders(rows);
+    for (const auto& t : pairs.Targets)
+        dirs.push_back(platform::PathDir(t));
+    TWriteGuard guard(dirs, host);
     std::string error;
     if (!ShellCopyFiles(pairs.Sources, pairs.Targets, follower, error)) {
         if (!error.empty())
             host.Log(error);
         host.Log("Task was not finished. Map files was not changed.");
+        host.Failed(pairs.Targets.front(), error.empty() ? "the copy was cancelled" : error);
         return false;
     }
     for (auto& row : rows) {

@@ -24,13 +24,16 @@ void JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host)
 
 /// Writes a copy of each marked map file next to the image it names, for the maps whose image was found
 /// at that path (those whose image lies next to the map file instead are passed over). copies receives
-/// the paths written. False, nothing written, when a marked map is not correct.
-bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies, ICommandHost& host);
+/// the paths written. False, nothing written, when a marked map is not correct, or when copies would go
+/// into image folders outside folders (the folders being processed) and ConfirmOutsideFiles says No.
+bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies, ICommandHost& host,
+                         const std::vector<std::string>& folders);
 
 /// "Copy map files to the folder of their images" / "and go to them": the list becomes the copies.
-TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host);
+TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host,
+                              const std::vector<std::string>& folders);
 /// "... and stay here": no row is read again.
-void CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host);
+void CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host, const std::vector<std::string>& folders);
 
 /// The image files to copy: entry i of Sources goes to entry i of Targets, one pair per marked map in
 /// list order.
@@ -46,11 +49,18 @@ using TImageCopyPath = std::function<void(TImageCopyPairs pairs)>;
 /// The checks and pairs of "Copy images to the folder of their map files": refuses a marked map that is
 /// not correct or whose image already lies in its folder, logs every pair, refuses duplicate targets or
 /// sources, and asks before overwriting. The pairs when the copy may go ahead.
+/// Only regular files are copied, a target is replaced only when it is a regular file, and images that lie
+/// outside folders (the folders being processed; the marked maps' own folders when not given) are copied
+/// only after ConfirmOutsideFiles.
 std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHost& host);
+std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHost& host,
+                                                const std::vector<std::string>& folders);
 
 /// "Copy images to the folder of their map files": PrepareImageCopy, then the chosen copy path.
 /// Does nothing on a list without rows.
 void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path);
+void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path,
+                const std::vector<std::string>& folders);
 
 /// The copy path without the engine: all pairs in one multi-file copy that the follower shows. When every
 /// file arrived, each marked map file loses its image directory and is read again, and the count is

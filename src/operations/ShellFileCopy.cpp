@@ -1,6 +1,6 @@
 #include "operations/ShellFileCopy.h"
 
-#include "platform/FileCopy.h"
+#include "platform/FileSave.h"
 #include "platform/Files.h"
 
 #include <cerrno>
@@ -77,7 +77,7 @@ void TShellFileCopy::Run() {
         if (!folder.empty())
             std::filesystem::create_directories(folder, ec);
         const int64_t before = bytesDone_.load();
-        platform::SysResult r = platform::CopyFileKeepingTime(sources_[i], targets_[i], [&](int64_t copied) {
+        platform::SysResult r = platform::CopyFileReplacing(sources_[i], targets_[i], [&](int64_t copied) {
             bytesDone_.store(before + copied);
             return !cancel_.load();
         });

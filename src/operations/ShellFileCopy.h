@@ -25,7 +25,9 @@ public:
 
     /// Starts the worker; returns at once.
     void Start();
-    /// Asks the worker to stop; the file being copied is removed, the files copied before stay.
+    /// Asks the worker to stop; the file being copied is removed, the files copied before stay. Each file
+    /// is written under a temporary name and renamed when complete, so no cut file ever bears a target's
+    /// name.
     void Cancel();
     /// Waits until the worker has ended.
     void Wait();

@@ -13,4 +13,11 @@ namespace platform {
 /// last-write time) and the original removed once the copy is complete.
 SysResult MoveFileNoReplace(const std::string& from, const std::string& to);
 
+/// Gives an existing file a second name (a hard link), never replacing anything: EEXIST when the name is
+/// taken; EPERM, ENOTSUP or EXDEV where the file system cannot link.
+SysResult LinkFileNoReplace(const std::string& from, const std::string& to);
+
+/// Removes one name of a file (a link itself, never what it points to).
+SysResult RemoveFileName(const std::string& path);
+
 } // namespace platform

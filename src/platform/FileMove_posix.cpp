@@ -44,4 +44,12 @@ SysResult MoveFileNoReplace(const std::string& from, const std::string& to) {
     return SysResult::Success();
 }
 
+SysResult LinkFileNoReplace(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str()) == 0 ? SysResult::Success() : SysResult::FromErrno(errno);
+}
+
+SysResult RemoveFileName(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 ? SysResult::Success() : SysResult::FromErrno(errno);
+}
+
 } // namespace platform

@@ -22,6 +22,13 @@ std::string PathDir(std::string_view path) {
     return std::string(path.substr(0, p));
 }
 
+bool IsBelowFolder(std::string_view path, std::string_view folder) {
+    if (folder.empty() || path.size() <= folder.size() || path.substr(0, folder.size()) != folder)
+        return false;
+    // The root ends in its separator; every other folder is followed by one in a path below it.
+    return folder.back() == PathSeparator || path[folder.size()] == PathSeparator;
+}
+
 std::string PathName(std::string_view path) {
     size_t p = path.rfind(PathSeparator);
     return std::string(p == std::string_view::npos ? path : path.substr(p + 1));

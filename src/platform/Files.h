@@ -4,6 +4,7 @@
 // Every routine reports an operating-system failure as a value (the error number and the
 // system's text for it); the layers above decide whether that becomes an exception.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,34 @@ bool IsDirectory(const std::string& path);
 /// Whether the path is an existing regular file, not a directory or a device (links are followed).
 bool IsRegularFile(const std::string& path);
 
+/// What a file was when it was read: a later save compares it with what the file is then, so that
+/// an edit never overwrites a change made by another program in between.
+struct TFileStamp {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = -1;
+    int64_t MtimeSec = 0;
+    int64_t MtimeNsec = 0;
+
+    bool Valid() const { return Size >= 0; }
+    friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
+};
+
+/// The stamp of the file a path names (links followed).
+SysResult GetFileStamp(const std::string& path, TFileStamp& stamp);
+
+/// Whether anything, a dangling symbolic link included, has that name.
+bool NameExists(const std::string& path);
+/// Whether the path itself is a regular file: not a link, directory, device or pipe.
+bool IsPlainRegularFile(const std::string& path);
+
+/// Whether two paths name one and the same file (links followed).
+bool SameFile(const std::string& a, const std::string& b);
+
 /// Reads a whole regular file into bytes, replacing what they held. A directory, a device or a
 /// pipe is refused with an error instead of being read (which could block or never end).
-SysResult ReadWholeFile(const std::string& path, std::string& bytes);
+/// stamp, when given, receives what the file was when it was opened.
+SysResult ReadWholeFile(const std::string& path, std::string& bytes, TFileStamp* stamp = nullptr);
 
 /// Replaces a file's content without ever leaving it half-written: the bytes go to a temporary
 /// file in the same folder, are flushed to disk and then renamed over the old file. The old
@@ -59,6 +85,19 @@ struct DirEntry {
 
 /// The entries of one directory in the order the file system gives them, "." and ".." left out.
 SysResult ListDirectory(const std::string& dir, std::vector<DirEntry>& entries);
+
+/// The path made absolute where it enters the program, without resolving the links the user gave:
+/// a relative path is taken from the current directory, "." components and repeated separators are
+/// dropped, and the part up to the last ".." is resolved by the file system (as the kernel would walk
+/// it, "link/.." being the folder above the link's target), the rest kept as spelled.
+std::string AbsolutePath(const std::string& path);
+
+/// The path with every link resolved (realpath); empty when it does not exist.
+std::string ResolvedPath(const std::string& path);
+
+/// Whether path lies below folder (both absolute, as AbsolutePath gives them), by their text; a path
+/// equal to folder is not below it.
+bool IsBelowFolder(std::string_view path, std::string_view folder);
 
 /// Joins a directory and a name with the native separator. An empty directory gives the name alone.
 /// A directory that already ends in a separator gets a second one, as plain joining does.

@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/Umask_posix_p.h"
 #include "platform/UniqueFd_posix_p.h"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -35,6 +37,26 @@ SysResult WithContext(int code, const char* what) {
     return r;
 }
 
+SysResult WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return WithContext(errno, "write");
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return SysResult::Success();
+}
+
+} // namespace
+
+namespace detail {
+
 mode_t CurrentUmask() {
     // umask(2) can only be read by setting it, which races with other threads; the kernel
     // reports it in /proc/self/status, so read it from there when possible.
@@ -58,23 +80,7 @@ mode_t CurrentUmask() {
     return old;
 }
 
-SysResult WriteAll(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return WithContext(errno, "write");
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return SysResult::Success();
-}
-
-} // namespace
+} // namespace detail
 
 SysResult SysResult::FromErrno(int code) {
     return SysResult{code, SystemErrorText(code)};
@@ -103,7 +109,98 @@ bool IsRegularFile(const std::string& path) {
     return StatPath(path, st) && S_ISREG(st.st_mode);
 }
 
-SysResult ReadWholeFile(const std::string& path, std::string& bytes) {
+bool NameExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsPlainRegularFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return StatPath(a, sa) && StatPath(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+static void StampFromStat(const struct stat& st, TFileStamp& stamp) {
+    stamp.Device = static_cast<uint64_t>(st.st_dev);
+    stamp.Inode = static_cast<uint64_t>(st.st_ino);
+    stamp.Size = static_cast<int64_t>(st.st_size);
+    stamp.MtimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
+    stamp.MtimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+}
+
+SysResult GetFileStamp(const std::string& path, TFileStamp& stamp) {
+    stamp = {};
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return SysResult::FromErrno(path.empty() ? ENOENT : errno);
+    StampFromStat(st, stamp);
+    return SysResult::Success();
+}
+
+std::string ResolvedPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty())
+        return path;
+    std::string full = path;
+    if (full[0] != PathSeparator) {
+        std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+        if (cwd)
+            full = JoinPath(cwd.get(), path);
+    }
+    // Split into components, dropping empty ones and ".".
+    std::vector<std::string> parts;
+    size_t lastUp = std::string::npos; // index in parts of the last ".."
+    for (size_t start = 0; start <= full.size();) {
+        size_t end = full.find(PathSeparator, start);
+        if (end == std::string::npos)
+            end = full.size();
+        std::string part = full.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            if (part == "..")
+                lastUp = parts.size();
+            parts.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    std::string head;
+    size_t rest = 0;
+    if (lastUp != std::string::npos) {
+        for (size_t i = 0; i <= lastUp; ++i)
+            head += PathSeparator + parts[i];
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(head.c_str(), nullptr), &std::free);
+        if (real) {
+            head = real.get();
+        } else {
+            // A folder that does not exist yet: its ".." can only be taken by the text.
+            std::vector<std::string> kept;
+            for (size_t i = 0; i <= lastUp; ++i) {
+                if (parts[i] != "..")
+                    kept.push_back(parts[i]);
+                else if (!kept.empty())
+                    kept.pop_back();
+            }
+            head.clear();
+            for (const auto& k : kept)
+                head += PathSeparator + k;
+        }
+        if (head == "/")
+            head.clear();
+        rest = lastUp + 1;
+    }
+    for (size_t i = rest; i < parts.size(); ++i)
+        head += PathSeparator + parts[i];
+    return head.empty() ? std::string(1, PathSeparator) : head;
+}
+
+SysResult ReadWholeFile(const std::string& path, std::string& bytes, TFileStamp* stamp) {
     bytes.clear();
     // O_NONBLOCK keeps open() from waiting on a FIFO; it has no effect on regular files.
     FdCloser fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -116,6 +213,8 @@ SysResult ReadWholeFile(const std::string& path, std::string& bytes) {
         return SysResult::FromErrno(EISDIR);
     if (!S_ISREG(st.st_mode))
         return SysResult{EINVAL, "not a regular file"};
+    if (stamp)
+        StampFromStat(st, *stamp);
 
     // One read normally does it: a regular file gives a short read only at its end, so a short read
     // once the size fstat reported is in means the end (no second read to see it). The loop covers
@@ -161,7 +260,7 @@ SysResult WriteFileAtomic(const std::string& path, std::string_view bytes) {
     bool hadOld = ::stat(target.c_str(), &old) == 0;
     if (hadOld && S_ISDIR(old.st_mode))
         return SysResult::FromErrno(EISDIR);
-    mode_t mode = hadOld ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    mode_t mode = hadOld ? (old.st_mode & 07777) : (0666 & ~detail::CurrentUmask());
 
     std::string tmpl = target + ".tmp-XXXXXX";
     FdCloser fd(::mkostemp(tmpl.data(), O_CLOEXEC));

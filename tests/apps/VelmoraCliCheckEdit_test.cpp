@@ -121,7 +121,7 @@ TEST(CliEdit, UnsafeRemovalNeedsYes) {
     const std::string before = ReadBytes(c.dir.file("b/1.map"));
 
     auto no = RunProgram("velmora-cli", {"edit", "remove-image-path", "--unsafe", c.dir.file("b")});
-    EXPECT_EQ(no.ExitCode, 0);
+    EXPECT_EQ(no.ExitCode, 1) << "the edit asked for was not made";
     EXPECT_EQ(no.Out, "");
     EXPECT_NE(no.Err.find(Question), std::string::npos);
     EXPECT_EQ(ReadBytes(c.dir.file("b/1.map")), before);

@@ -81,7 +81,7 @@ TEST(VelmoraCliCopy, MapFileCopiesWriteWhatTheWindowWrites) {
              return std::map<std::string, std::string>{{"plain/near.map", c.With("a/near.map", {})}};
          }},
         {"to-image-dirs",
-         {"copy", "to-image-dirs", "@a", "@b"},
+         {"copy", "to-image-dirs", "--outside-images", "@a", "@b"},
          [](Collection&) {
              return Lines{"Maps proceeded: 1", "Files rewriten: 0"};
          },
@@ -107,7 +107,16 @@ TEST(VelmoraCliCopy, MapFileCopiesWriteWhatTheWindowWrites) {
 TEST(VelmoraCliCopy, ImagesArriveNextToTheirMapsAndTheImageLinesLoseTheirFolder) {
     Collection c;
     c.Add("c/other.jpg", "img");
-    auto r = RunProgram("velmora-cli", {"copy", "images", c.Path("b")});
+    // The image lies outside the folder given: the copy needs the user's word for it.
+    auto refused = RunProgram("velmora-cli", {"copy", "images", c.Path("b")});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Err.find(c.Path("imgs/far.jpg") + ": lies outside the folders being processed"),
+              std::string::npos)
+        << refused.Err;
+    c.ExpectUnchanged({"b/far.map"});
+    EXPECT_FALSE(fs::exists(c.Path("b/far.jpg")));
+
+    auto r = RunProgram("velmora-cli", {"copy", "images", "--outside-images", c.Path("b")});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.OutLines(), (Lines{c.Path("imgs/far.jpg") + " -> " + c.Path("b/far.jpg"),
                                    "Copying 1 files...", "1 files copied."}));
@@ -118,19 +127,20 @@ TEST(VelmoraCliCopy, ImagesArriveNextToTheirMapsAndTheImageLinesLoseTheirFolder)
     auto again = RunProgram("velmora-cli", {"copy", "images", c.Path("b")});
     EXPECT_EQ(again.ExitCode, 1);
     EXPECT_EQ(again.OutLines(),
-              Lines{"Some of marked maps have already map and image files in the same directory. Stopped."});
+              (Lines{"Some of marked maps have already map and image files in the same directory. Stopped.",
+                     c.Path("b/far.map") + " - its image is already in its folder"}));
 }
 
 TEST(VelmoraCliCopy, AnExistingImageIsReplacedOnlyWithYes) {
     Collection c;
     WriteMap(c.dir, "d/far2.map", "Far2", c.Path("imgs/far.jpg"));
     c.Add("d/far.jpg", "an older image");
-    auto no = RunProgram("velmora-cli", {"copy", "images", c.Path("d")});
+    auto no = RunProgram("velmora-cli", {"copy", "images", c.Path("d"), c.Path("imgs")});
     EXPECT_EQ(no.ExitCode, 1);
     EXPECT_NE(no.Err.find("1 file(s) will be rewriten. Continue?"), std::string::npos) << no.Err;
     c.ExpectUnchanged({"d/far.jpg"});
 
-    auto yes = RunProgram("velmora-cli", {"copy", "images", "--yes", c.Path("d")});
+    auto yes = RunProgram("velmora-cli", {"copy", "images", "--yes", "--outside-images", c.Path("d")});
     EXPECT_EQ(yes.ExitCode, 0) << yes.Err;
     EXPECT_EQ(ReadBytes(c.Path("d/far.jpg")), c.bytes["imgs/far.jpg"]);
 }
@@ -142,7 +152,8 @@ TEST(VelmoraCliNames, RenameAndRemoveExtensionActOnEveryMapFound) {
     EXPECT_EQ(ext.OutLines(), Lines{"Maps proceeded: 1"});
     EXPECT_EQ(ReadBytes(c.Path("a/near.map")), c.With("a/near.map", {{1, "Near"}}));
 
-    auto rename = RunProgram("velmora-cli", {"rename", "--by-map-name", c.Path("a"), c.Path("b")});
+    auto rename =
+        RunProgram("velmora-cli", {"rename", "--by-map-name", "--outside-images", c.Path("a"), c.Path("b")});
     EXPECT_EQ(rename.ExitCode, 0) << rename.Err;
     EXPECT_EQ(rename.OutLines(),
               (Lines{c.Path("a/near.map") + " - Ok.", c.Path("b/far.map") + " - Ok.", "Maps proceeded: 2"}));
@@ -160,7 +171,8 @@ TEST(VelmoraCliNames, RenameNamesTheMapsWhoseNameCannotBeAFileName) {
     auto before = ReadBytes(map);
     auto r = RunProgram("velmora-cli", {"rename", "--by-map-name", dir.file("a")});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.OutLines(), Lines{"Some names of marked maps can not be used as file names."});
+    EXPECT_EQ(r.OutLines(), (Lines{"Some names of marked maps can not be used as file names.",
+                                   map + " - the map name holds a character that file names cannot hold"}));
     EXPECT_NE(r.Err.find(map + ": map name \"N56/E30\" cannot be a file name"), std::string::npos) << r.Err;
     EXPECT_EQ(ReadBytes(map), before);
 }

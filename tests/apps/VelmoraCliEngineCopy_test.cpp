@@ -49,7 +49,7 @@ TEST(VelmoraCliEngineCopy, ImagesOfMapsInTwoFoldersArriveThroughTheEngine) {
     WriteMap(dir, "a/small.map", "Small", small);
     WriteMap(dir, "b/large.map", "Large", large);
 
-    auto r = RunProgram("velmora-cli", {"copy", "images", dir.file("a"), dir.file("b")});
+    auto r = RunProgram("velmora-cli", {"copy", "images", "--outside-images", dir.file("a"), dir.file("b")});
     EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     EXPECT_TRUE(Has(r.OutLines(), "File copy task 0 (" + dir.file("a") + ")  completed. 2 of 2 ok."))
         << r.Out;
@@ -68,7 +68,7 @@ TEST(VelmoraCliEngineCopy, ACopyThatCannotBePlannedChangesNoMap) {
     const std::string smallMap = ReadBytes(WriteMap(dir, "a/small.map", "Small", small));
     const std::string hugeMap = ReadBytes(WriteMap(dir, "a/huge.map", "Huge", huge));
 
-    auto r = RunProgram("velmora-cli", {"copy", "images", dir.file("a")});
+    auto r = RunProgram("velmora-cli", {"copy", "images", "--outside-images", dir.file("a")});
     EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
     EXPECT_TRUE(Has(r.OutLines(), "Could not build file copy profile. Stopped.")) << r.Out;
     EXPECT_TRUE(Has(r.OutLines(), "No enough destination space. Critical.")) << r.Out;

@@ -113,6 +113,12 @@ class TestCopyHandOff : public QObject {
             r->Checked = true;
     }
 
+    // The images lie in a folder of their own, outside the list's folder: the user agrees to copy them.
+    void copyImages() {
+        host->Answers.push_back(true);
+        form->MenuItem("mnuCopyImages")->trigger();
+    }
+
     void markOnly(const std::function<bool(const TMapSpec&)>& which) {
         for (const auto& m : maps)
             row(m).Checked = which(m);
@@ -167,7 +173,7 @@ private slots:
               {"maps/north/n2.map", 1000},
               {"maps/south/s1.map", 200000},
               {"maps/south/s2.map", SmallFileLimit - 1}});
-        form->MenuItem("mnuCopyImages")->trigger();
+        copyImages();
 
         auto& list = handOff().ControllerList;
         QCOMPARE(list.Count(), 2);
@@ -200,9 +206,9 @@ private slots:
               {"maps/south/s2.map", 3000}});
         auto north = [](const TMapSpec& m) { return m.Rel.find("/north/") != std::string::npos; };
         markOnly(north);
-        form->MenuItem("mnuCopyImages")->trigger();
+        copyImages();
         markOnly([&](const TMapSpec& m) { return !north(m); });
-        form->MenuItem("mnuCopyImages")->trigger();
+        copyImages();
 
         auto& tasks = handOff().VLMTasks;
         QCOMPARE(tasks.size(), std::size_t(2));
@@ -242,7 +248,7 @@ private slots:
         for (const auto& m : maps)
             before[m.Rel] = ReadBytes(dir->file(m.Rel));
 
-        form->MenuItem("mnuCopyImages")->trigger();
+        copyImages();
 
         QVERIFY(logHas("Could not build file copy profile. Stopped."));
         QVERIFY(logHas("No enough destination space. Critical."));
@@ -261,7 +267,7 @@ private slots:
     void cancelledCopyGivesTheImageLinesBack() {
         open({{"maps/north/big.map", 48 << 20}, {"maps/south/s1.map", 700}, {"maps/south/s2.map", 900}});
         const std::string formerLine = imageLine(maps[0]);
-        form->MenuItem("mnuCopyImages")->trigger();
+        copyImages();
 
         auto& list = handOff().ControllerList;
         QCOMPARE(list.Count(), 2);
@@ -301,7 +307,7 @@ private slots:
         const std::string formerS2 = imageLine(maps[2]);
         for (const char* folder : {"/north/", "/south/", "/west/"}) {
             markOnly([&](const TMapSpec& m) { return m.Rel.find(folder) != std::string::npos; });
-            form->MenuItem("mnuCopyImages")->trigger();
+            copyImages();
         }
         auto& tasks = handOff().VLMTasks;
         QCOMPARE(tasks.size(), std::size_t(3));
@@ -346,7 +352,7 @@ private slots:
     void closingTheWindowGivesTheImageLinesBack() {
         open({{"maps/north/big.map", 48 << 20}});
         const std::string formerLine = imageLine(maps[0]);
-        form->MenuItem("mnuCopyImages")->trigger();
+        copyImages();
         QCOMPARE(imageLine(maps[0]), std::string("big.jpg"));
         form.reset();
         QCOMPARE(imageLine(maps[0]), formerLine);

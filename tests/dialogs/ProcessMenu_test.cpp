@@ -80,10 +80,15 @@ private slots:
 
     void copyImagesWithoutTheEngine() {
         auto form = makeForm();
-        Script(*form);
+        ScriptedHost& host = Script(*form);
         form->OpenDirectory(dir->file("maps"), false);
         auto before = ReadBytes(maps[0]);
+        host.Answers = {true};
         form->MenuItem("mnuCopyImages")->trigger();
+        // One question for the batch names the images outside the list's folder.
+        QCOMPARE(host.Questions.size(), std::size_t(1));
+        QVERIFY(host.Questions[0].find(dir->file("imgs/a.jpg")) != std::string::npos);
+        QVERIFY(host.Questions[0].find(dir->file("imgs/b.jpg")) != std::string::npos);
         QCOMPARE(LogLines(*form).mid(LogLines(*form).size() - 2),
                  QStringList({"Copying 2 files...", "2 files copied."}));
         QCOMPARE(ReadBytes(dir->file("maps/a.jpg")), ReadBytes(dir->file("imgs/a.jpg")));

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
 #include <filesystem>
 
 namespace {
@@ -172,10 +176,14 @@ TEST_F(NameOperationsTest, RenameGivesMapAndImageTheMapName) {
     AddRow(rows, between, false);
     AddRow(rows, far);
     std::vector<bool> selected;
+    host.Answer = true; // the image outside the maps' folder may be renamed too
 
     EXPECT_EQ(velmora::RenameWithMapName(rows, selected, host), velmora::TListUpdate::RowsReread);
 
     EXPECT_EQ(host.Lines, (Log{near + " - Ok.", far + " - Ok.", "Maps proceeded: 2"}));
+    EXPECT_EQ(host.Questions,
+              Log{"These image files lie outside the folders being processed. Rename them too?\n" +
+                  dir.file("imgs/far.png")});
     EXPECT_EQ(selected, (std::vector<bool>{false, false, false}));
     EXPECT_FALSE(fs::exists(near));
     EXPECT_FALSE(fs::exists(far));
@@ -206,27 +214,53 @@ TEST_F(NameOperationsTest, RenameRefusesUnusableOrCollidingNames) {
         std::vector<MapEntry> maps;
         std::string line;
         std::vector<bool> selected;
+        std::string named; // the line that names the map that stopped the command
     } cases[] = {
         {"not correct",
          {{"m/x.map", "X", "missing.jpg"}},
          "Some of marked maps are not correct. Stopped.",
-         {}},
+         {},
+         dir.file("m/x.map") + " - not correct: its image is not found"},
         {"a slash in a name",
          {{"m/1.map", "Fine", "a.jpg"}, {"m/2.map", "N56/E30", "b.jpg"}},
          "Some names of marked maps can not be used as file names.",
-         {false, true}},
+         {false, true},
+         dir.file("m/2.map") + " - the map name holds a character that file names cannot hold"},
         {"a device name",
          {{"m/1.map", "CON", "a.jpg"}},
          "Some names of marked maps can not be used as file names.",
-         {true}},
+         {true},
+         dir.file("m/1.map") + " - the map name is not a valid file name"},
+        {"an empty name",
+         {{"m/1.map", "", "a.jpg"}},
+         "Some names of marked maps can not be used as file names.",
+         {true},
+         dir.file("m/1.map") + " - the map name is empty"},
+        {"only dots",
+         {{"m/1.map", "..", "a.jpg"}},
+         "Some names of marked maps can not be used as file names.",
+         {true},
+         dir.file("m/1.map") + " - the map name is not a valid file name"},
+        {"only blanks",
+         {{"m/1.map", "   ", "a.jpg"}},
+         "Some names of marked maps can not be used as file names.",
+         {true},
+         dir.file("m/1.map") + " - the map name is not a valid file name"},
+        {"a control character",
+         {{"m/1.map", "Sheet\x1b[2J", "a.jpg"}},
+         "Some names of marked maps can not be used as file names.",
+         {true},
+         dir.file("m/1.map") + " - the map name holds a control character"},
         {"same name in one map folder",
          {{"m/1.map", "Same", "a.jpg"}, {"m/2.map", "SAME", "b.jpg"}},
          "Map file paths and map names are not unique.",
-         {false, false}},
+         {false, false},
+         dir.file("m/2.map") + " - another marked map in its folder has the same map name"},
         {"same name in one image folder",
          {{"m/1.map", "Same", dir.file("imgs/c.jpg")}, {"n/2.map", "Same", dir.file("imgs/d.jpg")}},
          "Image file paths and map names are not unique.",
-         {false, false}},
+         {false, false},
+         dir.file("n/2.map") + " - another marked map's image in the same folder would get the same name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,7 +274,7 @@ TEST_F(NameOperationsTest, RenameRefusesUnusableOrCollidingNames) {
         host = RecordingHost();
         std::vector<bool> selected;
         EXPECT_EQ(velmora::RenameWithMapName(list, selected, host), velmora::TListUpdate::None);
-        EXPECT_EQ(host.Lines, Log{c.line});
+        EXPECT_EQ(host.Lines, (Log{c.line, c.named}));
         EXPECT_EQ(selected, c.selected);
         for (const auto& f : files)
             EXPECT_EQ(ReadBytes(f), original[f]);
@@ -269,19 +303,73 @@ TEST_F(NameOperationsTest, RenameSkipsAMapWhoseNewNameIsTaken) {
     EXPECT_EQ(ReadBytes(dir.file("m/b.jpg")), "b");
 }
 
-TEST_F(NameOperationsTest, AMapFileThatCannotBeSavedGetsItsImageNameBack) {
-    dir.write("imgs/a.jpg", "image a");
-    auto a = Map("m/a.map", "Renamed", dir.file("imgs/a.jpg"));
-    AddRow(rows, a);
-    // The map file turns into a folder after it was read, so saving over it fails.
-    fs::remove(a);
-    fs::create_directory(a);
+TEST_F(NameOperationsTest, OnlyRegularFilesThatCanBeWrittenAreRenamed) {
+    TempDir outside;
+    const std::string secret = outside.write("passwd", "not an image");
+    dir.write("m/b.jpg", "image b");
+    dir.write("m/c.jpg", "image c");
+    dir.write("m/d.jpg", "image d");
+    auto linked = Map("m/a.map", "Sheet-A", "a.jpg");
+    fs::create_symlink(secret, dir.file("m/a.jpg")); // the image is a link to a file elsewhere
+    auto folder = Map("m/b.map", "Sheet-B", "b.jpg");
+    auto readOnly = Map("m/c.map", "Sheet-C", "c.jpg");
+    auto changed = Map("m/d.map", "Sheet-D", "d.jpg");
+    for (const auto& m : {linked, folder, readOnly, changed})
+        AddRow(rows, m);
+    // After the maps were read: one turns into a folder, one is made read-only, one is changed.
+    fs::remove(folder);
+    fs::create_directory(folder);
+    ::chmod(readOnly.c_str(), 0444);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    dir.write("m/d.map", original[changed] + "MM0,No\r\n");
     std::vector<bool> selected;
-    EXPECT_THROW(velmora::RenameWithMapName(rows, selected, host), mapfiles::MapFileError);
-    EXPECT_EQ(host.Lines, Log{a + " - could not save map file, image file name restored."});
-    EXPECT_EQ(ReadBytes(dir.file("imgs/a.jpg")), "image a");
-    EXPECT_FALSE(fs::exists(dir.file("imgs/Renamed.jpg")));
-    EXPECT_EQ(rows[0]->Data.Lines[2], dir.file("imgs/a.jpg"));
+    velmora::RenameWithMapName(rows, selected, host);
+    EXPECT_EQ(host.Lines,
+              (Log{linked + " - could not proceed - " + dir.file("m/a.jpg") + " is not a regular file.",
+                   folder + " - could not proceed - " + folder + " is not a regular file.",
+                   readOnly + " - could not proceed - the map file cannot be written: Permission denied.",
+                   changed + " - could not proceed - the map file was changed by someone else.",
+                   "Maps proceeded: 0"}));
+    EXPECT_EQ(ReadBytes(secret), "not an image");
+    EXPECT_TRUE(fs::is_symlink(dir.file("m/a.jpg")));
+    EXPECT_EQ(ReadBytes(readOnly), original[readOnly]);
+    for (const char* name : {"Sheet-A", "Sheet-B", "Sheet-C", "Sheet-D"}) {
+        EXPECT_FALSE(fs::exists(dir.file(std::string("m/") + name + ".map"))) << name;
+        EXPECT_FALSE(fs::exists(dir.file(std::string("m/") + name + ".jpg"))) << name;
+    }
+}
+
+TEST_F(NameOperationsTest, AnImageOutsideTheFoldersBeingProcessedIsRenamedOnlyWithConsent) {
+    dir.write("imgs/far.png", "far image");
+    auto far = Map("m/far.map", "Sheet-2", dir.file("imgs/far.png"));
+    AddRow(rows, far);
+    std::vector<bool> selected;
+    host.Answer = false;
+    EXPECT_EQ(velmora::RenameWithMapName(rows, selected, host, {dir.file("m")}), velmora::TListUpdate::None);
+    EXPECT_EQ(host.Questions.size(), 1u);
+    EXPECT_EQ(host.Lines, (Log{"Some image files lie outside the folders being processed. Stopped.",
+                               dir.file("imgs/far.png") + " - lies outside the folders being processed"}));
+    EXPECT_EQ(ReadBytes(far), original[far]);
+    EXPECT_EQ(ReadBytes(dir.file("imgs/far.png")), "far image");
+
+    // A folder being processed holds the image below it: no question.
+    host = RecordingHost();
+    EXPECT_EQ(velmora::RenameWithMapName(rows, selected, host, {dir.str()}),
+              velmora::TListUpdate::RowsReread);
+    EXPECT_TRUE(host.Questions.empty());
+    EXPECT_EQ(ReadBytes(dir.file("imgs/Sheet-2.png")), "far image");
+}
+
+TEST_F(NameOperationsTest, AnEditOfAMapChangedSinceItWasReadIsMadeOnWhatItHoldsNow) {
+    auto a = Map("m/a.map", "Sheet.tif", "a.jpg");
+    AddRow(rows, a);
+    // Another program changes the file after it was read: its change must survive the edit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string theirs = WithLines(original[a], {{0, "OziExplorer Map Data File Version 2.2"}});
+    dir.write("m/a.map", theirs);
+    velmora::RemoveExtFromMapName(rows, host);
+    EXPECT_EQ(host.Lines, Log{"Maps proceeded: 1"});
+    EXPECT_EQ(ReadBytes(a), WithLines(theirs, {{1, "Sheet"}}));
 }
 
 } // namespace

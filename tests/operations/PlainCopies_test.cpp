@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace {
@@ -77,7 +79,8 @@ TEST_F(PlainCopiesTest, CopiesToImageFoldersOnlyForImagesFoundAtTheirPath) {
     auto sources = Snapshot({a, near, a2});
     velmora::TDirList dirsInUse;
 
-    EXPECT_EQ(velmora::CopyToImagesAndGo(rows, dirsInUse, host), velmora::TListUpdate::ListReplaced);
+    EXPECT_EQ(velmora::CopyToImagesAndGo(rows, dirsInUse, host, {dir.str()}),
+              velmora::TListUpdate::ListReplaced);
 
     // The second copy replaced the first and counts as rewritten.
     EXPECT_EQ(ReadBytes(dir.file("imgs/a.map")), CrLfText(TextLines(sources[a2])));
@@ -92,11 +95,23 @@ TEST_F(PlainCopiesTest, CopiesToImageFoldersOnlyForImagesFoundAtTheirPath) {
     TMapRows others;
     AddRow(others, WriteMap(dir, "bad/bad.map", "Bad", "missing.jpg"), true);
     host = RecordingHost();
-    EXPECT_EQ(velmora::CopyToImagesAndGo(others, dirsInUse, host), velmora::TListUpdate::None);
-    velmora::CopyToImagesAndStay(others, host);
-    EXPECT_EQ(host.Lines, (Log{"Some of marked maps are not correct. Stopped.",
-                               "Some of marked maps are not correct. Stopped."}));
+    EXPECT_EQ(velmora::CopyToImagesAndGo(others, dirsInUse, host, {dir.str()}), velmora::TListUpdate::None);
+    velmora::CopyToImagesAndStay(others, host, {dir.str()});
+    const std::string named = dir.file("bad/bad.map") + " - not correct: its image is not found";
+    EXPECT_EQ(host.Lines, (Log{"Some of marked maps are not correct. Stopped.", named,
+                               "Some of marked maps are not correct. Stopped.", named}));
     EXPECT_EQ(others.size(), 1u);
+
+    // An image folder outside the folders being processed gets a copy only with the user's word.
+    TMapRows third;
+    AddRow(third, WriteMap(dir, "third/t.map", "T", dir.file("imgs/a.jpg")), true);
+    host = RecordingHost();
+    std::vector<std::string> copies;
+    EXPECT_FALSE(velmora::CopyMapsToImageDirs(third, copies, host, {dir.file("third")}));
+    EXPECT_EQ(host.Questions,
+              Log{"These copies would be written outside the folders being processed. Write them?\n" +
+                  dir.file("imgs/t.map")});
+    EXPECT_FALSE(fs::exists(dir.file("imgs/t.map")));
 }
 
 TEST_F(PlainCopiesTest, ImageCopyRefusesBeforeCopyingAnything) {
@@ -109,28 +124,30 @@ TEST_F(PlainCopiesTest, ImageCopyRefusesBeforeCopyingAnything) {
         const char* name;
         std::vector<MapEntry> maps;
         std::vector<std::string> existingTargets;
-        Log log; // after the pair lines
+        Log log; // after the pair lines: the line that stops, then "<file> - <reason>" naming what stopped it
         bool accepted;
     } cases[] = {
         {"not correct",
          {{"m1/a.map", "missing.jpg"}},
          {},
-         {"Some of marked maps are not correct. Stopped."},
+         {"Some of marked maps are not correct. Stopped.", "@m1/a.map - not correct: its image is not found"},
          false},
         {"image already in the map's folder",
          {{"m2/b.map", dir.file("imgs/x.jpg")}, {"m1/a.map", "own.jpg"}},
          {},
-         {"Some of marked maps have already map and image files in the same directory. Stopped."},
+         {"Some of marked maps have already map and image files in the same directory. Stopped.",
+          "@m1/a.map - its image is already in its folder"},
          false},
         {"two maps in one folder whose images share a name",
          {{"m1/a.map", dir.file("imgs/x.jpg")}, {"m1/b.map", dir.file("imgs2/x.jpg")}},
          {},
-         {"Output files list has duplicates. Stopped."},
+         {"Output files list has duplicates. Stopped.", "@m1/x.jpg - two marked maps would get this image"},
          false},
         {"two maps naming one image",
          {{"m1/a.map", dir.file("imgs/x.jpg")}, {"m2/b.map", dir.file("imgs/x.jpg")}},
          {},
-         {"Input files list has duplicates. Stopped."},
+         {"Input files list has duplicates. Stopped.",
+          dir.file("imgs/x.jpg") + " - two marked maps name this image"},
          false},
         {"same image name in two folders",
          {{"m1/a.map", dir.file("imgs/x.jpg")}, {"m2/b.map", dir.file("imgs2/x.jpg")}},
@@ -157,14 +174,20 @@ TEST_F(PlainCopiesTest, ImageCopyRefusesBeforeCopyingAnything) {
             maps.write(t, "old target");
         host = RecordingHost();
         bool called = false;
-        velmora::CopyImages(list, host, [&](velmora::TImageCopyPairs pairs) {
-            called = true;
-            EXPECT_EQ(pairs.Sources.size(), c.maps.size());
-        });
+        velmora::CopyImages(list, host,
+                            [&](velmora::TImageCopyPairs pairs) {
+                                called = true;
+                                EXPECT_EQ(pairs.Sources.size(), c.maps.size());
+                            },
+                            {maps.str(), dir.str()});
         EXPECT_EQ(called, c.accepted);
         Log tail(host.Lines.end() - static_cast<long>(std::min(host.Lines.size(), c.log.size())),
                  host.Lines.end());
-        EXPECT_EQ(tail, c.log);
+        Log expected = c.log;
+        for (auto& line : expected)
+            if (line.starts_with("@"))
+                line = maps.file(line.substr(1));
+        EXPECT_EQ(tail, expected);
         EXPECT_EQ(host.Questions.size(), c.existingTargets.empty() ? 0u : 1u);
         if (!c.existingTargets.empty()) {
             EXPECT_EQ(host.Questions[0], "2 file(s) will be rewriten. Continue?");
@@ -172,6 +195,46 @@ TEST_F(PlainCopiesTest, ImageCopyRefusesBeforeCopyingAnything) {
         for (const auto& t : c.existingTargets)
             EXPECT_EQ(ReadBytes(maps.file(t)), "old target");
     }
+}
+
+TEST_F(PlainCopiesTest, ImageCopyActsOnlyOnRegularFilesAndAsksForImagesOutside) {
+    TempDir outside;
+    const std::string secret = outside.write("secret", "not to be replaced");
+    dir.write("imgs/x.jpg", "image x");
+    dir.write("imgs/y.jpg", "image y");
+    const std::string a = WriteMap(dir, "m1/a.map", "A", dir.file("imgs/x.jpg"));
+    const std::string b = WriteMap(dir, "m2/b.map", "B", dir.file("imgs/y.jpg"));
+    TMapRows list;
+    AddRow(list, a, true);
+    AddRow(list, b, true);
+    const auto run = [&](const std::vector<std::string>& folders) {
+        host = RecordingHost();
+        bool called = false;
+        velmora::CopyImages(
+            list, host, [&](velmora::TImageCopyPairs) { called = true; }, folders);
+        return called;
+    };
+
+    // The images lie outside the maps' folders: one question lists them; No stops the copy.
+    EXPECT_FALSE(run({}));
+    EXPECT_EQ(host.Questions, Log{"These image files lie outside the folders being processed. Copy them?\n" +
+                                  dir.file("imgs/x.jpg") + "\n" + dir.file("imgs/y.jpg")});
+    EXPECT_EQ(host.Lines.back(), dir.file("imgs/y.jpg") + " - lies outside the folders being processed");
+    EXPECT_TRUE(run({dir.str()}));
+    EXPECT_TRUE(host.Questions.empty());
+
+    // A target that is a link to a file elsewhere is never replaced, whatever the answers.
+    fs::create_symlink(secret, dir.file("m1/x.jpg"));
+    EXPECT_FALSE(run({dir.str()}));
+    EXPECT_EQ(host.Lines.back(),
+              dir.file("m1/x.jpg") + " - exists and is not a regular file; it is not replaced");
+    fs::remove(dir.file("m1/x.jpg"));
+    // A source that is no regular file is not read.
+    fs::remove(dir.file("imgs/y.jpg"));
+    ASSERT_EQ(::mkfifo(dir.file("imgs/y.jpg").c_str(), 0644), 0);
+    EXPECT_FALSE(run({dir.str()}));
+    EXPECT_EQ(host.Lines.back(), dir.file("imgs/y.jpg") + " - not a regular file");
+    EXPECT_EQ(ReadBytes(secret), "not to be replaced");
 }
 
 // A follower that cancels as soon as the copy has begun, as a user clicking Cancel would.
@@ -209,7 +272,7 @@ protected:
         for (const auto& m : maps)
             AddRow(rows, m);
         before = Snapshot(maps);
-        auto pairs = velmora::PrepareImageCopy(rows, host);
+        auto pairs = velmora::PrepareImageCopy(rows, host, {dir.str()});
         ASSERT_TRUE(pairs);
         this->pairs = *pairs;
         host.Lines.clear();

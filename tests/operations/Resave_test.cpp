@@ -144,7 +144,10 @@ TEST_F(ResaveTest, StopsBeforeLookingForTheViewer) {
         missing.Load(dir.file("none/liboziapi.so"));
         TResave resave(rows, c.apiMissing ? missing : api, {}, window, host);
         resave.mnuResaveInOziClick();
-        EXPECT_EQ(host.Lines, c.log);
+        Log expected = c.log;
+        if (c.incorrect)
+            expected.push_back(rows[2]->Data.MapFileName + " - not correct: its image is not found");
+        EXPECT_EQ(host.Lines, expected);
         EXPECT_FALSE(window.waitTimer);
         EXPECT_TRUE(substitute.Calls().empty());
     }

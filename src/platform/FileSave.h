@@ -1,0 +1,54 @@
+#pragma once
+
+// Writing a file that users keep: an existing file rewritten in place keeps what it was (permission bits,
+// owner, group, hard links), and a new or replaced file appears under its name only once complete.
+// Both write into a temporary file of TempFiles beside the final name, so a killed run leaves at most a
+// temporary file that the next run removes.
+
+#include "platform/FileCopy.h"
+#include "platform/Files.h"
+#include "platform/TempFiles.h"
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// The error number SaveFileInPlace gives when the file is no longer the one the stamp describes.
+inline constexpr int FileChangedError = 116; // ESTALE
+
+/// Rewrites an existing regular file with bytes, never leaving it half-written, and keeps its permission
+/// bits, owner and group. A file with more than one hard link is written in place (after a backup copy of
+/// its old bytes in a temporary file, removed once the new bytes are on disk), so that every link keeps
+/// seeing it; otherwise the bytes go to a temporary file that is renamed over the old one.
+/// Refused, the file untouched:
+///  - a file the running user cannot open for writing, or whose mode allows nobody to write it, even
+///    when the user could override that (root): EACCES;
+///  - a symbolic link whose target is not in the link's own folder or below it: ELOOP;
+///  - anything but a regular file: EINVAL or EISDIR;
+///  - with expected given and valid, a file that is no longer the one expected describes (another
+///    inode, size or modification time): FileChangedError.
+SysResult SaveFileInPlace(const std::string& path, std::string_view bytes,
+                          const TFileStamp* expected = nullptr);
+
+/// Writes bytes as a complete file under path, replacing what is there: through a temporary file in the
+/// same folder, flushed and renamed over the name. A symbolic link at path is replaced by the file, never
+/// written through. A regular file replaced keeps its permission bits; a new one gets 0666 less the umask.
+SysResult WriteFileReplacing(const std::string& path, std::string_view bytes);
+
+/// CopyFileKeepingTime into a temporary file beside dest, flushed and renamed over dest once complete, so
+/// that a stopped, failed or killed copy never leaves a cut file under dest's name; a link at dest is
+/// replaced, never written through.
+SysResult CopyFileReplacing(const std::string& source, const std::string& dest,
+                            const CopyProgress& progress = {});
+
+/// Whether SaveFileInPlace would accept the file at path as it is now: the same refusals, nothing written.
+SysResult CheckRewritable(const std::string& path);
+
+/// Writes bytes into a new temporary file in dir, flushed to disk, with the permission bits, owner and
+/// group of the regular file like; tmp.Commit gives it its name once the caller is ready. An owner that
+/// cannot be given (another user's file) refuses with EPERM, nothing left behind.
+SysResult WriteTempLike(const std::string& dir, std::string_view bytes, const std::string& like,
+                        TTempFile& tmp);
+
+} // namespace platform

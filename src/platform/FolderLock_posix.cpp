@@ -1,0 +1,48 @@
+#include "platform/FolderLock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform {
+
+TFolderLocks::~TFolderLocks() {
+    Release();
+}
+
+SysResult TFolderLocks::Lock(std::vector<std::string> dirs,
+                             const std::function<void(const std::string& dir)>& onWait) {
+    std::sort(dirs.begin(), dirs.end());
+    dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
+    SysResult result;
+    for (const auto& dir : dirs) {
+        if (std::find(held_.begin(), held_.end(), dir) != held_.end())
+            continue;
+        int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            result = SysResult::FromErrno(errno);
+            result.Text = dir + ": " + result.Text;
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (onWait)
+                onWait(dir);
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+        held_.push_back(dir);
+        fds_.push_back(fd);
+    }
+    return result;
+}
+
+void TFolderLocks::Release() {
+    for (int fd : fds_)
+        ::close(fd);
+    fds_.clear();
+    held_.clear();
+}
+
+} // namespace platform

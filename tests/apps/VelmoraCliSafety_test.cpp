@@ -1,0 +1,321 @@
+// velmora-cli on collections that make it refuse, killed in the middle of a rename, run twice at once:
+// no map is damaged, nothing is written outside, and no failure ends with exit code 0.
+
+#include "RunProgram.h"
+#include "operations/MapBytes.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Every file below dir with its bytes (links as "-> target").
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_symlink())
+            files[e.path().string()] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            files[e.path().string()] = ReadBytes(e.path().string());
+    }
+    return files;
+}
+
+std::string MapAt(const TempDir& dir, const std::string& rel, const std::string& name,
+                  const std::string& image) {
+    return WriteMap(dir, rel, name, image);
+}
+
+} // namespace
+
+TEST(VelmoraCliRefusals, EveryCommandThatRefusesExitsOneNamingTheMap) {
+    struct Case {
+        const char* name;
+        std::function<void(TempDir&)> make; // the collection lies in "c"; "outside" is beside it
+        Lines args;                         // "@" stands for a path below the test folder
+        std::string named;                  // the file standard error must name ("@..." as above)
+    } cases[] = {
+        {"list, a map that cannot be read",
+         [](TempDir& d) { d.write("c/empty.map", ""); },
+         {"list", "@c"},
+         "@c/empty.map"},
+        {"check, a map that cannot be read",
+         [](TempDir& d) { d.write("c/empty.map", ""); },
+         {"check", "size", "@c"},
+         "@c/empty.map"},
+        {"edit, a read-only map",
+         [](TempDir& d) {
+             d.write("c/a.jpg", "img");
+             ::chmod(MapAt(d, "c/a.map", "A", "a.jpg").c_str(), 0444);
+         },
+         {"edit", "exclude-mm", "@c"},
+         "@c/a.map"},
+        {"edit, a map linked to a file outside",
+         [](TempDir& d) {
+             d.write("c/a.jpg", "img");
+             fs::create_symlink(MapAt(d, "outside/a.map", "A", d.file("c/a.jpg")), d.file("c/a.map"));
+         },
+         {"edit", "include-mm", "@c"},
+         "@c/a.map"},
+        {"edit, unsafe without yes",
+         [](TempDir& d) {
+             d.write("c/x/a.jpg", "img");
+             MapAt(d, "c/a.map", "A", d.file("c/x/a.jpg"));
+         },
+         {"edit", "remove-image-path", "--unsafe", "@c"},
+         ""},
+        {"remove-ext, a read-only map",
+         [](TempDir& d) {
+             d.write("c/a.jpg", "img");
+             ::chmod(MapAt(d, "c/a.map", "A.tif", "a.jpg").c_str(), 0444);
+         },
+         {"remove-ext", "@c"},
+         "@c/a.map"},
+        {"copy functional, a map whose image is missing",
+         [](TempDir& d) { MapAt(d, "c/a.map", "A", "missing.jpg"); },
+         {"copy", "functional", "--to", "@out", "@c"},
+         "@c/a.map"},
+        {"copy flat, two maps of one file name",
+         [](TempDir& d) {
+             d.write("c/1/a.jpg", "img");
+             d.write("c/2/a.jpg", "img");
+             MapAt(d, "c/1/a.map", "A", "a.jpg");
+             MapAt(d, "c/2/a.map", "B", "a.jpg");
+         },
+         {"copy", "flat", "--to", "@out", "@c/1", "@c/2"},
+         "@c/2/a.map"},
+        {"copy plain into the source folder",
+         [](TempDir& d) {
+             d.write("c/a.jpg", "img");
+             MapAt(d, "c/a.map", "A", "a.jpg");
+         },
+         {"copy", "plain", "--to", "@c", "@c"},
+         "@c/a.map"},
+        {"copy functional into a folder inside the source",
+         [](TempDir& d) {
+             d.write("c/a.jpg", "img");
+             MapAt(d, "c/a.map", "A", "a.jpg");
+         },
+         {"copy", "functional", "--to", "@c/sub", "@c"},
+         "@c/a.map"},
+        {"copy to-image-dirs, a map whose image is missing",
+         [](TempDir& d) { MapAt(d, "c/a.map", "A", "missing.jpg"); },
+         {"copy", "to-image-dirs", "@c"},
+         "@c/a.map"},
+        {"copy images, the image already beside the map",
+         [](TempDir& d) {
+             d.write("c/a.jpg", "img");
+             MapAt(d, "c/a.map", "A", "a.jpg");
+         },
+         {"copy", "images", "@c"},
+         "@c/a.map"},
+        {"copy images, a link where the image would go",
+         [](TempDir& d) {
+             d.write("c/img/a.jpg", "img");
+             MapAt(d, "c/a.map", "A", d.file("c/img/a.jpg"));
+             fs::create_symlink(d.write("outside/passwd", "keep"), d.file("c/a.jpg"));
+         },
+         {"copy", "images", "--yes", "--recursive", "@c"},
+         "@c/a.jpg"},
+        {"copy images, an image outside without consent",
+         [](TempDir& d) {
+             d.write("outside/a.jpg", "img");
+             MapAt(d, "c/a.map", "A", d.file("outside/a.jpg"));
+         },
+         {"copy", "images", "@c"},
+         "@outside/a.jpg"},
+        {"rename, a name that is empty",
+         [](TempDir& d) {
+             d.write("c/a.jpg", "img");
+             MapAt(d, "c/a.map", "", "a.jpg");
+         },
+         {"rename", "--by-map-name", "@c"},
+         "@c/a.map"},
+        {"rename, an image that is a link to a file outside",
+         [](TempDir& d) {
+             fs::create_directories(d.file("c"));
+             fs::create_symlink(d.write("outside/passwd", "keep"), d.file("c/a.jpg"));
+             MapAt(d, "c/a.map", "Sheet", "a.jpg");
+         },
+         {"rename", "--by-map-name", "@c"},
+         "@c/a.map"},
+        {"rename, an image outside without consent",
+         [](TempDir& d) {
+             d.write("outside/etc-passwd", "keep");
+             MapAt(d, "c/a.map", "Sheet", d.file("outside/etc-passwd"));
+         },
+         {"rename", "--by-map-name", "@c"},
+         "@outside/etc-passwd"},
+        {"rename, not unique",
+         [](TempDir& d) {
+             d.write("c/a.jpg", "img");
+             d.write("c/b.jpg", "img");
+             MapAt(d, "c/a.map", "Same", "a.jpg");
+             MapAt(d, "c/b.map", "same", "b.jpg");
+         },
+         {"rename", "--by-map-name", "@c"},
+         "@c/"},
+        {"rename, a new name that is taken",
+         [](TempDir& d) {
+             d.write("c/a.jpg", "img");
+             d.write("c/Taken.map", "another file");
+             MapAt(d, "c/a.map", "Taken", "a.jpg");
+         },
+         {"rename", "--by-map-name", "@c"},
+         "@c/a.map"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        c.make(d);
+        const auto at = [&](const std::string& s) { return s.starts_with("@") ? d.file(s.substr(1)) : s; };
+        Lines args;
+        for (const auto& a : c.args)
+            args.push_back(at(a));
+        const auto before = Snapshot(d.str());
+        auto r = RunProgram("velmora-cli", args);
+        EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
+        if (!c.named.empty())
+            EXPECT_NE(r.Err.find(at(c.named)), std::string::npos) << r.Err;
+        // Nothing that was there changed; a refused copy may have made its empty destination folder.
+        auto after = Snapshot(d.str());
+        for (const auto& [path, bytes] : before)
+            EXPECT_EQ(after[path], bytes) << path;
+        for (const auto& [path, bytes] : after)
+            EXPECT_TRUE(before.count(path)) << "written: " << path;
+    }
+}
+
+TEST(VelmoraCliSafety, RelativeFoldersAreTakenFromWhereTheCommandRuns) {
+    TempDir d;
+    d.write("R/m1/one.jpg", "1");
+    d.write("R/c1/m2/two.jpg", "2");
+    const std::string one = MapAt(d, "R/m1/one.map", "One", "one.jpg");
+    const std::string two = MapAt(d, "R/c1/m2/two.map", "Two", "two.jpg");
+    fs::create_directories(d.file("R/c1/c2"));
+    const auto oneBytes = ReadBytes(one), twoBytes = ReadBytes(two);
+    const auto cwd = fs::current_path();
+    fs::current_path(d.file("R/c1/c2"));
+    auto r = RunProgram("velmora-cli", {"copy", "functional", "--to", "../../dest", "../../m1", "../m2"});
+    fs::current_path(cwd);
+    const std::string root = fs::canonical(d.path()).string();
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.OutLines(), (Lines{root + "/R/dest/m1/one.map - ok", root + "/R/dest/c1/m2/two.map - ok",
+                                   "Maps proceeded: 2", "Files rewriten: 0"}));
+    EXPECT_EQ(TextLines(ReadBytes(d.file("R/dest/m1/one.map")))[2], root + "/R/m1/one.jpg");
+    EXPECT_EQ(ReadBytes(one), oneBytes);
+    EXPECT_EQ(ReadBytes(two), twoBytes);
+}
+
+TEST(VelmoraCliSafety, ListKeepsEveryMapOnOneLine) {
+    TempDir d;
+    d.write("c/a.jpg", "img");
+    MapAt(d, "c/line\nbreak.map", "Tab\there", "a.jpg");
+    auto r = RunProgram("velmora-cli", {"list", d.file("c")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    const auto lines = r.OutLines();
+    ASSERT_EQ(lines.size(), 2u) << r.Out;
+    EXPECT_NE(lines[1].find("line\\nbreak.map\tTab\\there\t"), std::string::npos) << lines[1];
+}
+
+// Two edits of the same maps at once: the second waits for the first, and both changes are in every map.
+TEST(VelmoraCliSafety, TwoEditsOfOneFolderAtOnceLoseNothing) {
+    TempDir d;
+    for (int i = 0; i < 100; ++i) {
+        d.write("c/" + std::to_string(i) + ".jpg", "img");
+        MapAt(d, "c/" + std::to_string(i) + ".map", "M.tif", std::to_string(i) + ".jpg");
+    }
+    ProgramResult a, b;
+    std::thread first([&] { a = RunProgram("velmora-cli", {"edit", "exclude-mm", d.file("c")}); });
+    std::thread second([&] { b = RunProgram("velmora-cli", {"remove-ext", d.file("c")}); });
+    first.join();
+    second.join();
+    EXPECT_EQ(a.ExitCode, 0) << a.Err;
+    EXPECT_EQ(b.ExitCode, 0) << b.Err;
+    for (int i = 0; i < 100; ++i) {
+        const auto lines = TextLines(ReadBytes(d.file("c/" + std::to_string(i) + ".map")));
+        EXPECT_EQ(lines.at(1), "M") << i;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "MM0,No"), lines.end()) << i;
+    }
+}
+
+// A rename of 1 000 maps killed at random moments: every map file left names an image that exists, no
+// map is lost, and a later run finishes the work.
+TEST(VelmoraCliSafety, KilledRenamesLeaveNoMapNamingAMissingImage) {
+    std::mt19937 random(12345);
+    constexpr int Maps = 1000;
+    int killedMidway = 0;
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TempDir d;
+        for (int i = 0; i < Maps; ++i) {
+            const std::string n = std::to_string(i);
+            d.write("c/img_" + n + ".png", "image " + n);
+            MapAt(d, "c/m_" + n + ".map", "Sheet_" + n, "img_" + n + ".png");
+        }
+        const std::string exe = std::string(VELMORA_BIN_DIR) + "/velmora-cli";
+        const std::string dir = d.file("c");
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (!::freopen("/dev/null", "w", stdout))
+                ::_exit(126);
+            ::execl(exe.c_str(), exe.c_str(), "rename", "--by-map-name", dir.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 700)(random)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        killedMidway += WIFSIGNALED(status) ? 1 : 0;
+
+        const auto check = [&] {
+            int missing = 0;
+            for (int i = 0; i < Maps; ++i) {
+                const std::string n = std::to_string(i);
+                bool found = false;
+                for (const std::string map : {d.file("c/m_" + n + ".map"), d.file("c/Sheet_" + n + ".map")}) {
+                    if (!fs::exists(map))
+                        continue;
+                    found = true;
+                    std::string image = TextLines(ReadBytes(map)).at(2);
+                    if (!image.starts_with("/"))
+                        image = d.file("c/" + image);
+                    missing += fs::exists(image) ? 0 : 1;
+                }
+                EXPECT_TRUE(found) << "map " << i << " is lost";
+            }
+            EXPECT_EQ(missing, 0) << "maps naming a missing image";
+        };
+        check();
+        if (run == 19) {
+            // The next run repairs what the killed one left and renames the rest.
+            auto rest = RunProgram("velmora-cli", {"rename", "--by-map-name", dir});
+            check();
+            for (int i = 0; i < Maps; ++i)
+                EXPECT_TRUE(fs::exists(d.file("c/Sheet_" + std::to_string(i) + ".map"))) << i << rest.Err;
+            std::size_t entries = 0;
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir))
+                ++entries;
+            EXPECT_EQ(entries, 2u * Maps) << "no old name or temporary file is left";
+        }
+    }
+    EXPECT_GT(killedMidway, 15);
+}
