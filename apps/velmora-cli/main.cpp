@@ -15,12 +15,10 @@ using velmora::cli::CliCommands;
 namespace {
 
 std::string CommandList() {
+    // Each command's usage on a line of its own, its summary indented below: usages are long.
     std::string text = "Commands:\n";
-    for (const auto& c : CliCommands()) {
-        char line[256];
-        std::snprintf(line, sizeof line, "  %-34s %s\n", c.Usage, c.Summary);
-        text += line;
-    }
+    for (const auto& c : CliCommands())
+        text += std::string("  ") + c.Usage + "\n      " + c.Summary + "\n";
     return text + "\n'velmora-cli COMMAND --help' describes a command.\n"
                   "Exit status: 0 done, 1 a map, file or folder failed or was refused (named on standard\n"
                   "error), 2 a wrong command line (nothing was done).\n";
