@@ -14,6 +14,7 @@
 #   MID_COUNT, MID_MIN_MIB, MID_MAX_MIB      1000 files of 1 to 8 MiB
 #   SMALL_COUNT, SMALL_MIN_KIB, SMALL_MAX_KIB  20000 files of 4 to 64 KiB
 #
+# "verify" is tolva-copy --verify: every copy read back past the cache and compared with its source.
 # Each run starts with empty destination and, when root, dropped caches. "tool" is the time of the
 # copy command, "durable" adds a sync afterwards, so it is the time until the data is on the disk.
 # Every copy is compared with its source byte for byte (diff -r) before its figures count.
@@ -99,6 +100,7 @@ measure() {
   t0=$(now_ns)
   case $tool in
     tolva) "$TOLVA_COPY" "$src" "$dst" >/dev/null ;;
+    verify) "$TOLVA_COPY" --verify "$src" "$dst" >/dev/null ;;
     cp) cp -a "$src" "$dst/" ;;
     rsync) rsync -a --whole-file "$src" "$dst/" ;;
     dd)
@@ -168,13 +170,18 @@ PY
 
 for set in $SETS; do
   case $set in
-    large) make_set large "$LARGE_COUNT" "$LARGE_MIB" "$LARGE_MIB" $((1 << 20)); tools=(tolva cp rsync dd) ;;
-    mid) make_set mid "$MID_COUNT" "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20)); tools=(tolva cp rsync) ;;
-    small) make_set small "$SMALL_COUNT" "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024; tools=(tolva cp rsync) ;;
+    large) make_set large "$LARGE_COUNT" "$LARGE_MIB" "$LARGE_MIB" $((1 << 20)); tools=(tolva verify cp rsync dd) ;;
+    mid) make_set mid "$MID_COUNT" "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20)); tools=(tolva verify cp rsync) ;;
+    small) make_set small "$SMALL_COUNT" "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024; tools=(tolva verify cp rsync) ;;
     *) echo "unknown set $set" >&2; exit 2 ;;
   esac
   for t in "${tools[@]}"; do measure "$set" "$t"; done
   report "$set" "$(set_bytes "$BENCH_DIR/src/$set")" "${tools[@]}"
   rename_cost "$set"
+  if [ -n "${durable_s[$set.verify]:-}" ] && [ -n "${durable_s[$set.tolva]:-}" ]; then
+    printf "  verification (--verify): %s s more, %s%% over tolva-copy's durable time\n" \
+      "$(awk -v v="${durable_s[$set.verify]}" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.3f", v - t }')" \
+      "$(awk -v v="${durable_s[$set.verify]}" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.1f", 100 * (v - t) / t }')"
+  fi
   rm -rf "$BENCH_DIR/dst"
 done

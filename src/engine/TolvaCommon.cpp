@@ -79,7 +79,7 @@ int CommitDestTemp(platform::TTempFile& temp, const std::string& fileName, FileT
         return platform::LastSystemError();
     if (const auto r = temp.TakeModeOf(fileName); !r.Ok())
         return r.Code;
-    if (const auto r = temp.Commit(fileName, true); !r.Ok())
+    if (const auto r = temp.Commit(fileName, true, flush); !r.Ok())
         return r.Code;
     return 0;
 }

@@ -150,7 +150,7 @@ SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, 
         return SysResult::FromErrno(err);
     // A destination that is the source itself was refused by validation; renaming over it would
     // still leave the source's content, so nothing is lost either way.
-    return temp.Commit(dest, true);
+    return temp.Commit(dest, true, false);
 }
 
 } // namespace platform
