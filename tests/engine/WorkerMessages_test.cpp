@@ -13,7 +13,8 @@ TEST(WorkerMessages, ErrorTextsAndParameterPacking) {
     EXPECT_EQ(WorkerErrorText(2), "Writen bytes count is not equal expected.");
     EXPECT_EQ(WorkerErrorText(6), "Could not create directory.");
     EXPECT_EQ(WorkerErrorText(0), "");
-    EXPECT_EQ(WorkerErrorText(7), "");
+    EXPECT_EQ(WorkerErrorText(7), "Copy differs from its source.");
+    EXPECT_EQ(WorkerErrorText(8), "");
 
     auto m = BytesWrittenMessage(0x1'2345'6789LL);
     EXPECT_EQ(m.WParam, 0x23456789u);
