@@ -145,9 +145,11 @@ echo "work folder: $BENCH_DIR ($(df -h --output=fstype,avail "$BENCH_DIR" | tail
 echo "(\"tolva speed x\": the tool's durable time over tolva-copy's; above 1 means tolva-copy is faster)"
 
 # rename_cost SET: what putting each file in place costs. tolva-copy writes every file under a
-# temporary name and renames it over its destination once complete, then flushes the folder entry;
-# here each file of the last copy gets exactly that step (one rename and one folder flush), and the
-# total is set against tolva-copy's durable time.
+# temporary name and renames it over its destination once complete (flushing the folder entry too
+# only in tasks that flush, which the planned block tasks do not; the small-files task flushes its
+# file systems once at its end); here each file of the last copy gets that rename, and the total is
+# set against tolva-copy's durable time. The same with a folder flush after each rename is printed
+# too, as the cost a flushing task pays.
 rename_cost() {
   local set=$1 dir="$BENCH_DIR/dst/$1"
   [ -d "$dir" ] && [ -n "${durable_s[$set.tolva]:-}" ] || return 0
@@ -160,12 +162,17 @@ fd = os.open(d, os.O_RDONLY | os.O_DIRECTORY)
 t0 = time.perf_counter()
 for i, n in enumerate(names):
     os.rename(os.path.join(d, n), os.path.join(d, ".velmora-%06d.tmp" % i))
+t1 = time.perf_counter()
+for i, n in enumerate(names):
+    os.rename(os.path.join(d, ".velmora-%06d.tmp" % i), os.path.join(d, n))
     os.fsync(fd)
-print("%.3f" % (time.perf_counter() - t0))
+print("%.3f %.3f" % (t1 - t0, time.perf_counter() - t1))
 PY
 )
-  printf "  rename into place: %s s for every file, %s%% of tolva-copy's durable time\n" "$secs" \
-    "$(awk -v r="$secs" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.1f", 100 * r / t }')"
+  local plain=${secs% *} flushed=${secs#* }
+  printf "  rename into place: %s s for every file, %s%% of tolva-copy's durable time (with a folder flush each: %s s, %s%%)\n" \
+    "$plain" "$(awk -v r="$plain" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.1f", 100 * r / t }')" \
+    "$flushed" "$(awk -v r="$flushed" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.1f", 100 * r / t }')"
 }
 
 for set in $SETS; do
