@@ -14,6 +14,7 @@
 #   MID_COUNT, MID_MIN_MIB, MID_MAX_MIB      1000 files of 1 to 8 MiB
 #   SMALL_COUNT, SMALL_MIN_KIB, SMALL_MAX_KIB  20000 files of 4 to 64 KiB
 #
+# "verify" is tolva-copy --verify: every copy read back past the cache and compared with its source.
 # Each run starts with empty destination and, when root, dropped caches. "tool" is the time of the
 # copy command, "durable" adds a sync afterwards, so it is the time until the data is on the disk.
 # Every copy is compared with its source byte for byte (diff -r) before its figures count.
@@ -99,6 +100,7 @@ measure() {
   t0=$(now_ns)
   case $tool in
     tolva) "$TOLVA_COPY" "$src" "$dst" >/dev/null ;;
+    verify) "$TOLVA_COPY" --verify "$src" "$dst" >/dev/null ;;
     cp) cp -a "$src" "$dst/" ;;
     rsync) rsync -a --whole-file "$src" "$dst/" ;;
     dd)
@@ -143,9 +145,11 @@ echo "work folder: $BENCH_DIR ($(df -h --output=fstype,avail "$BENCH_DIR" | tail
 echo "(\"tolva speed x\": the tool's durable time over tolva-copy's; above 1 means tolva-copy is faster)"
 
 # rename_cost SET: what putting each file in place costs. tolva-copy writes every file under a
-# temporary name and renames it over its destination once complete, then flushes the folder entry;
-# here each file of the last copy gets exactly that step (one rename and one folder flush), and the
-# total is set against tolva-copy's durable time.
+# temporary name and renames it over its destination once complete (flushing the folder entry too
+# only in tasks that flush, which the planned block tasks do not; the small-files task flushes its
+# file systems once at its end); here each file of the last copy gets that rename, and the total is
+# set against tolva-copy's durable time. The same with a folder flush after each rename is printed
+# too, as the cost a flushing task pays.
 rename_cost() {
   local set=$1 dir="$BENCH_DIR/dst/$1"
   [ -d "$dir" ] && [ -n "${durable_s[$set.tolva]:-}" ] || return 0
@@ -158,23 +162,33 @@ fd = os.open(d, os.O_RDONLY | os.O_DIRECTORY)
 t0 = time.perf_counter()
 for i, n in enumerate(names):
     os.rename(os.path.join(d, n), os.path.join(d, ".velmora-%06d.tmp" % i))
+t1 = time.perf_counter()
+for i, n in enumerate(names):
+    os.rename(os.path.join(d, ".velmora-%06d.tmp" % i), os.path.join(d, n))
     os.fsync(fd)
-print("%.3f" % (time.perf_counter() - t0))
+print("%.3f %.3f" % (t1 - t0, time.perf_counter() - t1))
 PY
 )
-  printf "  rename into place: %s s for every file, %s%% of tolva-copy's durable time\n" "$secs" \
-    "$(awk -v r="$secs" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.1f", 100 * r / t }')"
+  local plain=${secs% *} flushed=${secs#* }
+  printf "  rename into place: %s s for every file, %s%% of tolva-copy's durable time (with a folder flush each: %s s, %s%%)\n" \
+    "$plain" "$(awk -v r="$plain" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.1f", 100 * r / t }')" \
+    "$flushed" "$(awk -v r="$flushed" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.1f", 100 * r / t }')"
 }
 
 for set in $SETS; do
   case $set in
-    large) make_set large "$LARGE_COUNT" "$LARGE_MIB" "$LARGE_MIB" $((1 << 20)); tools=(tolva cp rsync dd) ;;
-    mid) make_set mid "$MID_COUNT" "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20)); tools=(tolva cp rsync) ;;
-    small) make_set small "$SMALL_COUNT" "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024; tools=(tolva cp rsync) ;;
+    large) make_set large "$LARGE_COUNT" "$LARGE_MIB" "$LARGE_MIB" $((1 << 20)); tools=(tolva verify cp rsync dd) ;;
+    mid) make_set mid "$MID_COUNT" "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20)); tools=(tolva verify cp rsync) ;;
+    small) make_set small "$SMALL_COUNT" "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024; tools=(tolva verify cp rsync) ;;
     *) echo "unknown set $set" >&2; exit 2 ;;
   esac
   for t in "${tools[@]}"; do measure "$set" "$t"; done
   report "$set" "$(set_bytes "$BENCH_DIR/src/$set")" "${tools[@]}"
   rename_cost "$set"
+  if [ -n "${durable_s[$set.verify]:-}" ] && [ -n "${durable_s[$set.tolva]:-}" ]; then
+    printf "  verification (--verify): %s s more, %s%% over tolva-copy's durable time\n" \
+      "$(awk -v v="${durable_s[$set.verify]}" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.3f", v - t }')" \
+      "$(awk -v v="${durable_s[$set.verify]}" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.1f", 100 * (v - t) / t }')"
+  fi
   rm -rf "$BENCH_DIR/dst"
 done

@@ -15,13 +15,23 @@ FileHandle OpenSourceFile(const std::string& fileName, uint32_t flags) {
     return platform::OpenForReading(fileName, (flags & kFileFlagNoBuffering) != 0);
 }
 
-FileHandle CreateDestFile(const std::string& fileName, uint32_t flags, int64_t preSize) {
-    const std::string dir = platform::PathDir(fileName);
+namespace {
+
+// Makes the folder of a destination with every missing parent: 0, or the system's error code.
+int MakeDestFolder(const std::string& dir) {
     if (!dir.empty() && !(mapfiles::ShellPathExists(dir) && mapfiles::ShellPathIsDir(dir))) {
-        if (!platform::MakeDirs(dir)) {
-            EngineLastError = platform::LastSystemError();
-            return kInvalidFile;
-        }
+        if (!platform::MakeDirs(dir))
+            return platform::LastSystemError();
+    }
+    return 0;
+}
+
+} // namespace
+
+FileHandle CreateDestFile(const std::string& fileName, uint32_t flags, int64_t preSize) {
+    if (const int error = MakeDestFolder(platform::PathDir(fileName)); error != 0) {
+        EngineLastError = error;
+        return kInvalidFile;
     }
     FileHandle h = platform::CreateForWriting(fileName, (flags & kFileFlagNoBuffering) != 0);
     if (h != kInvalidFile && preSize > 0)
@@ -50,10 +60,8 @@ bool FinishFile(FileHandle h, const std::string& fileName, FileTime lastWrite, i
 int CreateDestTemp(const std::string& fileName, uint32_t flags, int64_t preSize, bool cleanFolder,
                    platform::TTempFile& temp) {
     const std::string dir = platform::PathDir(fileName);
-    if (!dir.empty() && !(mapfiles::ShellPathExists(dir) && mapfiles::ShellPathIsDir(dir))) {
-        if (!platform::MakeDirs(dir))
-            return platform::LastSystemError();
-    }
+    if (const int error = MakeDestFolder(dir); error != 0)
+        return error;
     if (cleanFolder) {
         std::vector<std::string> removed;
         platform::RemoveStaleTempFiles(dir, removed);
@@ -79,7 +87,7 @@ int CommitDestTemp(platform::TTempFile& temp, const std::string& fileName, FileT
         return platform::LastSystemError();
     if (const auto r = temp.TakeModeOf(fileName); !r.Ok())
         return r.Code;
-    if (const auto r = temp.Commit(fileName, true); !r.Ok())
+    if (const auto r = temp.Commit(fileName, true, flush); !r.Ok())
         return r.Code;
     return 0;
 }

@@ -49,9 +49,9 @@ int CreateDestTemp(const std::string& fileName, uint32_t flags, int64_t preSize,
                    platform::TTempFile& temp);
 
 /// Completes a destination written into temp: cuts the sector padding off, gives it the source's
-/// last-write time and the mode of the file it replaces (or a new file's), flushes it to the disk
-/// when flush is set, and renames it over fileName. 0, or the system's error code; temp is then
-/// left for the caller to discard.
+/// last-write time and the mode of the file it replaces (or a new file's), flushes it (and after the
+/// rename its folder entry) to the disk when flush is set, and renames it over fileName. 0, or the system's
+/// error code; temp is then left for the caller to discard.
 int CommitDestTemp(platform::TTempFile& temp, const std::string& fileName, FileTime lastWrite, int64_t size,
                    bool flush);
 

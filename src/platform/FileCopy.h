@@ -28,6 +28,7 @@ SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest
 /// it was. The copy keeps the source's permission bits and last-write time. With expectedSize of 0
 /// or more, a source that no longer holds exactly that many bytes (it shrank or grew since it was
 /// measured) fails the copy with EIO, because the copy would not be the file that was planned.
+/// Nothing is flushed: a caller that needs the copy durable flushes its file system afterwards.
 SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize = -1);
 
 } // namespace platform

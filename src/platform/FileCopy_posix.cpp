@@ -77,18 +77,40 @@ int CopyBytes(int in, int out, const CopyProgress& progress, int64_t* total = nu
     }
 }
 
+// Checks the open source (from OpenSourceFd, -1 when that failed) is a regular file and takes its facts; 0 or
+// the error.
+int CheckRegularSource(const Fd& in, struct stat& st) {
+    if (in.get() < 0)
+        return errno;
+    if (::fstat(in.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return 0;
+}
+
+// Opened without blocking, so that a FIFO is refused at once instead of waiting for a writer that
+// may never come.
+int OpenSourceFd(const std::string& source) {
+    return ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
+// Gives a copy its source's permission bits and last-write time; 0 or the error.
+int TakeModeAndTime(int out, const struct stat& st) {
+    if (::fchmod(out, st.st_mode & 07777) != 0)
+        return errno;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    return ::futimens(out, times) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest,
                               const CopyProgress& progress) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
-        return SysResult::FromErrno(errno);
+    Fd in(OpenSourceFd(source));
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0)
-        return SysResult::FromErrno(errno);
-    if (!S_ISREG(st.st_mode))
-        return SysResult::FromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (const int e = CheckRegularSource(in, st); e != 0)
+        return SysResult::FromErrno(e);
 
     // Opened without truncating first: a destination that is the source itself must be refused before a
     // single byte of it is lost.
@@ -106,13 +128,8 @@ SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest
         return SysResult::FromErrno(errno);
 
     int err = CopyBytes(in.get(), out.get(), progress);
-    if (err == 0 && ::fchmod(out.get(), st.st_mode & 07777) != 0)
-        err = errno;
-    if (err == 0) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-        if (::futimens(out.get(), times) != 0)
-            err = errno;
-    }
+    if (err == 0)
+        err = TakeModeAndTime(out.get(), st);
     if (int closeErr = out.closeNow(); err == 0)
         err = closeErr;
     if (err != 0) {
@@ -123,14 +140,10 @@ SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest
 }
 
 SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.get() < 0)
-        return SysResult::FromErrno(errno);
+    Fd in(OpenSourceFd(source));
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0)
-        return SysResult::FromErrno(errno);
-    if (!S_ISREG(st.st_mode))
-        return SysResult::FromErrno(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (const int e = CheckRegularSource(in, st); e != 0)
+        return SysResult::FromErrno(e);
 
     TTempFile temp;
     if (SysResult r = TTempFile::Create(PathDir(dest), temp); !r.Ok())
@@ -139,18 +152,13 @@ SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, 
     int err = CopyBytes(in.get(), temp.Fd(), {}, &copied);
     if (err == 0 && expectedSize >= 0 && copied != expectedSize)
         err = EIO;
-    if (err == 0 && ::fchmod(temp.Fd(), st.st_mode & 07777) != 0)
-        err = errno;
-    if (err == 0) {
-        const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-        if (::futimens(temp.Fd(), times) != 0)
-            err = errno;
-    }
+    if (err == 0)
+        err = TakeModeAndTime(temp.Fd(), st);
     if (err != 0)
         return SysResult::FromErrno(err);
     // A destination that is the source itself was refused by validation; renaming over it would
     // still leave the source's content, so nothing is lost either way.
-    return temp.Commit(dest, true);
+    return temp.Commit(dest, true, false);
 }
 
 } // namespace platform

@@ -41,8 +41,10 @@ public:
 
     /// Gives the file its final name. With replace, an existing file of that name is replaced in
     /// one step; without, an existing file makes it fail with EEXIST and stay untouched. The caller
-    /// flushes the data first where it must be durable; the folder entry is flushed here.
-    SysResult Commit(const std::string& finalPath, bool replace);
+    /// flushes the data first where it must be durable; the folder entry is flushed here unless
+    /// flushFolder is false (a caller that flushes the whole file system afterwards, where one flush
+    /// of the folder per file would cost more than the copy of a small file).
+    SysResult Commit(const std::string& finalPath, bool replace, bool flushFolder = true);
 
     /// Gives the file the permission bits of the file at finalPath, or where there is none those
     /// that a newly created file gets (0666 less the process's umask), so that a replaced file

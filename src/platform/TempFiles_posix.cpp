@@ -108,7 +108,7 @@ SysResult TTempFile::TakeModeOf(const std::string& finalPath) {
     return ::fchmod(fd_, mode) == 0 ? SysResult::Success() : SysResult::FromErrno(errno);
 }
 
-SysResult TTempFile::Commit(const std::string& finalPath, bool replace) {
+SysResult TTempFile::Commit(const std::string& finalPath, bool replace, bool flushFolder) {
     if (fd_ < 0)
         return SysResult::FromErrno(EBADF);
     int rc = replace ? ::rename(path_.c_str(), finalPath.c_str())
@@ -124,7 +124,8 @@ SysResult TTempFile::Commit(const std::string& finalPath, bool replace) {
     int closeError = ::close(fd_) == 0 ? 0 : errno;
     fd_ = -1;
     path_.clear();
-    SyncDir(PathDir(finalPath));
+    if (flushFolder)
+        SyncDir(PathDir(finalPath));
     return closeError ? SysResult::FromErrno(closeError) : SysResult::Success();
 }
 

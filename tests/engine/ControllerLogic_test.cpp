@@ -41,6 +41,17 @@ struct Events {
     int clicks = 0;
 };
 
+// A block panel over scripted copiers, started on its task.
+struct StartedBlockPanel {
+    explicit StartedBlockPanel(const TFileCopyTask& task) {
+        logic.SetTask(task);
+        logic.Start();
+    }
+    ScriptedCopiers copiers;
+    TThreadControllerLogic logic{copiers};
+    Events ev{logic};
+};
+
 // The positions a bar took, one entry per change.
 struct BarTrace {
     std::vector<int> positions;
@@ -603,11 +614,8 @@ TEST(ThreadControllerLogic, EveryOrderOfLastReportsEndsTheTaskOnce) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedCopiers copiers;
-        TThreadControllerLogic logic(copiers);
-        Events ev(logic);
-        logic.SetTask(MakeTask({100, 200}, c.mode));
-        logic.Start();
+        StartedBlockPanel panel(MakeTask({100, 200}, c.mode));
+        auto& [copiers, logic, ev] = panel;
         for (size_t i = 0; i < c.steps.size(); ++i) {
             EXPECT_EQ(ev.ends, 0) << "before step " << i;
             switch (c.steps[i]) {
@@ -660,11 +668,8 @@ TEST(ThreadControllerLogic, EveryOrderOfLastReportsEndsTheTaskOnce) {
 TEST(ThreadControllerLogic, AFailureAfterTheOtherThreadEndedLogsItsCause) {
     for (int32_t mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        ScriptedCopiers copiers;
-        TThreadControllerLogic logic(copiers);
-        Events ev(logic);
-        logic.SetTask(MakeTask({100, 200}, mode));
-        logic.Start();
+        StartedBlockPanel panel(MakeTask({100, 200}, mode));
+        auto& [copiers, logic, ev] = panel;
         if (mode == 1)
             Deliver(logic, TM_READER_DONE);
         copiers.data->lastError = ENOSPC;

@@ -54,8 +54,22 @@ protected:
         return std::make_unique<TThreadControllerLogic>(EngineCopiers());
     }
 
+    /// A panel started on the task, its log lines and task ends recorded.
+    std::unique_ptr<TControllerLogic> Started(Kind kind, const TFileCopyTask& task) {
+        auto panel = Panel(kind);
+        log_.clear();
+        ends_ = 0;
+        panel->OnLogMessage = [this](const std::string& s) { log_.push_back(s); };
+        panel->OnTaskEnd = [this] { ++ends_; };
+        panel->SetTask(task);
+        panel->Start();
+        return panel;
+    }
+
     testsupport::TempDir dir_;
     int32_t savedSector_ = 0;
+    std::vector<std::string> log_;
+    int ends_ = 0;
 };
 
 } // namespace
@@ -177,19 +191,13 @@ TEST_F(PanelCopiesTest, AWriterThatCannotCreateItsDestinationEndsTheTask) {
             dir_.write("blocked", "x");
             for (auto& r : task.FileList)
                 r.Dest = dir_.file("blocked/sub/" + platform::PathName(r.Dest));
-            auto panel = Panel(kind);
-            std::vector<std::string> log;
-            int ends = 0;
-            panel->OnLogMessage = [&](const std::string& s) { log.push_back(s); };
-            panel->OnTaskEnd = [&] { ++ends; };
-            panel->SetTask(task);
-            panel->Start();
+            auto panel = Started(kind, task);
             ASSERT_TRUE(testsupport::PumpUntil(
                 *panel, [&] { return panel->TaskEnded(); }, 10000))
                 << "run " << run;
-            EXPECT_EQ(ends, 1);
+            EXPECT_EQ(ends_, 1);
             EXPECT_EQ(panel->GetState(), psFinished);
-            EXPECT_NE(std::find(log.begin(), log.end(), "Could not create file for writing."), log.end());
+            EXPECT_NE(std::find(log_.begin(), log_.end(), "Could not create file for writing."), log_.end());
         }
     }
 }
@@ -199,14 +207,10 @@ TEST_F(PanelCopiesTest, EmptyFilesAreCopiedWithoutALogLine) {
     for (Kind kind : {Kind::Single, Kind::M, Kind::M2}) {
         SCOPED_TRACE(coptest::KindName(kind));
         auto task = Task(kind, {0, S + 1, 0});
-        auto panel = Panel(kind);
-        std::vector<std::string> log;
-        panel->OnLogMessage = [&](const std::string& s) { log.push_back(s); };
-        panel->SetTask(task);
-        panel->Start();
+        auto panel = Started(kind, task);
         ASSERT_TRUE(testsupport::PumpUntil(
             *panel, [&] { return panel->TaskEnded(); }, 20000));
-        EXPECT_TRUE(log.empty()) << log.front();
+        EXPECT_TRUE(log_.empty()) << log_.front();
         EXPECT_EQ(static_cast<TThreadControllerLogic*>(panel.get())->View().btnCancel.Caption, "Close");
         panel.reset();
         for (const auto& r : task.FileList)

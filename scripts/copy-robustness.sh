@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Runs tolva-copy through the cases that used to hang or leave an impostor behind, many times each,
+# and prints how each run ended:
+#   - every copier into a read-only destination (a read-only ext4 loop mount: root ignores mode bits);
+#   - SIGTERM while a large file is being written;
+#   - SIGINT aimed at the end of a copy, so that it meets the last block.
+# A run counts as right when it ended before its deadline with the expected exit code and no file
+# under a final name differs from its source (a destination is either the old file, or absent, or a
+# whole copy), and no temporary file is left.
+#
+#   scripts/copy-robustness.sh            20 runs per case
+#   RUNS=5 scripts/copy-robustness.sh
+# Needs root (loop mount). TOLVA_COPY names the program (default build/bin/tolva-copy).
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+TOLVA_COPY=${TOLVA_COPY:-$repo/build/bin/tolva-copy}
+RUNS=${RUNS:-20}
+DEADLINE=${DEADLINE:-30}
+
+[ -x "$TOLVA_COPY" ] || { echo "tolva-copy not found at $TOLVA_COPY" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "needs root for the read-only loop mount" >&2; exit 2; }
+
+work=$(mktemp -d /var/tmp/tolva-robust.XXXXXX)
+ro="$work/ro"
+cleanup() {
+  mountpoint -q "$ro" && umount "$ro"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The engine's settings of its own: none, so it runs on its defaults.
+export VELMORA_CONFIG_DIR="$work/config"
+mkdir -p "$VELMORA_CONFIG_DIR" "$work/src" "$ro"
+
+truncate -s 64M "$work/ro.img"
+mkfs.ext4 -q -F "$work/ro.img" >/dev/null 2>&1
+mount -o loop "$work/ro.img" "$ro"
+echo "old destination" >"$ro/big.bin"
+umount "$ro"
+mount -o loop,ro "$work/ro.img" "$ro"
+
+head -c $((24 << 20)) /dev/urandom >"$work/src/big.bin"
+truncate -s 2G "$work/src/huge.bin" # sparse: reads fast, takes seconds to write
+
+# run_case NAME EXPECTED_CODE -- COMMAND...: runs the command under the deadline; prints nothing.
+# Sets $code (124 or 137 when the deadline struck).
+run() {
+  timeout -s KILL "$DEADLINE" "$@" >/dev/null 2>&1
+  code=$?
+}
+
+# A destination under its final name is right when it is absent, the old file, or the source whole.
+dest_right() {
+  local dest=$1 source=$2 old=$3
+  [ ! -e "$dest" ] && return 0
+  [ -n "$old" ] && [ "$(cat "$dest")" = "$old" ] && return 0
+  cmp -s "$dest" "$source"
+}
+
+no_temp_left() { ! ls -A "$1" 2>/dev/null | grep -q '^\.velmora-.*\.tmp$'; }
+
+report() { printf "%-44s %3d of %3d right%s\n" "$1" "$2" "$3" "${4:+  ($4)}"; }
+
+# 1. Every copier into a read-only destination: fails (exit 1), never hangs, the old file stays.
+for mode in single m m2 small; do
+  right=0 hung=0
+  for _ in $(seq "$RUNS"); do
+    run "$TOLVA_COPY" --mode "$mode" "$work/src/big.bin" "$ro"
+    [ $code -eq 137 ] && hung=$((hung + 1))
+    if [ $code -eq 1 ] && dest_right "$ro/big.bin" "$work/src/big.bin" "old destination"; then
+      right=$((right + 1))
+    fi
+  done
+  report "read-only destination, --mode $mode" $right "$RUNS" "hung $hung"
+done
+
+# 2. SIGTERM while the large file is written: cancelled (exit 130), the old file stays, no leftover.
+right=0 hung=0
+out="$work/out-term"
+for i in $(seq "$RUNS"); do
+  modes=(single m m2)
+  mode=${modes[$((i % 3))]}
+  rm -rf "$out" && mkdir -p "$out" && echo "old huge" >"$out/huge.bin"
+  timeout -s KILL "$DEADLINE" "$TOLVA_COPY" --mode "$mode" "$work/src/huge.bin" "$out" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 400); do
+    ls -A "$out" | grep -q '^\.velmora-' && break
+    sleep 0.01
+  done
+  sleep 0.1
+  pkill -TERM -P "$pid" -x tolva-copy 2>/dev/null || true
+  wait "$pid"
+  code=$?
+  [ $code -eq 137 ] && hung=$((hung + 1))
+  if [ $code -eq 130 ] && dest_right "$out/huge.bin" "$work/src/huge.bin" "old huge" && no_temp_left "$out"; then
+    right=$((right + 1))
+  fi
+done
+report "SIGTERM mid-copy (single, m, m2 in turn)" $right "$RUNS" "hung $hung"
+
+# 3. SIGINT aimed at the copy's end: each run either completes (exit 0, a whole copy) or is
+# cancelled (exit 130, no copy); never a hang, never a partial file.
+out="$work/out-int"
+rm -rf "$out" && mkdir -p "$out"
+t0=$(date +%s%N)
+"$TOLVA_COPY" --mode m "$work/src/big.bin" "$out" >/dev/null 2>&1
+span=$((($(date +%s%N) - t0) / 1000)) # microseconds of a whole copy
+right=0 hung=0 completed=0 cancelled=0
+for i in $(seq "$RUNS"); do
+  modes=(m m2 single)
+  mode=${modes[$((i % 3))]}
+  rm -rf "$out" && mkdir -p "$out"
+  timeout -s KILL "$DEADLINE" "$TOLVA_COPY" --mode "$mode" "$work/src/big.bin" "$out" >/dev/null 2>&1 &
+  pid=$!
+  # From 30 % to 110 % of a whole copy's time (start-up included): the copy's second half, its last
+  # block, its rename and its end.
+  delay=$((span * (30 + (i * 80 / RUNS)) / 100))
+  sleep "$(awk -v us="$delay" 'BEGIN { printf "%.6f", us / 1e6 }')"
+  pkill -INT -P "$pid" -x tolva-copy 2>/dev/null || true
+  wait "$pid"
+  code=$?
+  [ $code -eq 137 ] && hung=$((hung + 1))
+  [ $code -eq 0 ] && completed=$((completed + 1))
+  [ $code -eq 130 ] && cancelled=$((cancelled + 1))
+  if { [ $code -eq 0 ] && cmp -s "$out/big.bin" "$work/src/big.bin"; } ||
+     { [ $code -eq 130 ] && dest_right "$out/big.bin" "$work/src/big.bin" ""; }; then
+    no_temp_left "$out" && right=$((right + 1))
+  fi
+done
+report "SIGINT at the copy's end (m, m2, single)" $right "$RUNS" \
+  "completed $completed, cancelled $cancelled, hung $hung"
