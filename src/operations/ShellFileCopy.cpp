@@ -1,6 +1,6 @@
 #include "operations/ShellFileCopy.h"
 
-#include "platform/FileSave.h"
+#include "platform/FileCopy.h"
 #include "platform/Files.h"
 
 #include <cerrno>
@@ -77,10 +77,11 @@ void TShellFileCopy::Run() {
         if (!folder.empty())
             std::filesystem::create_directories(folder, ec);
         const int64_t before = bytesDone_.load();
-        platform::SysResult r = platform::CopyFileReplacing(sources_[i], targets_[i], [&](int64_t copied) {
+        const auto progress = [&](int64_t copied) {
             bytesDone_.store(before + copied);
             return !cancel_.load();
-        });
+        };
+        platform::SysResult r = platform::CopyFileIntoPlace(sources_[i], targets_[i], -1, progress, true);
         if (!r.Ok()) {
             ok = false;
             if (r.Code != ECANCELED) {

@@ -24,11 +24,14 @@ SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest
                               const CopyProgress& progress = {});
 
 /// Copies source to dest as CopyFileKeepingTime does, but into a temporary file beside dest that is
-/// renamed over dest only once complete: a copy that fails, is stopped or is killed leaves dest as
-/// it was. The copy keeps the source's permission bits and last-write time. With expectedSize of 0
-/// or more, a source that no longer holds exactly that many bytes (it shrank or grew since it was
-/// measured) fails the copy with EIO, because the copy would not be the file that was planned.
-/// Nothing is flushed: a caller that needs the copy durable flushes its file system afterwards.
-SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize = -1);
+/// renamed over dest only once complete: a copy that fails, is stopped through progress (ECANCELED) or
+/// is killed leaves dest as it was, and a link at dest is replaced, never written through. The copy
+/// keeps the source's permission bits and last-write time. With expectedSize of 0 or more, a source
+/// that no longer holds exactly that many bytes (it shrank or grew since it was measured) fails the
+/// copy with EIO, because the copy would not be the file that was planned. With durable, the file and
+/// its folder are flushed before the call returns; without, the caller flushes them later (a flusher
+/// that flushes a whole task at once).
+SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize = -1,
+                            const CopyProgress& progress = {}, bool durable = false);
 
 } // namespace platform

@@ -139,7 +139,8 @@ SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest
     return SysResult::Success();
 }
 
-SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize) {
+SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize,
+                            const CopyProgress& progress, bool durable) {
     Fd in(OpenSourceFd(source));
     struct stat st {};
     if (const int e = CheckRegularSource(in, st); e != 0)
@@ -149,16 +150,18 @@ SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, 
     if (SysResult r = TTempFile::Create(PathDir(dest), temp); !r.Ok())
         return r;
     int64_t copied = 0;
-    int err = CopyBytes(in.get(), temp.Fd(), {}, &copied);
+    int err = CopyBytes(in.get(), temp.Fd(), progress, &copied);
     if (err == 0 && expectedSize >= 0 && copied != expectedSize)
         err = EIO;
     if (err == 0)
         err = TakeModeAndTime(temp.Fd(), st);
+    if (err == 0 && durable && ::fsync(temp.Fd()) != 0)
+        err = errno;
     if (err != 0)
         return SysResult::FromErrno(err);
-    // A destination that is the source itself was refused by validation; renaming over it would
-    // still leave the source's content, so nothing is lost either way.
-    return temp.Commit(dest, true, false);
+    // A destination that is the source itself loses nothing: the rename puts a whole copy of the
+    // source's content in its place.
+    return temp.Commit(dest, true, durable);
 }
 
 } // namespace platform

@@ -36,12 +36,6 @@ SysResult SaveFileInPlace(const std::string& path, std::string_view bytes,
 /// written through. A regular file replaced keeps its permission bits; a new one gets 0666 less the umask.
 SysResult WriteFileReplacing(const std::string& path, std::string_view bytes);
 
-/// CopyFileKeepingTime into a temporary file beside dest, flushed and renamed over dest once complete, so
-/// that a stopped, failed or killed copy never leaves a cut file under dest's name; a link at dest is
-/// replaced, never written through.
-SysResult CopyFileReplacing(const std::string& source, const std::string& dest,
-                            const CopyProgress& progress = {});
-
 /// Whether SaveFileInPlace would accept the file at path as it is now: the same refusals, nothing written.
 SysResult CheckRewritable(const std::string& path);
 

@@ -191,18 +191,6 @@ SysResult WriteFileReplacing(const std::string& path, std::string_view bytes) {
     return tmp.Commit(path, true);
 }
 
-SysResult CopyFileReplacing(const std::string& source, const std::string& dest,
-                            const CopyProgress& progress) {
-    TTempFile tmp;
-    if (SysResult r = TTempFile::Create(PathDir(dest), tmp); !r.Ok())
-        return r;
-    if (SysResult r = CopyFileKeepingTime(source, tmp.Path(), progress); !r.Ok())
-        return r;
-    if (::fsync(tmp.Fd()) != 0)
-        return SysResult::FromErrno(errno);
-    return tmp.Commit(dest, true);
-}
-
 SysResult WriteTempLike(const std::string& dir, std::string_view bytes, const std::string& like,
                         TTempFile& tmp) {
     struct stat st;

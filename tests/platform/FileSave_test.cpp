@@ -1,3 +1,4 @@
+#include "platform/FileCopy.h"
 #include "platform/FileSave.h"
 #include "platform/FolderLock.h"
 #include "platform/TempFiles.h"
@@ -201,15 +202,15 @@ TEST(FileSave, LongestNamesTheFileSystemAllowsCanBeWritten) {
     EXPECT_EQ(ReadBytes(path), "edit");
 }
 
-TEST(CopyFileReplacing, AStoppedCopyLeavesNoCutFileUnderTheName) {
+TEST(CopyFileIntoPlace, AStoppedCopyLeavesNoCutFileUnderTheName) {
     TempDir tmp;
     const std::string source = tmp.write("src.jpg", std::string(20 << 20, 's'));
     const std::string dest = tmp.write("dst/img.jpg", "the old image");
-    platform::SysResult r = platform::CopyFileReplacing(source, dest, [](int64_t) { return false; });
+    platform::SysResult r = platform::CopyFileIntoPlace(source, dest, -1, [](int64_t) { return false; }, true);
     EXPECT_EQ(r.Code, ECANCELED);
     EXPECT_EQ(ReadBytes(dest), "the old image");
     EXPECT_EQ(CountEntries(tmp.file("dst")), 1u);
-    ASSERT_TRUE(platform::CopyFileReplacing(source, dest).Ok());
+    ASSERT_TRUE(platform::CopyFileIntoPlace(source, dest, -1, {}, true).Ok());
     EXPECT_EQ(fs::file_size(dest), fs::file_size(source));
 }
 
