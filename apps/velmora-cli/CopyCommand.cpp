@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -113,6 +114,8 @@ int RunCopy(const std::vector<std::string>& args) {
                     " (see velmora-cli copy --help)");
         return ExitUsage;
     }
+    // A folder made here for a copy that is then refused goes again, so that a refusal leaves nothing.
+    const bool destMade = needsDest && !platform::IsDirectory(dest);
     if (needsDest && !MakeFolders(dest)) {
         ReportError(dest + ": the folder cannot be made");
         return ExitFailed;
@@ -150,7 +153,12 @@ int RunCopy(const std::vector<std::string>& args) {
         done = copied;
     }
     // With no map found there is nothing to refuse.
-    return loaded.AnyFailed || host.AnyFailed() || (!done && !rows.empty()) ? ExitFailed : ExitOk;
+    const int exit = loaded.AnyFailed || host.AnyFailed() || (!done && !rows.empty()) ? ExitFailed : ExitOk;
+    if (exit != ExitOk && destMade) {
+        std::error_code ec;
+        std::filesystem::remove(dest, ec); // only an empty folder goes
+    }
+    return exit;
 }
 
 } // namespace velmora::cli

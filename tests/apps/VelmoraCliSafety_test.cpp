@@ -33,6 +33,8 @@ std::map<std::string, std::string> Snapshot(const std::string& dir) {
             files[e.path().string()] = "-> " + fs::read_symlink(e.path()).string();
         else if (e.is_regular_file())
             files[e.path().string()] = ReadBytes(e.path().string());
+        else if (e.is_directory())
+            files[e.path().string()] = "(folder)";
     }
     return files;
 }
@@ -193,7 +195,7 @@ TEST(VelmoraCliRefusals, EveryCommandThatRefusesExitsOneNamingTheMap) {
         EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
         if (!c.named.empty())
             EXPECT_NE(r.Err.find(at(c.named)), std::string::npos) << r.Err;
-        // Nothing that was there changed; a refused copy may have made its empty destination folder.
+        // Nothing that was there changed, and nothing new is there: not even the destination folder.
         auto after = Snapshot(d.str());
         for (const auto& [path, bytes] : before)
             EXPECT_EQ(after[path], bytes) << path;
