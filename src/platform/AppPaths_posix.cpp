@@ -1,8 +1,8 @@
 #include "platform/AppPaths.h"
 
 #include "platform/Files.h"
+#include "platform/RawFile.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <limits.h>
 #include <sys/stat.h>
@@ -17,19 +17,6 @@ std::string UserConfigDir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/.config/velmora";
     return {};
-}
-
-/// Makes dir and its missing parents; true when dir itself was made now.
-bool MakeDir(const std::string& dir) {
-    if (::mkdir(dir.c_str(), 0700) == 0)
-        return true;
-    if (errno != ENOENT)
-        return false;
-    auto slash = dir.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return false;
-    MakeDir(dir.substr(0, slash));
-    return ::mkdir(dir.c_str(), 0700) == 0;
 }
 
 void CarryOverOldSettings(const std::string& old, const std::string& dir) {
@@ -69,8 +56,10 @@ std::string SettingsDirOf(const std::string& programDir) {
     std::string dir = UserConfigDir();
     if (dir.empty()) // no home at all: the working folder rather than the program's
         return ".";
-    if (!IsDirectory(dir) && MakeDir(dir))
+    if (!IsDirectory(dir) && MakeDirs(dir)) {
+        ::chmod(dir.c_str(), 0700); // as the XDG rules ask of a folder they make
         CarryOverOldSettings(programDir, dir);
+    }
     return dir;
 }
 

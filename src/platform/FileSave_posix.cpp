@@ -1,7 +1,7 @@
 #include "platform/FileSave.h"
 
 #include "platform/TempFiles.h"
-#include "platform/Umask_posix_p.h"
+#include "platform/PosixFiles_p.h"
 #include "platform/UniqueFd_posix_p.h"
 
 #include <cerrno>

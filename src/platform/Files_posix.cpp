@@ -1,5 +1,5 @@
 #include "platform/Files.h"
-#include "platform/Umask_posix_p.h"
+#include "platform/PosixFiles_p.h"
 #include "platform/UniqueFd_posix_p.h"
 
 #include <cerrno>
@@ -78,6 +78,14 @@ mode_t CurrentUmask() {
     mode_t old = ::umask(022);
     ::umask(old);
     return old;
+}
+
+void SyncFolder(const std::string& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace detail
@@ -282,12 +290,7 @@ SysResult WriteFileAtomic(const std::string& path, std::string_view bytes) {
         return fail(WithContext(errno, "rename"));
 
     // Make the rename itself durable; a failure here no longer endangers the data.
-    std::string dir = PathDir(target);
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    detail::SyncFolder(PathDir(target));
     return SysResult::Success();
 }
 

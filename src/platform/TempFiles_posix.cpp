@@ -1,10 +1,11 @@
 #include "platform/TempFiles.h"
 
+#include "platform/PosixFiles_p.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,31 +15,6 @@ namespace {
 
 constexpr std::string_view kPrefix = ".velmora-";
 constexpr std::string_view kSuffix = ".tmp";
-
-void SyncDir(const std::string& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// The umask, read without changing it (umask(2) would, for every thread at once).
-mode_t CurrentUmask() {
-    static const mode_t mask = [] {
-        std::ifstream status("/proc/self/status");
-        std::string key;
-        while (status >> key) {
-            if (key == "Umask:") {
-                std::string value;
-                status >> value;
-                return static_cast<mode_t>(std::stoul(value, nullptr, 8));
-            }
-        }
-        return static_cast<mode_t>(022);
-    }();
-    return mask;
-}
 
 } // namespace
 
@@ -104,7 +80,8 @@ SysResult TTempFile::TakeModeOf(const std::string& finalPath) {
     if (fd_ < 0)
         return SysResult::FromErrno(EBADF);
     struct stat st {};
-    const mode_t mode = ::stat(finalPath.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666 & ~CurrentUmask();
+    const mode_t mode =
+        ::stat(finalPath.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666 & ~detail::CurrentUmask();
     return ::fchmod(fd_, mode) == 0 ? SysResult::Success() : SysResult::FromErrno(errno);
 }
 
@@ -125,7 +102,7 @@ SysResult TTempFile::Commit(const std::string& finalPath, bool replace, bool flu
     fd_ = -1;
     path_.clear();
     if (flushFolder)
-        SyncDir(PathDir(finalPath));
+        detail::SyncFolder(PathDir(finalPath));
     return closeError ? SysResult::FromErrno(closeError) : SysResult::Success();
 }
 

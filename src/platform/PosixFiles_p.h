@@ -1,0 +1,17 @@
+#pragma once
+
+// Small helpers shared by the POSIX platform files. Private to them.
+
+#include <string>
+#include <sys/types.h>
+
+namespace platform::detail {
+
+/// The umask, read without changing it where the system allows that.
+mode_t CurrentUmask();
+
+/// Flushes a folder's entries to disk, so that a rename or a new name in it survives a power loss.
+/// A failure is not reported: the data itself is already safe when this is called.
+void SyncFolder(const std::string& dir);
+
+} // namespace platform::detail
