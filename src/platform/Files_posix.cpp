@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 #include "platform/PosixFiles_p.h"
+#include "platform/TempFiles.h"
 #include "platform/UniqueFd_posix_p.h"
 
 #include <cerrno>
@@ -270,27 +271,18 @@ SysResult WriteFileAtomic(const std::string& path, std::string_view bytes) {
         return SysResult::FromErrno(EISDIR);
     mode_t mode = hadOld ? (old.st_mode & 07777) : (0666 & ~detail::CurrentUmask());
 
-    std::string tmpl = target + ".tmp-XXXXXX";
-    FdCloser fd(::mkostemp(tmpl.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        return WithContext(errno, "create temporary file");
-    auto fail = [&](SysResult r) {
-        ::unlink(tmpl.c_str());
+    TTempFile tmp;
+    if (SysResult r = TTempFile::Create(PathDir(target), tmp); !r.Ok())
+        return WithContext(r.Code, "create temporary file");
+    if (::fchmod(tmp.Fd(), mode) != 0)
+        return WithContext(errno, "set permissions");
+    if (SysResult r = WriteAll(tmp.Fd(), bytes); !r.Ok())
         return r;
-    };
-    if (::fchmod(fd.get(), mode) != 0)
-        return fail(WithContext(errno, "set permissions"));
-    if (SysResult r = WriteAll(fd.get(), bytes); !r.Ok())
-        return fail(r);
-    if (::fsync(fd.get()) != 0)
-        return fail(WithContext(errno, "flush"));
-    if (int e = fd.closeNow(); e != 0)
-        return fail(WithContext(e, "close"));
-    if (::rename(tmpl.c_str(), target.c_str()) != 0)
-        return fail(WithContext(errno, "rename"));
-
-    // Make the rename itself durable; a failure here no longer endangers the data.
-    detail::SyncFolder(PathDir(target));
+    if (::fsync(tmp.Fd()) != 0)
+        return WithContext(errno, "flush");
+    // The rename is made durable with its folder; the temporary file goes on every failure.
+    if (SysResult r = tmp.Commit(target, true); !r.Ok())
+        return WithContext(r.Code, "rename");
     return SysResult::Success();
 }
 
