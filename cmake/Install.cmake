@@ -25,7 +25,7 @@ velmora_install_desktop_entry(TolvaSettings org.velmora.TolvaSettings)
 
 install(FILES ${PROJECT_SOURCE_DIR}/help/help_ru.htm DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
 if(TARGET velmora)
-  install(FILES ${PROJECT_SOURCE_DIR}/src/engine/panels/controller.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
+  install(FILES ${PROJECT_SOURCE_DIR}/src/gui/panels/controller.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
   install(FILES ${VELMORA_PACKAGING_DIR}/org.velmora.Velmora.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 

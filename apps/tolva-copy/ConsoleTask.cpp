@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/CopierFactory.h"
-#include "engine/SimpleControllerLogic.h"
-#include "engine/ThreadControllerLogic.h"
+#include "engine/copiers/CopierFactory.h"
+#include "engine/progress/SimpleControllerLogic.h"
+#include "engine/progress/ThreadControllerLogic.h"
 #include "platform/Clock.h"
 
 namespace tolvacopy {

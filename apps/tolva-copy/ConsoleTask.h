@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/CopyTask.h"
+#include "engine/tasks/CopyTask.h"
 
 namespace tolvacopy {
 

@@ -11,10 +11,10 @@
 
 #include "ConsoleTask.h"
 #include "CopyArgs.h"
-#include "engine/FilesUtils.h"
-#include "engine/Planning.h"
-#include "engine/TolvaFormat.h"
-#include "engine/TolvaGlobalVars.h"
+#include "engine/tasks/Validation.h"
+#include "engine/planning/Planning.h"
+#include "engine/progress/ProgressTexts.h"
+#include "engine/settings/EngineSettings.h"
 #include "platform/Clock.h"
 #include "platform/RawFile.h"
 

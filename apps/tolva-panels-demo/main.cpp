@@ -8,13 +8,13 @@
 // while a copy runs cancels it and waits for the workers.
 
 #include "ProgramArgs.h"
-#include "engine/ControllerList.h"
-#include "engine/FilesUtils.h"
-#include "engine/Planning.h"
-#include "engine/TaskChain.h"
-#include "engine/TolvaGlobalVars.h"
-#include "engine/panels/SimpleController.h"
-#include "engine/panels/ThreadController.h"
+#include "engine/progress/ControllerList.h"
+#include "engine/tasks/Validation.h"
+#include "engine/planning/Planning.h"
+#include "engine/tasks/TaskChain.h"
+#include "engine/settings/EngineSettings.h"
+#include "gui/panels/SimpleController.h"
+#include "gui/panels/ThreadController.h"
 #include "platform/AppPaths.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "CommandRows.h"
 #include "ConsoleTask.h"
 #include "StdoutHost.h"
-#include "engine/TolvaGlobalVars.h"
+#include "engine/settings/EngineSettings.h"
 #include "operations/CheckMapsThread.h"
 #include "operations/EngineCopy.h"
 #include "operations/FunctionalCopy.h"

@@ -9,8 +9,8 @@
 // code is 1.
 
 #include "ProgramArgs.h"
-#include "catalogue/MainFormUnti.h"
-#include "catalogue/WindowHost.h"
+#include "gui/catalogue/MainWindow.h"
+#include "gui/catalogue/WindowHost.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -5,7 +5,7 @@
 //
 // Output lines are "name value" pairs for window_load.sh to compare with its baseline.
 
-#include "catalogue/MainFormUnti.h"
+#include "gui/catalogue/MainWindow.h"
 
 #include <QApplication>
 

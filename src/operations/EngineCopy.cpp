@@ -1,7 +1,7 @@
 #include "operations/EngineCopy.h"
 
-#include "engine/FilesUtils.h"
-#include "engine/Planning.h"
+#include "engine/tasks/Validation.h"
+#include "engine/planning/Planning.h"
 #include "mapfiles/MapSave.h"
 #include "mapfiles/Utils.h"
 #include "operations/FieldEdits.h"

@@ -5,7 +5,7 @@
 // directory cut from the marked map files with each former line kept, the completion line, and the
 // former line given back to every map whose image did not arrive.
 
-#include "engine/CopyTask.h"
+#include "engine/tasks/CopyTask.h"
 #include "operations/CommandHost.h"
 #include "operations/MapList.h"
 #include "operations/PlainCopies.h"

@@ -3,7 +3,7 @@
 #include "mapfiles/MapSave.h"
 #include "mapfiles/PathTests.h"
 #include "operations/ListChecks.h"
-#include "operations/MapScan.h"
+#include "operations/MapListLoad.h"
 #include "operations/RowReload.h"
 #include "platform/Files.h"
 

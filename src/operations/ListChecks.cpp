@@ -1,7 +1,7 @@
 #include "operations/ListChecks.h"
 
-#include "engine/TolvaCommon.h"
-#include "engine/TolvaFormat.h"
+#include "engine/copiers/EngineFiles.h"
+#include "engine/progress/ProgressTexts.h"
 #include "mapfiles/MapItem.h"
 #include "mapfiles/PathTests.h"
 #include "platform/Files.h"

@@ -2,7 +2,7 @@
 
 #include "platform/ProgramInfo.h"
 
-#include "operations/MapScan.h"
+#include "operations/MapListLoad.h"
 #include "operations/TextCompare.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // list, and renaming both map and image file after the map name. The map name is the second line of a
 // calibration file, the image line the third.
 
-#include "mapfiles/gvars.h"
+#include "mapfiles/SingleMap.h"
 #include "operations/CommandHost.h"
 #include "operations/FunctionalCopy.h"
 #include "operations/MapList.h"

@@ -1,10 +1,10 @@
 #include "operations/PlainCopies.h"
 
-#include "engine/FilesUtils.h"
+#include "engine/tasks/Validation.h"
 #include "mapfiles/MapItem.h"
 #include "mapfiles/MapSave.h"
 #include "operations/FieldEdits.h"
-#include "operations/MapScan.h"
+#include "operations/MapListLoad.h"
 #include "operations/NameOperations.h"
 #include "operations/RowReload.h"
 #include "operations/TextCompare.h"

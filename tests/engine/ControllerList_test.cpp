@@ -1,6 +1,6 @@
-#include "engine/ControllerList.h"
-#include "engine/PanelState.h"
-#include "engine/TaskChain.h"
+#include "engine/progress/ControllerList.h"
+#include "engine/progress/PanelState.h"
+#include "engine/tasks/TaskChain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "engine/SimpleControllerLogic.h"
-#include "engine/ThreadControllerLogic.h"
-#include "engine/TolvaFormat.h"
-#include "engine/TolvaGlobalVars.h"
+#include "engine/progress/SimpleControllerLogic.h"
+#include "engine/progress/ThreadControllerLogic.h"
+#include "engine/progress/ProgressTexts.h"
+#include "engine/settings/EngineSettings.h"
 
 #include "ScriptedCopiers.h"
 

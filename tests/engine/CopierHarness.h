@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/CopierFactory.h"
-#include "engine/TolvaAbstract.h"
-#include "engine/TolvaCommon.h"
-#include "engine/TolvaSimpleThreads.h"
-#include "engine/WorkerMessages.h"
+#include "engine/copiers/CopierFactory.h"
+#include "engine/copiers/WorkerThread.h"
+#include "engine/copiers/EngineFiles.h"
+#include "engine/copiers/SmallFilesCopier.h"
+#include "engine/progress/WorkerMessages.h"
 
 namespace coptest {
 

@@ -10,7 +10,7 @@
 
 #include "CopierFiles.h"
 #include "CopierHarness.h"
-#include "engine/TolvaGlobalVars.h"
+#include "engine/settings/EngineSettings.h"
 #include "platform/MountFixture.h"
 
 namespace {

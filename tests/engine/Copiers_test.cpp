@@ -14,9 +14,9 @@
 
 #include "CopierFiles.h"
 #include "CopierHarness.h"
-#include "engine/TolvaGlobalVars.h"
-#include "engine/TolvaMultiThreadM2.h"
-#include "engine/TolvaSingleThreadM.h"
+#include "engine/settings/EngineSettings.h"
+#include "engine/copiers/PackedBlockCopier.h"
+#include "engine/copiers/SingleThreadCopier.h"
 #include "support/TempDir.h"
 
 namespace {

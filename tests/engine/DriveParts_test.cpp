@@ -1,4 +1,4 @@
-#include "engine/DriveParts.h"
+#include "engine/tasks/DriveParts.h"
 #include "platform/MountFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The panel logic over the engine's own copiers, on real files: what the panels show and log when
 // a task runs to its end or is cancelled with the button.
 
-#include "engine/SimpleControllerLogic.h"
-#include "engine/ThreadControllerLogic.h"
-#include "engine/TolvaGlobalVars.h"
+#include "engine/progress/SimpleControllerLogic.h"
+#include "engine/progress/ThreadControllerLogic.h"
+#include "engine/settings/EngineSettings.h"
 
 #include "CopierFiles.h"
 #include "CopierHarness.h"

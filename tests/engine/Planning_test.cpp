@@ -1,6 +1,6 @@
-#include "engine/Planning.h"
-#include "engine/TolvaCommon.h"
-#include "engine/TolvaGlobalVars.h"
+#include "engine/planning/Planning.h"
+#include "engine/copiers/EngineFiles.h"
+#include "engine/settings/EngineSettings.h"
 #include "platform/MountFixture.h"
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "engine/WorkerMessages.h"
+#include "engine/progress/WorkerMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "operations/MarkCommands.h"
 #include "platform/ProgramInfo.h"
 
-#include "operations/MapScan.h"
+#include "operations/MapListLoad.h"
 #include "operations/RecordingHost.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,42 @@
+#include "engine/copiers/CopierData.h"
+
+#include "engine/copiers/EngineFiles.h"
+#include "engine/progress/WorkerMessages.h"
+
+namespace tolva {
+
+std::string TCopierData::TakeErrorText() {
+    std::string text;
+    text.swap(errorText_);
+    return text;
+}
+
+void TCopierData::NoteFailure(int32_t code, const std::string& path, const std::string& operation) {
+    std::lock_guard lock(failureMutex_);
+    if (failed_)
+        return;
+    failed_ = true;
+    LastError = code;
+    failureLine_ = FailureLine(operation, path);
+}
+
+std::string TCopierData::TakeFailureLine() {
+    std::lock_guard lock(failureMutex_);
+    return std::exchange(failureLine_, {});
+}
+
+char* TCopierData::AllocateMemory() {
+    void* p = nullptr;
+    if (!AllocBlock(p, task_.Profile.BlockSize, errorText_))
+        return nullptr;
+    return static_cast<char*>(p);
+}
+
+void TCopierData::ReleaseMemory(char*& memory) {
+    if (memory != nullptr) {
+        FreeBlock(memory, task_.Profile.BlockSize);
+        memory = nullptr;
+    }
+}
+
+} // namespace tolva

@@ -1,0 +1,121 @@
+#pragma once
+
+// Reading and writing steps that the single-thread copier and both block copiers share.
+//
+// Every read and write of a copier starts at a sector multiple of its memory and of the file and
+// moves a sector multiple, so that files opened past the system cache can be used; only a file's
+// last read may return less than it asked for.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/copiers/CopierData.h"
+#include "engine/progress/WorkerMessages.h"
+#include "platform/RawFile.h"
+#include "platform/TempFiles.h"
+
+namespace tolva::copier {
+
+/// The sector size the copiers align to: ctSupposedSectorSize as planning leaves it.
+int64_t SectorSize();
+
+/// remaining rounded up to a whole number of sectors.
+int64_t RoundUpToSector(int64_t remaining);
+
+/// Whether copy memory of size bytes holds at least one sector and whole sectors only; a buffer or
+/// block that does not would never fill, or would move parts of sectors.
+bool HoldsWholeSectors(int64_t size);
+
+/// Reads up to want bytes of a source of which remaining bytes are still to come.
+/// Returns the bytes that belong to the file (never more than remaining, so a source that grew
+/// since it was measured is copied at its measured size), or -1 on failure with the system's error
+/// code in error. A source that ends before remaining bytes have come, while the read could have
+/// brought them, has shrunk since it was measured: that is a failure too, with error 0, because
+/// copying on would leave a destination shorter than its recorded size.
+int64_t ReadSourceData(platform::FileHandle h, char* buffer, int64_t want, int64_t remaining, int& error);
+
+/// Writes count bytes; the bytes written, or -1 on failure. A write that stops short (the disk
+/// filled up) gives its count; WriteErrorCode then says why.
+int64_t WriteDestData(platform::FileHandle h, const char* buffer, int64_t count);
+
+/// The system's error code after WriteDestData wrote written bytes instead of count.
+int WriteErrorCode(int64_t written);
+
+/// The sources of a task's files as a reading thread meets them: one open at a time, in list order.
+class TSourceCursor {
+public:
+    explicit TSourceCursor(TCopierData& data) : data_(data), files_(*data.Task().FileList) {}
+    ~TSourceCursor() { Close(); }
+    TSourceCursor(const TSourceCursor&) = delete;
+    TSourceCursor& operator=(const TSourceCursor&) = delete;
+
+    /// Closes the open source and opens the next file's with the task's ReadFlags. Its last-write
+    /// time goes into the file's LastWrite entry, where the writer finds it when it finishes the
+    /// destination. False, with the failure noted in the data, when the source cannot be opened.
+    bool OpenNext();
+    /// Closes the open source, if any.
+    void Close();
+
+    /// The file whose source is (or was last) open; -1 before the first.
+    int Index() const { return index_; }
+    bool IsLastFile() const { return index_ == static_cast<int>(files_.size()) - 1; }
+    const TFileListRecord& File() const { return files_[static_cast<size_t>(index_)]; }
+
+    /// Reads from the open source as ReadSourceData does; a failure is noted in the data.
+    int64_t Read(char* buffer, int64_t want, int64_t remaining) const;
+
+private:
+    TCopierData& data_;
+    TFileListRecords& files_;
+    int index_ = -1;
+    platform::FileHandle handle_ = platform::kInvalidFile;
+};
+
+/// The destination a writing thread has created and not yet finished: the only file that a stop
+/// removes. It is written under a temporary name in the destination's folder and renamed over the
+/// destination only once complete, so that a stop, a failure or a killed process leaves whatever
+/// was there before under the destination's name, never a part of the copy.
+class TOpenDestination {
+public:
+    explicit TOpenDestination(const TFileCopyTask& task) : task_(task), files_(*task.FileList) {}
+    TOpenDestination(const TOpenDestination&) = delete;
+    TOpenDestination& operator=(const TOpenDestination&) = delete;
+
+    bool IsOpen() const { return temp_.Fd() >= 0; }
+
+    /// Creates the Dest of file index with the task's WriteFlags, sized ahead to Size + SectorPadding
+    /// when FileSizeOnCreate is 1. False, with the failure noted in data, when it cannot be created.
+    bool Create(int index, TCopierData& data);
+    /// Writes to the open destination as WriteDestData does. A short write is noted in data as a
+    /// failure, and so is a system error.
+    int64_t Write(const char* buffer, int64_t count, TCopierData& data) const;
+    /// Gives the destination its source's last-write time, cuts the padding off, flushes it when the
+    /// task flushes, and renames it over the destination's name; from then on it stays, whatever
+    /// happens to the task. With the task's Verify, the copy is then read back and compared with its
+    /// source. The stop number, with the failure noted in data, when the rename (or a step before it)
+    /// fails (weCreateWrite; the file is removed) or the copy differs (weVerify).
+    std::optional<uint32_t> Finish(TCopierData& data);
+    /// Removes the unfinished destination; nothing when none is open.
+    void Discard();
+
+private:
+    const TFileCopyTask& task_;
+    const TFileListRecords& files_;
+    int index_ = -1;
+    platform::TTempFile temp_;
+    std::string cleanedFolder_; // the folder whose leftovers were removed last
+};
+
+/// Reads the finished destination of file back past the cache and compares it with its source.
+/// True when they hold the same bytes; otherwise the failure is noted in data.
+bool VerifyCopy(const TFileListRecord& file, TCopierData& data);
+
+/// Reports to the task's panel; a task without a panel (no port) reports nothing.
+void PostTo(const TPanelWnd& port, uint32_t msg, uint32_t wParam, uint32_t lParam);
+void SendTo(const TPanelWnd& port, uint32_t msg, uint32_t wParam, uint32_t lParam);
+
+/// Milliseconds of a steady clock, for the writers' progress intervals.
+int64_t NowMs();
+
+} // namespace tolva::copier

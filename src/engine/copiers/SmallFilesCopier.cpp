@@ -1,0 +1,113 @@
+#include "engine/copiers/SmallFilesCopier.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/copiers/CopierIO.h"
+#include "engine/settings/EngineSettings.h"
+#include "engine/progress/WorkerMessages.h"
+#include "platform/FileCopy.h"
+#include "platform/FileHash.h"
+#include "platform/FileSystemFlush.h"
+#include "platform/Files.h"
+#include "platform/RawFile.h"
+#include "platform/TempFiles.h"
+
+namespace tolva {
+
+std::shared_ptr<TSmallFilesCopier> TSmallFilesCopier::Create(bool createSuspended,
+                                                             const TFileCopyTask& task) {
+    auto thread = std::make_shared<TSmallFilesCopier>(task);
+    if (!createSuspended)
+        thread->Start();
+    return thread;
+}
+
+std::shared_ptr<TFlusher> TFlusher::Create(bool createSuspended, const TFileCopyTask& task) {
+    auto thread = std::make_shared<TFlusher>(task);
+    if (!createSuspended)
+        thread->Start();
+    return thread;
+}
+
+namespace {
+
+// Whether both files read back past the cache hold the same bytes; EngineLastError says why not
+// when one of them could not be read (0 when they differ).
+bool SameContent(const std::string& a, const std::string& b) {
+    uint64_t ha = 0, hb = 0;
+    auto r = platform::HashFileContent(a, ha);
+    if (r.Ok())
+        r = platform::HashFileContent(b, hb);
+    EngineLastError = r.Code;
+    return r.Ok() && ha == hb;
+}
+
+} // namespace
+
+void TSmallFilesCopier::Execute() {
+    const auto& files = *Task.FileList;
+    // Files of one folder follow each other in the list; the folder is tested once for all of them.
+    std::string readyFolder;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto index = static_cast<uint32_t>(i);
+        const auto& file = files[i];
+        const std::string folder = platform::PathDir(file.Dest);
+        if (!folder.empty() && folder != readyFolder) {
+            if (!platform::IsDirectory(folder) && !platform::MakeDirs(folder)) {
+                EngineLastError = platform::LastSystemError();
+                copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weCreateDir, index);
+                return;
+            }
+            // Leftovers of a killed run in this folder go before it is written again.
+            std::vector<std::string> removed;
+            platform::RemoveStaleTempFiles(folder, removed);
+            readyFolder = folder;
+        }
+        // Written beside its destination and renamed over it when complete; a source whose size
+        // changed since it was measured fails, as it does in the block copiers.
+        if (const auto r = platform::CopyFileIntoPlace(file.Source, file.Dest, file.Size); !r.Ok()) {
+            EngineLastError = r.Code;
+            copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weSmallCopy, index);
+            return;
+        }
+        if (Task.Profile.Verify && !SameContent(file.Source, file.Dest)) {
+            copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weVerify, index);
+            return;
+        }
+        if (Terminated()) {
+            copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weTerminated, index);
+            return;
+        }
+        copier::PostTo(Task.PanelWnd, TM_SMALL_FILE_DONE, static_cast<uint32_t>(Task.TaskId), index);
+    }
+}
+
+void TFlusher::Execute() {
+    const auto& files = *Task.FileList;
+    // Flushing file after file costs one journal commit each; thousands of small files would take
+    // far longer than the copy itself. Writing each destination file system's buffers once first
+    // leaves every file's own flush below with nothing to wait for, so the task is durable at about
+    // the cost of one sync, and each file is still flushed and reported in order.
+    std::vector<uint64_t> flushed;
+    std::string lastFolder;
+    for (const auto& file : files) {
+        // One file system query per folder, not per file.
+        std::string folder = platform::PathDir(file.Dest);
+        if (folder == lastFolder)
+            continue;
+        lastFolder = std::move(folder);
+        const uint64_t fs = platform::FileSystemIdOf(file.Dest);
+        if (fs == 0 || std::find(flushed.begin(), flushed.end(), fs) != flushed.end())
+            continue;
+        platform::FlushFileSystemOf(file.Dest);
+        flushed.push_back(fs);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        FlushFile(files[i].Dest);
+        copier::PostTo(Task.PanelWnd, TM_FILE_FLUSHED, static_cast<uint32_t>(Task.TaskId),
+                       static_cast<uint32_t>(i));
+    }
+}
+
+} // namespace tolva

@@ -1,0 +1,203 @@
+#include "engine/tasks/Validation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "engine/copiers/EngineFiles.h"
+#include "mapfiles/PathTests.h"
+#include "platform/Files.h"
+#include "platform/RawFile.h"
+
+namespace tolva {
+
+TUserFileList InputFiles;
+TUserFileList OutputFiles;
+TUserFiles InputGroups;
+TUserFiles OutputGroups;
+std::vector<TFileCopyTask> CopyTasks;
+bool NoSmallFilesTask = false;
+std::string ValidationError;
+
+namespace {
+
+// The groups are released however validation ends.
+struct GroupsRelease {
+    ~GroupsRelease() {
+        InputGroups.clear();
+        OutputGroups.clear();
+    }
+};
+
+bool BuildTasks(const TDriveParts& drives) {
+    CopyTasks.clear();
+    TFileCopyTask small;
+    for (size_t g = 0; g < InputGroups.size(); ++g) {
+        const auto& sources = InputGroups[g].Files;
+        const auto& dests = OutputGroups[g].Files;
+        TFileCopyTask task;
+        for (size_t j = 0; j < sources.size(); ++j) {
+            const std::string& src = sources[j];
+            const std::string& dst = dests[j];
+            if (!mapfiles::ShellPathExists(src) || mapfiles::ShellPathIsDir(src)) {
+                ValidationError = "File not found: " + src;
+                return false;
+            }
+            // A FIFO would block its reader for good, and a device or socket has no size to plan.
+            if (!platform::IsRegularFile(src)) {
+                ValidationError = "Not a regular file: " + src;
+                return false;
+            }
+            // The same file by another spelling (a link, "..", letter case on a case-blind disk) would
+            // be truncated as a destination before it is read as a source.
+            if (src == dst || (drives.FoldsCase(dst) && CompareTextCaseBlind(src, dst) == 0) ||
+                platform::IsSameExistingFile(src, dst)) {
+                ValidationError = "Source and destination are the same file: " + src;
+                return false;
+            }
+            TFileListRecord r;
+            r.Source = src;
+            r.Dest = dst;
+            r.Size = GetFileSize64(src);
+            TFileCopyTask& target = !NoSmallFilesTask && r.Size < ctDontLessThan ? small : task;
+            target.TotalSize += r.Size;
+            target.FileList.push_back(std::move(r));
+        }
+        if (!task.FileList.empty()) {
+            task.TaskId = static_cast<int32_t>(CopyTasks.size());
+            task.SourceRoot = InputGroups[g].Root;
+            task.DestRoot = OutputGroups[g].Root;
+            CopyTasks.push_back(std::move(task));
+        }
+    }
+    if (!small.FileList.empty()) {
+        small.SmallFiles = true;
+        small.TaskId = static_cast<int32_t>(CopyTasks.size());
+        small.Profile.BlockCount = 0;
+        small.Profile.BlockSize = 0;
+        CopyTasks.push_back(std::move(small));
+    }
+    return true;
+}
+
+} // namespace
+
+bool HasDuplicates(const std::vector<std::string>& list) {
+    std::vector<const std::string*> sorted;
+    sorted.reserve(list.size());
+    for (const auto& s : list)
+        sorted.push_back(&s);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const std::string* a, const std::string* b) { return CompareTextCaseBlind(*a, *b) < 0; });
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (CompareTextCaseBlind(*sorted[i - 1], *sorted[i]) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool HasDuplicates(const std::vector<std::string>& list, const TDriveParts& drives) {
+    // Each entry's key is the text the file system matches it by; files of one folder share the
+    // answer, so each folder is asked once.
+    std::map<std::string, bool> folds;
+    std::vector<std::string> keys;
+    keys.reserve(list.size());
+    for (const auto& s : list) {
+        const std::string dir = platform::PathDir(s);
+        auto it = folds.find(dir);
+        if (it == folds.end())
+            it = folds.emplace(dir, drives.FoldsCase(s)).first;
+        std::string key = s;
+        if (it->second)
+            std::transform(key.begin(), key.end(), key.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        keys.push_back(std::move(key));
+    }
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
+
+void FindCommonDir(TUserFileList& group, const TDriveParts& drives) {
+    group.CommonDir = group.Drive;
+    if (group.Files.empty())
+        return;
+    std::vector<std::vector<std::string>> parts;
+    parts.reserve(group.Files.size());
+    size_t n = SIZE_MAX;
+    for (const auto& f : group.Files) {
+        parts.push_back(drives.PathParts(f));
+        n = std::min(n, parts.back().size());
+    }
+    for (size_t a = 1; a < n; ++a) {
+        const std::string& first = parts[0][a];
+        bool same = std::all_of(parts.begin(), parts.end(),
+                                [&](const auto& p) { return drives.Compare(p[a], first) == 0; });
+        if (!same)
+            break;
+        group.CommonDir = drives.Join(group.CommonDir, first);
+    }
+}
+
+void SplitByDrive(const TUserFileList& keys, const TUserFileList& others, TUserFiles& keyGroups,
+                  TUserFiles& otherGroups, const TDriveParts& drives) {
+    std::vector<std::string> driveOf;
+    driveOf.reserve(keys.Files.size());
+    std::vector<std::string> found; // each drive in the form first met
+    for (const auto& f : keys.Files) {
+        driveOf.push_back(drives.DrivePart(f));
+        const std::string& d = driveOf.back();
+        if (std::none_of(found.begin(), found.end(),
+                         [&](const std::string& x) { return drives.Compare(x, d) == 0; }))
+            found.push_back(d);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const std::string& a, const std::string& b) { return drives.Compare(a, b) < 0; });
+    for (const auto& d : found) {
+        TUserFileList keyGroup, otherGroup;
+        for (size_t k = 0; k < keys.Files.size(); ++k) {
+            if (drives.Compare(driveOf[k], d) == 0) {
+                keyGroup.Files.push_back(keys.Files[k]);
+                otherGroup.Files.push_back(others.Files[k]);
+            }
+        }
+        keyGroup.Drive = d;
+        FindCommonDir(keyGroup, drives);
+        if (!others.CommonDir.empty())
+            otherGroup.CommonDir = others.CommonDir;
+        keyGroups.push_back(std::move(keyGroup));
+        otherGroups.push_back(std::move(otherGroup));
+    }
+}
+
+bool ValidateFileLists(const TDriveParts& drives) {
+    GroupsRelease release;
+    InputGroups.clear();
+    OutputGroups.clear();
+    if (InputFiles.Files.size() != OutputFiles.Files.size()) {
+        ValidationError = "Input file does not match output file.";
+        return false;
+    }
+    if (HasDuplicates(InputFiles.Files, drives)) {
+        ValidationError = "Input files has duplicates.";
+        return false;
+    }
+    if (HasDuplicates(OutputFiles.Files, drives)) {
+        ValidationError = "Output files has duplicates.";
+        return false;
+    }
+    TUserFiles sourceGroups, destGroups;
+    SplitByDrive(InputFiles, OutputFiles, sourceGroups, destGroups, drives);
+    for (size_t g = 0; g < sourceGroups.size(); ++g)
+        SplitByDrive(destGroups[g], sourceGroups[g], OutputGroups, InputGroups, drives);
+    for (auto& group : InputGroups)
+        group.Root = group.CommonDir;
+    for (auto& group : OutputGroups)
+        group.Root = group.CommonDir;
+    return BuildTasks(drives);
+}
+
+bool ValidateFileLists() {
+    return ValidateFileLists(*NativeDriveParts());
+}
+
+} // namespace tolva

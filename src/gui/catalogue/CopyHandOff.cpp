@@ -1,0 +1,210 @@
+#include "gui/catalogue/CopyHandOff.h"
+
+#include "gui/catalogue/MainWindow.h"
+#include "gui/catalogue/ProgramSettings.h"
+#include "engine/settings/EngineSettings.h"
+#include "gui/panels/SimpleController.h"
+#include "gui/panels/ThreadController.h"
+#include "operations/CheckMapsThread.h"
+#include "operations/EngineCopy.h"
+#include "operations/RowReload.h"
+#include "platform/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <exception>
+
+namespace velmora {
+namespace {
+
+// The panel's copy number, shown in its caption and used by the chain.
+constexpr const char* CopyIndexProperty = "Tag";
+
+// Where the lines of a closing window go.
+class TStderrHost : public ICommandHost {
+public:
+    void Log(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+    bool AskYesNo(const std::string&) override { return false; }
+    std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return {}; }
+};
+
+} // namespace
+
+TCopyHandOff::TCopyHandOff(TMainForm& form) : form_(form), self_(std::make_shared<TCopyHandOff*>(this)) {
+    tolva::ReadTolvaSettings(platform::SettingsFilePath("tolva.ini"));
+    ControllerList.OnEmpty = [this](tolva::TControllerList&) { ControllerListEmpty(); };
+    chain_.OnPassedOver = [this](int32_t taskId, int k) { TaskDone(taskId, k); };
+}
+
+TCopyHandOff::~TCopyHandOff() {
+    *self_ = nullptr;
+    // The window is closing: the panels go first, which stops their workers; then every copy that never
+    // completed gives the former image line back to its maps whose image did not arrive. The window's log
+    // is gone by now, so the lines go to standard error.
+    ControllerList.OnEmpty = nullptr;
+    while (ControllerList.Count() > 0)
+        ControllerList.Remove(ControllerList.Panel(ControllerList.Count() - 1)->GetTaskId());
+    TStderrHost host;
+    for (const auto& copy : VLMTasks) {
+        try {
+            RestoreImageLines({copy.MapList, copy.FormerImageLines}, host);
+        } catch (const std::exception& e) {
+            host.Log(e.what());
+        }
+    }
+}
+
+void TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs) {
+    ICommandHost& host = form_.Host();
+    std::vector<tolva::TFileCopyTask> tasks;
+    if (!PlanImageCopy(pairs, tasks, host))
+        return;
+
+    const int k = static_cast<int>(VLMTasks.size());
+    TVLMFileCopyTask copy;
+    copy.FirstId = ControllerList.LastTaskId() + 1;
+    copy.TaskDir = form_.CurrentDir;
+
+    form_.ShowTaskPanels();
+    QWidget* column = form_.sbContainer->widget();
+    form_.sbContainer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int countBefore = ControllerList.Count();
+    auto dropNewPanels = [&] {
+        while (ControllerList.Count() > countBefore)
+            ControllerList.Remove(ControllerList.Panel(ControllerList.Count() - 1)->GetTaskId());
+        form_.sbContainer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        FitColumn();
+    };
+    try {
+        for (auto& task : tasks) {
+            std::unique_ptr<tolva::TController> panel;
+            if (task.SmallFiles)
+                panel = std::make_unique<tolva::TSimpleController>(column, QPoint(0, 0));
+            else
+                panel = std::make_unique<tolva::TThreadController>(column, QPoint(0, 0));
+            task.TaskId = ControllerList.LastTaskId() + 1;
+            panel->SetTask(task);
+            panel->SetCaption("Task " + std::to_string(k));
+            panel->OnTaskEnd = [this](tolva::TController& p) { ControllerTaskEnd(p); };
+            panel->OnLogMessage = [this](const std::string& text) { ControllerLogMessage(text); };
+            panel->OnButtonClick = [this](tolva::TController& p) { ControllerButtonClick(p); };
+            panel->setProperty(CopyIndexProperty, k);
+            panel->show();
+            ControllerList.Add(std::move(panel));
+        }
+    } catch (...) {
+        // A panel that cannot be built (its layout file unreadable) ends the command before any map
+        // file has changed.
+        dropNewPanels();
+        throw;
+    }
+    FitColumn();
+
+    // Only now do the marked map files lose their image directory; each keeps its former line with the
+    // copy in case its image never arrives.
+    try {
+        TCutImageLines cut = CutImageLines(form_.Rows, host);
+        copy.MapList = std::move(cut.MapList);
+        copy.FormerImageLines = std::move(cut.FormerImageLines);
+    } catch (...) {
+        dropNewPanels();
+        throw;
+    }
+
+    copy.LastId = ControllerList.LastTaskId();
+    VLMTasks.push_back(std::move(copy));
+    form_.sbContainer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ControllerList.StartTask(VLMTasks[static_cast<std::size_t>(k)].FirstId);
+    ListChanged = false;
+}
+
+void TCopyHandOff::ControllerTaskEnd(tolva::TController& panel) {
+    const int32_t id = panel.GetTaskId();
+    TaskDone(id, panel.property(CopyIndexProperty).toInt());
+    PostRemovePanel(id);
+}
+
+void TCopyHandOff::TaskDone(int32_t taskId, int k) {
+    const TVLMFileCopyTask& copy = VLMTasks.at(static_cast<std::size_t>(k));
+    if (taskId != copy.LastId) {
+        StartAfter(taskId);
+        return;
+    }
+    std::weak_ptr<TCopyHandOff*> self = self_;
+    TCheckMapsThread::Start(copy.MapList, k, [self](int taskIndex, int found) {
+        // On the checking thread: hand the result to the main thread as the window's message.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, taskIndex, found] {
+                if (auto s = self.lock(); s && *s)
+                    (*s)->MapCheckDone(taskIndex, found);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TCopyHandOff::ControllerButtonClick(tolva::TController& panel) {
+    const int state = panel.GetState();
+    if (state == tolva::psWaiting)
+        chain_.RemovedWhileWaiting(panel.GetTaskId(), panel.property(CopyIndexProperty).toInt());
+    if (state == tolva::psWaiting || state == tolva::psFinished)
+        PostRemovePanel(panel.GetTaskId());
+}
+
+void TCopyHandOff::ControllerLogMessage(const std::string& text) {
+    // The line is shown at the next turn of the event loop; running other events here could remove
+    // the very panel whose event is still on the stack.
+    form_.Host().Log(text);
+}
+
+void TCopyHandOff::ControllerListEmpty() {
+    form_.HideTaskPanels();
+}
+
+void TCopyHandOff::PostRemovePanel(int32_t taskId) {
+    // A panel is never removed inside its own event: the removal runs once that event has returned.
+    QMetaObject::invokeMethod(
+        this, [this, taskId] { RemovePanel(taskId); }, Qt::QueuedConnection);
+}
+
+void TCopyHandOff::RemovePanel(int32_t taskId) {
+    ControllerList.Remove(taskId);
+    FitColumn();
+}
+
+void TCopyHandOff::MapCheckDone(int taskIndex, int foundCount) {
+    if (taskIndex < 0 || static_cast<std::size_t>(taskIndex) >= VLMTasks.size())
+        return;
+    TVLMFileCopyTask& copy = VLMTasks[static_cast<std::size_t>(taskIndex)];
+    StartAfter(copy.LastId);
+    form_.Host().Log(CopyCompletionLine(taskIndex, copy.TaskDir, foundCount, copy.MapList.size()));
+    try {
+        RestoreImageLines({copy.MapList, copy.FormerImageLines}, form_.Host());
+    } catch (const std::exception& e) {
+        form_.Host().Log(e.what());
+    }
+    copy.MapList.clear();
+    copy.MapList.shrink_to_fit();
+    copy.FormerImageLines.clear();
+    copy.FormerImageLines.shrink_to_fit();
+    if (!ListChanged) {
+        for (auto& row : form_.Rows) {
+            try {
+                ReloadRow(*row);
+            } catch (const std::exception& e) {
+                form_.Host().Log(e.what());
+            }
+        }
+        form_.Model->RowsChanged();
+    }
+}
+
+void TCopyHandOff::FitColumn() {
+    QWidget* column = form_.sbContainer->widget();
+    column->setMinimumHeight(ControllerList.NextTop());
+}
+
+} // namespace velmora

@@ -1,0 +1,489 @@
+#include "gui/catalogue/MainWindow.h"
+
+#include "gui/catalogue/CopyHandOff.h"
+#include "gui/catalogue/DisplayText.h"
+#include "gui/catalogue/ProcessCommands.h"
+#include "gui/catalogue/ProgramSettings.h"
+#include "operations/FieldEdits.h"
+#include "operations/ListChecks.h"
+#include "operations/MapListLoad.h"
+#include "operations/MarkCommands.h"
+#include "platform/AppPaths.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+
+namespace velmora {
+namespace {
+
+constexpr int ColumnWidths[mapfiles::ColumnCount] = {150, 150, 150, 150, 150, 150, 150,
+                                                     110, 130, 150, 80,  60,  80,  130};
+constexpr int TaskPanelsWidth = 280;
+constexpr int Splitter2Width = 4;
+constexpr int SplitterMinSide = 260;
+
+std::string SettingsFile() {
+    return platform::SettingsFilePath("vlm.ini");
+}
+
+/// Numbers that do not compare (NaN) sort before all others and equal to each other, so that the
+/// order stays a valid one whatever a file holds.
+int CompareNumbers(double a, double b) {
+    const bool nanA = std::isnan(a), nanB = std::isnan(b);
+    if (nanA || nanB)
+        return nanA == nanB ? 0 : (nanA ? -1 : 1);
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace
+
+TMainForm::TMainForm(const TOptions& options, QWidget* parent) : QMainWindow(parent) {
+    setObjectName("MainForm");
+    setWindowTitle("Velmora");
+    QFont font("Tahoma");
+    font.setPointSize(8);
+    setFont(font);
+    resize(903, 658);
+    setMinimumSize(390, 240);
+
+    tmrWait = new QTimer(this);
+    tmrWait->setObjectName("tmrWait");
+    tmrWait->setInterval(2000);
+    tmrPause = new QTimer(this);
+    tmrPause->setObjectName("tmrPause");
+
+    BuildLayout();
+    host_ = std::make_unique<TWindowHost>(meRes, this);
+    BuildMenu();
+
+    // An explicitly named library is the only one tried; otherwise the usual search applies.
+    OziApi.Load(options.OziApiLibrary);
+    FormCreate();
+    ConnectProcessCommands(*this);
+}
+
+TMainForm::~TMainForm() {
+    // The list view and the model go with the window's children; the rows they show must outlive them.
+    delete lvMaps;
+    lvMaps = nullptr;
+    delete Model;
+    Model = nullptr;
+}
+
+void TMainForm::BuildLayout() {
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+
+    Splitter1 = new QSplitter(Qt::Vertical, central);
+    Splitter1->setObjectName("Splitter1");
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+    centralLayout->addWidget(Splitter1);
+
+    pnlMain = new QWidget(Splitter1);
+    pnlMain->setObjectName("pnlMain");
+    auto* mainLayout = new QHBoxLayout(pnlMain);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+
+    Splitter2 = new QSplitter(Qt::Horizontal, pnlMain);
+    Splitter2->setObjectName("Splitter2");
+    Splitter2->setHandleWidth(Splitter2Width);
+    Splitter2->setOpaqueResize(true);         // resizes live
+    Splitter2->setChildrenCollapsible(false); // does not snap closed
+    mainLayout->addWidget(Splitter2);
+
+    pnl1 = new QWidget(Splitter2);
+    pnl1->setObjectName("pnl1");
+    auto* listLayout = new QVBoxLayout(pnl1);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+
+    sbContainer = new QScrollArea(Splitter2);
+    sbContainer->setObjectName("sbContainer");
+    sbContainer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sbContainer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sbContainer->setWidgetResizable(true);
+    sbContainer->setWidget(new QWidget(sbContainer));
+    Splitter2->addWidget(pnl1);
+    Splitter2->addWidget(sbContainer);
+    Splitter2->setStretchFactor(0, 1);
+    Splitter2->setStretchFactor(1, 0);
+
+    meRes = new QPlainTextEdit(Splitter1);
+    meRes->setObjectName("meRes");
+    meRes->setReadOnly(true);
+    meRes->setLineWrapMode(QPlainTextEdit::NoWrap);
+    meRes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    meRes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Splitter1->addWidget(pnlMain);
+    Splitter1->addWidget(meRes);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({658 - 64 - 3, 64});
+
+    setCentralWidget(central);
+}
+
+QAction* TMainForm::MenuItem(const char* name) const {
+    return findChild<QAction*>(QString::fromLatin1(name));
+}
+
+void TMainForm::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("mnuMain");
+
+    auto menu = [&](QWidget* owner, const char* name, const char* caption) {
+        QMenu* m = owner == bar ? bar->addMenu(QString::fromLatin1(caption))
+                                : static_cast<QMenu*>(owner)->addMenu(QString::fromLatin1(caption));
+        m->setObjectName(name);
+        m->menuAction()->setObjectName(name);
+        return m;
+    };
+    // Items of commands that are not part of this program yet are shown, disabled.
+    auto item = [&](QMenu* m, const char* name, const char* caption, void (TMainForm::*handler)() = nullptr,
+                    QKeySequence key = {}) {
+        QAction* a = m->addAction(QString::fromLatin1(caption));
+        a->setObjectName(name);
+        a->setShortcut(key);
+        if (handler)
+            connect(a, &QAction::triggered, this, handler);
+        else
+            a->setEnabled(false);
+        return a;
+    };
+    auto command = [&](QMenu* m, const char* name, const char* caption, std::function<void()> run) {
+        QAction* a = m->addAction(QString::fromLatin1(caption));
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, [this, run] { RunCommand(run); });
+        return a;
+    };
+
+    QMenu* dir = menu(bar, "mnuDir", "Directory");
+    item(dir, "mnuChoose", "Choose single", &TMainForm::mnuChooseClick);
+    item(dir, "mnuAppend", "Append single", &TMainForm::mnuAppendClick);
+    item(dir, "mnuChooseRec", "Choose with subdirs", &TMainForm::mnuChooseRecClick);
+    dir->addSeparator();
+    QAction* exit = dir->addAction("Exit program");
+    exit->setObjectName("mnuExit");
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* mark = menu(bar, "mnuMark", "Mark");
+    item(mark, "mnuMarkAll", "All", &TMainForm::mnuMarkAllClick);
+    item(mark, "mnuMarkNone", "None", &TMainForm::mnuMarkNoneClick);
+    item(mark, "mnuMarkInvert", "Invert", &TMainForm::mnuMarkInvertClick);
+    mark->addSeparator();
+    item(mark, "mnuMarkSel", "Selected", &TMainForm::mnuMarkSelClick);
+    item(mark, "mnuMarkSelectedOnly", "Selected only", &TMainForm::mnuMarkSelectedOnlyClick,
+         QKeySequence(Qt::CTRL | Qt::Key_M));
+    mark->addSeparator();
+    item(mark, "mnuMarkCorrect", "All correct maps", &TMainForm::mnuMarkCorrectClick);
+    item(mark, "mnuMDisID", "Map path = image path", &TMainForm::mnuMDisIDClick);
+
+    QMenu* list = menu(bar, "mnuList", "List");
+    item(list, "mnuRemoveFromList", "Remove marked from list", &TMainForm::mnuRemoveFromListClick,
+         QKeySequence(Qt::Key_Delete));
+    item(list, "mnuShowDirs", "Show directories in use", &TMainForm::mnuShowDirsClick);
+    item(list, "mnuRescanDirs", "Rescan directories in use", &TMainForm::mnuRescanDirsClick);
+    list->addSeparator();
+    command(list, "mnuCheckUnique", "Check if map file names are unique",
+            [this] { CheckUnique(Rows, *host_); });
+    list->addSeparator();
+    command(list, "mnuCheckMapNames", "Check if map names applicable for file names", [this] {
+        std::vector<bool> selected = CheckMapNames(Rows, *host_);
+        if (!Rows.empty())
+            lvMaps->SetSelectedRows(selected);
+    });
+    command(list, "mnuCheckMapNamesAndMapPathsAreUnique", "Check if map path + map name are unique",
+            [this] { CheckMapNamesAndMapPathsAreUnique(Rows, *host_); });
+    command(list, "mnuCheckMapNamesAndImagePathsAreUnique", "Check if image path + map name are unique",
+            [this] { CheckMapNamesAndImagePathsAreUnique(Rows, *host_); });
+    list->addSeparator();
+    command(list, "mnuCalcImagesSize", "Calculate map image files size",
+            [this] { CalcImagesSize(Rows, *host_); });
+
+    // Field edits reread the rows they changed: texts and marks may change anywhere in the list.
+    auto edit = [&](QMenu* m, const char* name, const char* caption, void (*run)(TMapRows&, ICommandHost&)) {
+        return command(m, name, caption, [this, run] {
+            struct Refresh {
+                TMapListModel* model;
+                ~Refresh() { model->RowsChanged(); }
+            } refresh{Model};
+            run(Rows, *host_);
+        });
+    };
+
+    QMenu* process = menu(bar, "mnuProcess", "Process");
+    QMenu* copy = menu(process, "mnuCopy", "Create functional copy of map files ");
+    item(copy, "mnuCopyAndGo", "and go to them");
+    item(copy, "mnuCopyAndStay", "and stay here");
+    QMenu* flat = menu(process, "mnuCreateFlatCopy", "Create functional flat copy of map files ");
+    item(flat, "mnuFlatCopyAndGo", "and go to them");
+    item(flat, "mnuFlatCopyAndStay", "and stay here");
+    process->addSeparator();
+    item(process, "mnuJustCopy", "Copy map files (no changes)");
+    QMenu* toImages = menu(process, "mnuCopyToImages", "Copy map files to the folder of their images");
+    item(toImages, "mnuCopyToImagesAndGo", "and go to them");
+    item(toImages, "mnuCopyToImagesAndStay", "and stay here");
+    item(process, "mnuCopyImages", "Copy images to the folder of their map files");
+    process->addSeparator();
+    item(process, "mnuResaveInOzi", "Resave map files in OziExplorer");
+    process->addSeparator();
+    item(process, "mnuRemoveExt", "Remove extention from map name");
+    item(process, "mnuChangeName", "Change map name");
+    process->addSeparator();
+    edit(process, "mnuRemoveImagePath", "Remove image path safely", &RemoveImagePathSafely);
+    edit(process, "mnuRemovePathInsecure", "Remove image path not safely", &RemoveImagePathNotSafely);
+    process->addSeparator();
+    QMenu* rename = menu(process, "mnuRenamePair", "Rename both map and image file");
+    item(rename, "mnuRenameWithMapName", "Using map name");
+    process->addSeparator();
+    edit(process, "mnuIncludeMM", "Include in moving map", &IncludeInMovingMap);
+    edit(process, "mnuExcludeMM", "Exclude from moving map", &ExcludeFromMovingMap);
+    process->addSeparator();
+    edit(process, "mnuDefaultBorders", "Default borders", &SetDefaultBorders);
+    // Submenus whose every command is still to come are disabled as a whole.
+    for (QMenu* m : {copy, flat, toImages, rename})
+        m->menuAction()->setEnabled(false);
+
+    QMenu* help = menu(bar, "mnuHelp", "Help");
+    item(help, "mnuHelpRu", "Russian help", &TMainForm::mnuHelpRuClick);
+    item(help, "mnuAbout", "About", &TMainForm::mnuAboutClick);
+}
+
+void TMainForm::FormCreate() {
+    ReadProgramSettings(SettingsFile());
+    tmrPause->setInterval(vlWaitForOzi);
+
+    Model = new TMapListModel(Rows, this);
+    lvMaps = new TSortListView(Model, pnl1);
+    lvMaps->setObjectName("lvMaps");
+    pnl1->layout()->addWidget(lvMaps);
+    lvMaps->UseOwnImages();
+    lvMaps->OnCustomSort = [this](TSortListView* s, int c, const TMapRow& a, const TMapRow& b, int& r,
+                                  bool& h) { Compare(s, c, a, b, r, h); };
+    for (int c = 0; c < mapfiles::ColumnCount; ++c)
+        lvMaps->setColumnWidth(c, ColumnWidths[c]);
+
+    DirsInUse.Clear();
+    ListChanged = false;
+    HideTaskPanels();
+    if (vlUseTolva)
+        CopyHandOff = std::make_unique<TCopyHandOff>(*this);
+    ProbeMapViewer();
+}
+
+void TMainForm::ProbeMapViewer() {
+    TOziVersion api = OziApi.GetApiVersion();
+    oziApiInstalled_ = api.Result == 1;
+    if (!oziApiInstalled_) {
+        host_->Log("Ozi API is not installed, some functions will be disabled.");
+        MenuItem("mnuResaveInOzi")->setEnabled(false);
+        return;
+    }
+    host_->Log("OziExplorer API installed, version is " + api.Text);
+    int found = -1;
+    try {
+        found = OziApi.FindOzi();
+    } catch (const OziApiError&) {
+        // A library without the function cannot tell; the viewer counts as not running.
+    }
+    if (found != 0) {
+        host_->Log("OziExplorer is not running.");
+        return;
+    }
+    host_->Log("OziExplorer is running.");
+    TOziVersion ozi = OziApi.GetOziVersion();
+    if (ozi.Result == 1) {
+        host_->Log("OziExplorer version is " + ozi.Text);
+        host_->Log("Please clear all map objects and close the current map before using OziExplorer API");
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::FormClose() {
+    if (closed_)
+        return;
+    closed_ = true;
+    OziApi.CloseApi();
+    try {
+        WriteProgramSettings(SettingsFile());
+    } catch (const std::exception& e) {
+        // The window is going; the settings are all that is lost.
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+void TMainForm::SetHost(std::unique_ptr<TWindowHost> host) {
+    host_ = std::move(host);
+}
+
+void TMainForm::HideTaskPanels() {
+    sbContainer->setMinimumWidth(0);
+    pnl1->setMinimumWidth(0);
+    sbContainer->hide();
+}
+
+void TMainForm::ShowTaskPanels() {
+    sbContainer->show();
+    // While the column is shown, dragging Splitter2 leaves neither side narrower than this.
+    sbContainer->setMinimumWidth(SplitterMinSide);
+    pnl1->setMinimumWidth(SplitterMinSide);
+    const int total = Splitter2->width() - Splitter2Width;
+    Splitter2->setSizes({std::max(SplitterMinSide, total - TaskPanelsWidth), TaskPanelsWidth});
+}
+
+bool TMainForm::TaskPanelsShown() const {
+    return !sbContainer->isHidden();
+}
+
+void TMainForm::Compare(TSortListView*, int ColIndex, const TMapRow& Item1, const TMapRow& Item2, int& Res,
+                        bool& Handled) {
+    // Equal numbers compare equal: a sort needs a valid order, and the stable sort keeps such rows
+    // in the order they had.
+    if (ColIndex == mapfiles::colScale) {
+        Handled = true;
+        Res = CompareNumbers(Item1.Data.Scale, Item2.Data.Scale);
+    } else if (ColIndex == mapfiles::colMMPNum) {
+        Handled = true;
+        Res = Item1.Data.MMPNum < Item2.Data.MMPNum ? -1 : (Item1.Data.MMPNum > Item2.Data.MMPNum ? 1 : 0);
+    }
+}
+
+void TMainForm::RunCommand(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& e) {
+        host_->ShowError(e.what());
+    }
+}
+
+void TMainForm::RunListCommand(const std::function<void()>& command) {
+    RunCommand([&] {
+        TMapListModel::ResetGuard reset(*Model);
+        command();
+    });
+}
+
+void TMainForm::RunMarkCommand(const std::function<void()>& command) {
+    RunCommand([&] {
+        command();
+        Model->MarksChanged();
+    });
+}
+
+void TMainForm::RunDirectoryCommand(const std::function<void(const std::string& dir)>& load) {
+    RunCommand([&] {
+        std::optional<std::string> dir = ChooseMapDirectory(CurrentDir, *host_);
+        if (!dir)
+            return;
+        CurrentDir = *dir;
+        {
+            TMapListModel::ResetGuard reset(*Model);
+            load(CurrentDir);
+        }
+        ListChanged = true;
+    });
+}
+
+void TMainForm::OpenDirectory(const std::string& dir, bool withSubdirs) {
+    RunCommand([&] {
+        CurrentDir = dir;
+        {
+            TMapListModel::ResetGuard reset(*Model);
+            if (withSubdirs)
+                ChooseWithSubdirs(Rows, DirsInUse, dir, *host_);
+            else
+                ChooseSingle(Rows, DirsInUse, dir, *host_);
+        }
+        ListChanged = true;
+    });
+}
+
+void TMainForm::mnuChooseClick() {
+    RunDirectoryCommand([this](const std::string& dir) { ChooseSingle(Rows, DirsInUse, dir, *host_); });
+}
+
+void TMainForm::mnuAppendClick() {
+    RunDirectoryCommand([this](const std::string& dir) { AppendSingle(Rows, DirsInUse, dir, *host_); });
+}
+
+void TMainForm::mnuChooseRecClick() {
+    RunDirectoryCommand([this](const std::string& dir) { ChooseWithSubdirs(Rows, DirsInUse, dir, *host_); });
+}
+
+void TMainForm::mnuRescanDirsClick() {
+    RunListCommand([this] { RescanDirs(Rows, DirsInUse, *host_); });
+}
+
+void TMainForm::mnuMarkAllClick() {
+    RunMarkCommand([this] { MarkAll(Rows, *host_); });
+}
+
+void TMainForm::mnuMarkNoneClick() {
+    RunMarkCommand([this] { MarkNone(Rows, *host_); });
+}
+
+void TMainForm::mnuMarkInvertClick() {
+    RunMarkCommand([this] { MarkInvert(Rows, *host_); });
+}
+
+void TMainForm::mnuMarkSelClick() {
+    RunMarkCommand([this] { MarkSelected(Rows, lvMaps->SelectedRows(), *host_); });
+}
+
+void TMainForm::mnuMarkSelectedOnlyClick() {
+    RunMarkCommand([this] { MarkSelectedOnly(Rows, lvMaps->SelectedRows(), *host_); });
+}
+
+void TMainForm::mnuMarkCorrectClick() {
+    RunMarkCommand([this] { MarkCorrect(Rows, *host_); });
+}
+
+void TMainForm::mnuMDisIDClick() {
+    RunMarkCommand([this] { MarkMapPathIsImagePath(Rows, *host_); });
+}
+
+void TMainForm::mnuRemoveFromListClick() {
+    if (Rows.empty())
+        return;
+    RunListCommand([this] { RemoveMarked(Rows, DirsInUse, ListChanged, *host_); });
+}
+
+void TMainForm::mnuShowDirsClick() {
+    RunCommand([this] {
+        ShowDirs(DirsInUse, *host_);
+        meRes->verticalScrollBar()->setValue(meRes->verticalScrollBar()->maximum());
+    });
+}
+
+void TMainForm::mnuHelpRuClick() {
+    // The result is not examined: a missing page simply does not open.
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QFile::decodeName(platform::ProgramDataFilePath("help_ru.htm").c_str())));
+}
+
+void TMainForm::mnuAboutClick() {
+    RunCommand([this] { About(vlUseTolva, *host_); });
+}
+
+} // namespace velmora

@@ -1,0 +1,125 @@
+#pragma once
+
+// TMainForm, Velmora's main window: the map list, the status log, the column of copy progress
+// panels, the menu of every command, the program settings and the map viewer probe at start.
+//
+// Every command runs on the main thread to its end. An error raised inside a command ends it where
+// it stands and goes to one error box; the program goes on with what the command had done.
+
+#include "gui/catalogue/MapListModel.h"
+#include "gui/catalogue/SortListViews.h"
+#include "gui/catalogue/WindowHost.h"
+#include "operations/MapList.h"
+#include "operations/OziApi.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QMenu;
+class QPlainTextEdit;
+class QScrollArea;
+class QSplitter;
+class QTimer;
+
+namespace velmora {
+
+class TCopyHandOff;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    struct TOptions {
+        /// The map viewer's API library; empty: the one beside the program, then the library path.
+        std::string OziApiLibrary;
+    };
+
+    explicit TMainForm(const TOptions& options = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Components, named as the commands and the tests know them.
+    QWidget* pnlMain = nullptr;
+    QWidget* pnl1 = nullptr;
+    TSortListView* lvMaps = nullptr;
+    QPlainTextEdit* meRes = nullptr;
+    QScrollArea* sbContainer = nullptr;
+    QSplitter* Splitter1 = nullptr; // between the list and the status log
+    QSplitter* Splitter2 = nullptr; // between the list and the panel column
+    QTimer* tmrWait = nullptr;
+    QTimer* tmrPause = nullptr;
+
+    /// The rows of lvMaps, in list order; the view shows them through Model.
+    TMapRows Rows;
+    TMapListModel* Model = nullptr;
+    /// The directory last chosen with a Directory command; empty at start.
+    std::string CurrentDir;
+    TOziApi OziApi;
+    /// The image copy's hand-off to the copy engine; exists only when vlUseTolva was on at start.
+    std::unique_ptr<TCopyHandOff> CopyHandOff;
+    /// Whether the map viewer API answered at start; the resave command needs it.
+    bool OziApiInstalled() const { return oziApiInstalled_; }
+
+    /// The menu item of that component name (mnuChoose, mnuMarkAll, ...).
+    QAction* MenuItem(const char* name) const;
+
+    /// Replaces the dialogs' side of the commands (tests answer the dialogs this way).
+    void SetHost(std::unique_ptr<TWindowHost> host);
+    TWindowHost& Host() { return *host_; }
+
+    void HideTaskPanels();
+    void ShowTaskPanels();
+    bool TaskPanelsShown() const;
+
+    /// The list's comparison of the numeric columns; every other column is left to the text sort.
+    void Compare(TSortListView* Sender, int ColIndex, const TMapRow& Item1, const TMapRow& Item2, int& Res,
+                 bool& Handled);
+
+    /// Loads a folder as "Choose single" or "Choose with subdirs" would after the folder dialog
+    /// (the program's folder argument).
+    void OpenDirectory(const std::string& dir, bool withSubdirs);
+
+    // Menu handlers.
+    void mnuChooseClick();
+    void mnuAppendClick();
+    void mnuChooseRecClick();
+    void mnuRescanDirsClick();
+    void mnuMarkAllClick();
+    void mnuMarkNoneClick();
+    void mnuMarkInvertClick();
+    void mnuMarkSelClick();
+    void mnuMarkSelectedOnlyClick();
+    void mnuMarkCorrectClick();
+    void mnuMDisIDClick();
+    void mnuRemoveFromListClick();
+    void mnuShowDirsClick();
+    void mnuHelpRuClick();
+    void mnuAboutClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildLayout();
+    void BuildMenu();
+    void ProbeMapViewer();
+    void FormClose();
+
+    /// Runs a command; an error that ends it goes to the error box.
+    void RunCommand(const std::function<void()>& command);
+    /// A Directory command: asks for the folder, then loads it with the list reset around the load.
+    void RunDirectoryCommand(const std::function<void(const std::string& dir)>& load);
+    /// A command that rebuilds the list (load, removal).
+    void RunListCommand(const std::function<void()>& command);
+    /// A command that changes marks only.
+    void RunMarkCommand(const std::function<void()>& command);
+
+    std::unique_ptr<TWindowHost> host_;
+    bool oziApiInstalled_ = false;
+    bool closed_ = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,247 @@
+#include "gui/catalogue/ProcessCommands.h"
+
+#include "gui/catalogue/CopyHandOff.h"
+#include "gui/catalogue/NameListDialog.h"
+#include "gui/catalogue/DisplayText.h"
+#include "gui/catalogue/MainWindow.h"
+#include "gui/catalogue/ProgramSettings.h"
+#include "operations/FunctionalCopy.h"
+#include "operations/NameOperations.h"
+#include "operations/PlainCopies.h"
+#include "operations/Resave.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <exception>
+#include <functional>
+
+namespace velmora {
+namespace {
+
+// The shell's progress window over the multi-file copy: modal, with a Cancel button.
+class TCopyProgressFollower : public IShellCopyFollower {
+public:
+    explicit TCopyProgressFollower(QWidget* parent) : parent_(parent) {}
+
+    void Follow(TShellFileCopy& copy) override {
+        QProgressDialog dialog(QStringLiteral("Copying..."), QStringLiteral("Cancel"), 0, 1000, parent_);
+        dialog.setObjectName(QStringLiteral("CopyProgress"));
+        dialog.setWindowModality(Qt::WindowModal);
+        dialog.setMinimumDuration(500);
+        QObject::connect(&dialog, &QProgressDialog::canceled, [&copy] { copy.Cancel(); });
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const auto p = copy.Progress();
+            dialog.setLabelText(QStringLiteral("%1 of %2: %3")
+                                    .arg(std::min(p.FilesDone + 1, p.FileCount))
+                                    .arg(p.FileCount)
+                                    .arg(DisplayText(p.Current)));
+            if (p.BytesTotal > 0)
+                dialog.setValue(static_cast<int>(p.BytesDone * 1000 / p.BytesTotal));
+            if (copy.Finished())
+                loop.quit();
+        });
+        poll.start(50);
+        if (!copy.Finished())
+            loop.exec();
+        dialog.reset();
+    }
+
+private:
+    QWidget* parent_;
+};
+
+class TWindowResave : public IResaveWindow {
+public:
+    explicit TWindowResave(TMainForm& form) : form_(form) {}
+    void SetWaitTimer(bool enabled) override { enabled ? form_.tmrWait->start() : form_.tmrWait->stop(); }
+    void SetPauseTimer(bool enabled) override { enabled ? form_.tmrPause->start() : form_.tmrPause->stop(); }
+    void SelectRow(int index, bool selected) override {
+        if (index >= form_.Model->rowCount())
+            return;
+        form_.lvMaps->selectionModel()->select(
+            form_.Model->index(index, 0),
+            (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                QItemSelectionModel::Rows);
+    }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+
+private:
+    TMainForm& form_;
+};
+
+// The window's current host, looked up on every call: the host may be replaced after the commands are
+// connected (tests answer the dialogs that way), and the resave keeps its host for the window's life.
+class TCurrentHost : public ICommandHost {
+public:
+    explicit TCurrentHost(TMainForm& form) : form_(form) {}
+    void Log(const std::string& line) override { form_.Host().Log(line); }
+    bool AskYesNo(const std::string& text) override { return form_.Host().AskYesNo(text); }
+    std::optional<std::string> ChooseFolder(const std::string& caption,
+                                            const std::string& startDir) override {
+        return form_.Host().ChooseFolder(caption, startDir);
+    }
+
+private:
+    TMainForm& form_;
+};
+
+// Runs a command; an error that ends it goes to the error box, and the list is refreshed as far as the
+// command got.
+void Run(TMainForm& form, const std::function<TListUpdate()>& command) {
+    try {
+        switch (command()) {
+        case TListUpdate::None:
+        case TListUpdate::RowsReread:
+            form.Model->RowsChanged();
+            break;
+        case TListUpdate::ListReplaced:
+            break; // the command ran inside a reset of the model
+        }
+    } catch (const std::exception& e) {
+        form.Model->RowsChanged();
+        form.Host().ShowError(e.what());
+    }
+}
+
+// A command that may rebuild the list: the model is reset around it.
+void RunReplacing(TMainForm& form, const std::function<TListUpdate()>& command) {
+    Run(form, [&] {
+        TMapListModel::ResetGuard reset(*form.Model);
+        command();
+        return TListUpdate::ListReplaced;
+    });
+}
+
+// The folders the window works on: the one the list was loaded from and those of its maps. A file outside
+// them is acted on only after the user agrees.
+std::vector<std::string> ProcessedFolders(const TMainForm& form) {
+    std::vector<std::string> folders = DirsInUse.Items();
+    if (!form.CurrentDir.empty())
+        folders.push_back(form.CurrentDir);
+    return folders;
+}
+
+void Connect(TMainForm& form, const char* name, std::function<void()> handler) {
+    QAction* action = form.MenuItem(name);
+    if (!action)
+        return;
+    action->setEnabled(true);
+    QObject::connect(action, &QAction::triggered, &form, std::move(handler));
+    // The submenu that holds it is usable as soon as one of its items is.
+    for (QObject* p = action->parent(); p; p = p->parent())
+        if (auto* menu = qobject_cast<QMenu*>(p))
+            menu->menuAction()->setEnabled(true);
+}
+
+} // namespace
+
+void ConnectProcessCommands(TMainForm& form) {
+    TMainForm* f = &form;
+    Connect(form, "mnuCopyAndGo", [f] {
+        RunReplacing(*f, [f] { return CopyAndGo(f->Rows, DirsInUse, f->CurrentDir, f->Host()); });
+    });
+    Connect(form, "mnuCopyAndStay",
+            [f] { Run(*f, [f] { return CopyAndStay(f->Rows, f->CurrentDir, f->Host()); }); });
+    Connect(form, "mnuFlatCopyAndGo", [f] {
+        RunReplacing(*f, [f] { return FlatCopyAndGo(f->Rows, DirsInUse, f->CurrentDir, f->Host()); });
+    });
+    Connect(form, "mnuFlatCopyAndStay",
+            [f] { Run(*f, [f] { return FlatCopyAndStay(f->Rows, f->CurrentDir, f->Host()); }); });
+    Connect(form, "mnuJustCopy", [f] {
+        Run(*f, [f] {
+            JustCopy(f->Rows, f->CurrentDir, f->Host());
+            return TListUpdate::None;
+        });
+    });
+    Connect(form, "mnuCopyToImagesAndGo", [f] {
+        RunReplacing(*f,
+                     [f] { return CopyToImagesAndGo(f->Rows, DirsInUse, f->Host(), ProcessedFolders(*f)); });
+    });
+    Connect(form, "mnuCopyToImagesAndStay", [f] {
+        Run(*f, [f] {
+            CopyToImagesAndStay(f->Rows, f->Host(), ProcessedFolders(*f));
+            return TListUpdate::None;
+        });
+    });
+    // With the copy engine the pairs are queued as engine tasks; without it they go through the
+    // platform's multi-file copy.
+    Connect(form, "mnuCopyImages", [f] {
+        Run(*f, [f] {
+            CopyImages(
+                f->Rows, f->Host(),
+                [f](TImageCopyPairs pairs) {
+                    if (f->CopyHandOff) {
+                        f->CopyHandOff->QueueCopyTask(pairs);
+                        return;
+                    }
+                    TCopyProgressFollower follower(f);
+                    CopyImagesByShell(f->Rows, pairs, f->Host(), &follower);
+                },
+                ProcessedFolders(*f));
+            return TListUpdate::RowsReread;
+        });
+    });
+    Connect(form, "mnuRemoveExt", [f] {
+        Run(*f, [f] {
+            RemoveExtFromMapName(f->Rows, f->Host());
+            return TListUpdate::RowsReread;
+        });
+    });
+    Connect(form, "mnuChangeName", [f] {
+        Run(*f, [f] {
+            static std::vector<mapfiles::TSingleMap>
+                SingleMaps; // kept from one use of the command to the next
+            TCustomListDialog dialog(f);
+            return ChangeMapName(f->Rows, SingleMaps, dialog, f->Host());
+        });
+    });
+    Connect(form, "mnuRenameWithMapName", [f] {
+        Run(*f, [f] {
+            std::vector<bool> selected;
+            TListUpdate update = RenameWithMapName(f->Rows, selected, f->Host(), ProcessedFolders(*f));
+            if (!selected.empty())
+                f->lvMaps->SetSelectedRows(selected);
+            return update;
+        });
+    });
+
+    // The resave lives as long as the window: its waits span many events.
+    auto* window = new TWindowResave(form);
+    auto* host = new TCurrentHost(form);
+    auto* resave = new TResave(form.Rows, form.OziApi, {vlOziCommandTimeout, vlWaitForOzi}, *window, *host);
+    QObject::connect(&form, &QObject::destroyed, [window, host, resave] {
+        delete resave;
+        delete host;
+        delete window;
+    });
+    Connect(form, "mnuResaveInOzi", [f, resave] {
+        Run(*f, [resave] {
+            resave->mnuResaveInOziClick();
+            return TListUpdate::RowsReread;
+        });
+    });
+    if (!form.OziApiInstalled() && form.MenuItem("mnuResaveInOzi"))
+        form.MenuItem("mnuResaveInOzi")->setEnabled(false);
+    QObject::connect(form.tmrWait, &QTimer::timeout, &form, [f, resave] {
+        Run(*f, [resave] {
+            resave->tmrWaitTimer();
+            return TListUpdate::None;
+        });
+    });
+    QObject::connect(form.tmrPause, &QTimer::timeout, &form, [f, resave] {
+        Run(*f, [resave] {
+            resave->tmrPauseTimer();
+            return TListUpdate::RowsReread;
+        });
+    });
+}
+
+} // namespace velmora

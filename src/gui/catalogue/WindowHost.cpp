@@ -1,0 +1,45 @@
+#include "gui/catalogue/WindowHost.h"
+
+#include "gui/catalogue/DisplayText.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include <cstdio>
+
+namespace velmora {
+
+TWindowHost::TWindowHost(QPlainTextEdit* log, QWidget* dialogParent) : log_(log), parent_(dialogParent) {}
+
+void TWindowHost::Log(const std::string& line) {
+    if (log_)
+        log_->appendPlainText(DisplayText(line));
+    if (EchoToStdout) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+}
+
+bool TWindowHost::AskYesNo(const std::string& text) {
+    return QMessageBox::warning(parent_, QApplication::applicationDisplayName(), DisplayText(text),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<std::string> TWindowHost::ChooseFolder(const std::string& caption,
+                                                     const std::string& startDir) {
+    QString dir = QFileDialog::getExistingDirectory(
+        parent_, DisplayText(caption), QFile::decodeName(startDir.c_str()), QFileDialog::ShowDirsOnly);
+    if (dir.isEmpty())
+        return std::nullopt;
+    return FileSystemBytes(dir);
+}
+
+void TWindowHost::ShowError(const std::string& text) {
+    QMessageBox::critical(parent_, QApplication::applicationDisplayName(), DisplayText(text));
+}
+
+} // namespace velmora

@@ -1,0 +1,223 @@
+#include "gui/settings/SettingsWindow.h"
+
+#include "engine/progress/ProgressTexts.h"
+#include "engine/settings/EngineSettings.h"
+#include "platform/NumberText.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include <exception>
+
+namespace {
+
+enum class Kind { ComboA, ComboB, Edit };
+enum class Column { Left, Right };
+// How a field shows its value and reads it back.
+enum class Form { Spaced, Float, Integer };
+
+struct Field {
+    const char* name;  // the control's name
+    const char* label; // the label's caption; its first word is the key
+    Kind kind;
+    Column column;
+    int top;
+    Form form;
+    int32_t* integer; // for Spaced and Integer
+    float* real;      // for Float
+};
+
+// In the order in which Ok reads them back.
+const Field kFields[] = {
+    {"cmbMinRAM", "ctMinRAM", Kind::ComboA, Column::Left, 9, Form::Spaced, &tolva::ctMinRAM, nullptr},
+    {"cmbMaxRAM", "ctMaxRAM", Kind::ComboA, Column::Left, 40, Form::Spaced, &tolva::ctMaxRAM, nullptr},
+    {"edMinBlocks", "ctMinBlocks", Kind::Edit, Column::Left, 72, Form::Spaced, &tolva::ctMinBlocks, nullptr},
+    {"edMaxBlocks", "ctMaxBlocks", Kind::Edit, Column::Left, 103, Form::Spaced, &tolva::ctMaxBlocks, nullptr},
+    {"cmbMaxBlockSizeLocal", "ctMaxBlockSizeLocal", Kind::ComboA, Column::Left, 135, Form::Spaced,
+     &tolva::ctMaxBlockSizeLocal, nullptr},
+    {"cmbMaxBlockSizeLAN", "ctMaxBlockSizeLAN", Kind::ComboA, Column::Left, 166, Form::Spaced,
+     &tolva::ctMaxBlockSizeLAN, nullptr},
+    {"cmbSupposedSectorSize", "ctSupposedSectorSize", Kind::ComboB, Column::Left, 198, Form::Spaced,
+     &tolva::ctSupposedSectorSize, nullptr},
+    {"edLowWeight", "ctLowWeight", Kind::Edit, Column::Right, 9, Form::Float, nullptr, &tolva::ctLowWeight},
+    {"edHighWeight", "ctHighWeight", Kind::Edit, Column::Right, 40, Form::Float, nullptr,
+     &tolva::ctHighWeight},
+    {"edBlockSizeToTotalSize", "ctBlockSizeToTotalSize", Kind::Edit, Column::Right, 72, Form::Float, nullptr,
+     &tolva::ctBlockSizeToTotalSize},
+    {"edFileSizeOnCreate", "ctFileSizeOnCreate (-1, 0, 1)", Kind::Edit, Column::Right, 103, Form::Integer,
+     &tolva::ctFileSizeOnCreate, nullptr},
+    {"edMemAllocNoCache", "ctMemAllocNoCache (0/1)", Kind::Edit, Column::Right, 135, Form::Integer,
+     &tolva::ctMemAllocNoCache, nullptr},
+    {"cmbDontLessThan", "ctDontLessThan", Kind::ComboB, Column::Right, 166, Form::Spaced,
+     &tolva::ctDontLessThan, nullptr},
+    {"edMultiThreadM2", "ctMultiThreadM2 (-1, 0, 1)", Kind::Edit, Column::Right, 198, Form::Integer,
+     &tolva::ctMultiThreadM2, nullptr},
+    {"edMinM2Weight", "ctMinM2Weight", Kind::Edit, Column::Right, 229, Form::Float, nullptr,
+     &tolva::ctMinM2Weight},
+};
+
+constexpr int kFieldWidth = 131;
+constexpr int kFieldHeight = 21;
+constexpr int kLabelHeight = 17;
+
+// Where a column's labels end and its fields start, and where its labels may begin.
+struct ColumnPlace {
+    int labelLeft;
+    int labelRight;
+    int fieldLeft;
+};
+constexpr ColumnPlace kLeft{4, 134, 146};
+constexpr ColumnPlace kRight{146 + kFieldWidth + 6, 442, 454};
+
+QString Key(const Field& f) {
+    return QString::fromLatin1(f.label).section(QLatin1Char(' '), 0, 0);
+}
+
+QString Text(QWidget* control) {
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->currentText();
+    return static_cast<QLineEdit*>(control)->text();
+}
+
+// Sets a field's text and shows its beginning, as long values are read from the left.
+void SetText(QWidget* control, const QString& text) {
+    QLineEdit* edit = qobject_cast<QLineEdit*>(control);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        combo->setEditText(text);
+        edit = combo->lineEdit();
+    } else {
+        edit->setText(text);
+    }
+    edit->setCursorPosition(0);
+}
+
+QString Shown(const Field& f) {
+    switch (f.form) {
+    case Form::Spaced:
+        return QString::fromStdString(tolva::FormatCount(*f.integer));
+    case Form::Float:
+        return QString::fromStdString(tolva::SettingFloatText(*f.real));
+    case Form::Integer:
+        break;
+    }
+    return QString::number(*f.integer);
+}
+
+} // namespace
+
+std::string TmForm::DefaultFileName() {
+    return tolva::TolvaSettingsFileName();
+}
+
+TmForm::TmForm(std::string fileName, QWidget* parent) : QDialog(parent), fileName_(std::move(fileName)) {
+    setObjectName(QStringLiteral("mForm"));
+    setWindowTitle(QStringLiteral("Tolva settings"));
+    setFixedSize(615, 306);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+
+    for (const Field& f : kFields) {
+        const ColumnPlace& place = f.column == Column::Left ? kLeft : kRight;
+        QWidget* control = nullptr;
+        if (f.kind == Kind::Edit) {
+            control = new QLineEdit(this);
+        } else {
+            auto* combo = new QComboBox(this);
+            combo->setEditable(true);
+            // A typed value is written, not added to the list.
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            for (int power = f.kind == Kind::ComboA ? 14 : 13; power <= 30; ++power)
+                combo->addItem(QString::fromStdString(tolva::FormatCount(int64_t{1} << power)));
+            control = combo;
+        }
+        control->setObjectName(QString::fromLatin1(f.name));
+        control->setGeometry(place.fieldLeft, f.top, kFieldWidth, kFieldHeight);
+
+        auto* label = new QLabel(QString::fromLatin1(f.label), this);
+        label->setObjectName(QStringLiteral("lb") +
+                             QString::fromLatin1(f.name).mid(f.kind == Kind::Edit ? 2 : 3));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(place.labelLeft, f.top + 3, place.labelRight - place.labelLeft, kLabelHeight);
+        label->setBuddy(control);
+    }
+
+    lbVer_ = new QLabel(this);
+    lbVer_->setObjectName(QStringLiteral("lbVer"));
+    lbVer_->setGeometry(14, 271, 124, 17);
+
+    btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
+    btnOk_->setObjectName(QStringLiteral("btnOk"));
+    btnOk_->setGeometry(408, 266, 75, 25);
+    btnOk_->setDefault(true);
+    connect(btnOk_, &QPushButton::clicked, this, &TmForm::btnOkClick);
+
+    // Esc reaches QDialog::reject, which is what this button does too.
+    btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel_->setGeometry(510, 266, 75, 25);
+    btnCancel_->setAutoDefault(false);
+    connect(btnCancel_, &QPushButton::clicked, this, &TmForm::btnCancelClick);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate();
+}
+
+void TmForm::FormCreate() {
+    lbVer_->setText(QStringLiteral("Tolva v. 0.0.1.3"));
+    tolva::ReadTolvaSettings(fileName_);
+    for (const Field& f : kFields)
+        SetText(findChild<QWidget*>(QString::fromLatin1(f.name)), Shown(f));
+}
+
+void TmForm::btnOkClick() {
+    // Each field goes into its setting at once; the first that does not convert stops Ok there, and
+    // nothing is written.
+    for (const Field& f : kFields) {
+        const QString text = Text(findChild<QWidget*>(QString::fromLatin1(f.name)));
+        const std::string bytes = text.toStdString();
+        bool ok = false;
+        if (f.form == Form::Float) {
+            if (const auto value = tolva::SettingFloatFromText(bytes)) {
+                *f.real = *value;
+                ok = true;
+            }
+        } else {
+            const auto value =
+                f.form == Form::Spaced ? tolva::ParseSpacedInteger(bytes) : platform::ParseInt32(bytes);
+            if (value) {
+                *f.integer = *value;
+                ok = true;
+            }
+        }
+        if (!ok) {
+            ShowError(QStringLiteral("%1: '%2' is not a valid %3 value")
+                          .arg(Key(f), text,
+                               f.form == Form::Float ? QStringLiteral("floating point")
+                                                     : QStringLiteral("integer")));
+            return;
+        }
+    }
+    try {
+        tolva::WriteTolvaSettings(fileName_);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromStdString(e.what()));
+        return;
+    }
+    accept();
+}
+
+void TmForm::btnCancelClick() {
+    reject();
+}
+
+void TmForm::ShowError(const QString& text) {
+    QMessageBox::critical(this, QCoreApplication::applicationName(), text);
+}

@@ -1,0 +1,188 @@
+#include "operations/MapListLoad.h"
+
+#include "operations/MapRowsFixture.h"
+#include "operations/RecordingHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+using namespace testsupport;
+using velmora::TDirList;
+using velmora::TMapRows;
+
+namespace {
+
+std::set<std::string> ListedFiles(const TMapRows& rows, const TempDir& dir) {
+    std::set<std::string> files;
+    for (const auto& row : rows)
+        files.insert(std::filesystem::relative(row->Data.MapFileName, dir.path()).string());
+    return files;
+}
+
+std::vector<std::string> Summary(int maps, int dirs) {
+    return {"", "Maps loaded: " + std::to_string(maps), "Directories with maps: " + std::to_string(dirs)};
+}
+
+// A small collection: map files in several letter cases, a folder whose name ends in .map, a file that
+// is no map, and maps two levels down.
+class MapScanTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* rel :
+             {"a.map", "X.MAP", "sub/c.map", "sub/D.Map", "sub/deeper/e.map", "dir.map/f.map"})
+            WriteMap(dir, rel, "name", "ace.jpg");
+        dir.write("notes.txt", "no map");
+        dir.write("ace.jpg", "image");
+    }
+
+    TempDir dir;
+    TMapRows rows;
+    TDirList dirs;
+    RecordingHost host;
+};
+
+TEST_F(MapScanTest, SingleFolderMatchesAnyCaseButTheTreeWalkOnlyLowerCase) {
+    velmora::ChooseSingle(rows, dirs, dir.str(), host);
+    EXPECT_EQ(ListedFiles(rows, dir), (std::set<std::string>{"a.map", "X.MAP"}));
+    EXPECT_EQ(host.Lines, Summary(2, 1));
+
+    host.Lines.clear();
+    velmora::ChooseWithSubdirs(rows, dirs, dir.str(), host);
+    EXPECT_EQ(ListedFiles(rows, dir),
+              (std::set<std::string>{"a.map", "sub/c.map", "sub/deeper/e.map", "dir.map/f.map"}));
+    EXPECT_EQ(host.Lines, Summary(4, 4));
+    EXPECT_TRUE(dirs.Contains(dir.file("sub/deeper")));
+}
+
+TEST_F(MapScanTest, RowsHoldWhatTheReaderGives) {
+    velmora::ChooseSingle(rows, dirs, dir.str(), host);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row->Texts[0], dir.str());
+        EXPECT_EQ(row->Texts[2], "name");
+        EXPECT_TRUE(row->Data.Correct) << "ace.jpg lies beside every map of the top folder";
+        EXPECT_TRUE(row->Checked) << "a read marks exactly the correct maps";
+    }
+}
+
+TEST_F(MapScanTest, AppendingTheSameFolderRereadsItsRowsInPlace) {
+    velmora::ChooseSingle(rows, dirs, dir.file("sub"), host);
+    velmora::AppendSingle(rows, dirs, dir.str(), host);
+    ASSERT_EQ(rows.size(), 4u);
+    std::vector<velmora::TMapRow*> before;
+    for (auto& row : rows) {
+        row->Checked = !row->Checked;
+        before.push_back(row.get());
+    }
+    WriteMap(dir, "a.map", "renamed", "ace.jpg");
+
+    host.Lines.clear();
+    velmora::AppendSingle(rows, dirs, dir.str(), host);
+    ASSERT_EQ(rows.size(), 4u);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].get(), before[i]) << "no row is added, moved or replaced";
+    auto a = std::find_if(rows.begin(), rows.end(),
+                          [&](auto& r) { return r->Data.MapFileName == dir.file("a.map"); });
+    EXPECT_EQ((*a)->Texts[2], "renamed");
+    // The rows of the appended folder were read again, their marks set by their correctness;
+    // the other folder's rows keep the marks the user gave them.
+    for (auto& row : rows)
+        EXPECT_EQ(row->Checked, row->Texts[0] == dir.str() ? row->Data.Correct : !row->Data.Correct)
+            << row->Data.MapFileName;
+    EXPECT_EQ(host.Lines, Summary(4, 2));
+}
+
+TEST_F(MapScanTest, AddMapItemReusesOnlyAnExactPath) {
+    TMapRows list;
+    auto& first = velmora::AddMapItem(list, "/maps/a.map", false);
+    velmora::AddMapItem(list, "/maps/a.map", false); // a second row for the same path
+    EXPECT_EQ(&velmora::AddMapItem(list, "/maps/a.map", true), &first) << "the first from the top";
+    EXPECT_NE(&velmora::AddMapItem(list, "/Maps/a.map", true), &first) << "letter case counts";
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_FALSE(list.back()->Checked);
+    EXPECT_EQ(list.back()->Data.MapFileName, "/Maps/a.map");
+    EXPECT_TRUE(list.back()->Texts[0].empty());
+}
+
+TEST_F(MapScanTest, RescanReadsOnlyTheDirectoriesInUse) {
+    velmora::ChooseSingle(rows, dirs, dir.file("sub"), host);
+    velmora::AppendSingle(rows, dirs, dir.file("dir.map"), host);
+    WriteMap(dir, "sub/new/g.map", "name", "ace.jpg"); // a new subfolder is not looked into
+    std::filesystem::remove_all(dir.file("dir.map"));
+
+    host.Lines.clear();
+    velmora::RescanDirs(rows, dirs, host);
+    EXPECT_EQ(ListedFiles(rows, dir), (std::set<std::string>{"sub/c.map", "sub/D.Map"}));
+    std::vector<std::string> expected{"Directory does not exist"};
+    for (auto& line : Summary(2, 1))
+        expected.push_back(line);
+    EXPECT_EQ(host.Lines, expected);
+
+    TMapRows none;
+    TDirList noDirs;
+    host.Lines.clear();
+    velmora::RescanDirs(none, noDirs, host);
+    EXPECT_EQ(host.Lines, Summary(0, 0));
+}
+
+TEST_F(MapScanTest, AFileThatCannotBeReadEndsTheLoadAndKeepsTheRowsMadeSoFar) {
+    dir.write("broken/bad.map", FixtureBytes("gt-ozi-bad/nolines.map"));
+    WriteMap(dir, "broken/good.map", "name", "ace.jpg");
+
+    EXPECT_THROW(velmora::ChooseSingle(rows, dirs, dir.file("broken"), host), mapfiles::MapFileError);
+    EXPECT_TRUE(host.Lines.empty()) << "no summary after an error";
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()->Data.MapFileName, dir.file("broken/bad.map")) << "the failing row stays, last";
+
+    EXPECT_THROW(velmora::ChooseWithSubdirs(rows, dirs, dir.str(), host), mapfiles::MapFileError);
+    EXPECT_TRUE(host.Lines.empty());
+}
+
+TEST_F(MapScanTest, MissingFolderIsOneLogLineAndTheSummary) {
+    velmora::ChooseSingle(rows, dirs, dir.file("gone"), host);
+    std::vector<std::string> expected{"Directory does not exist"};
+    for (auto& line : Summary(0, 0))
+        expected.push_back(line);
+    EXPECT_EQ(host.Lines, expected);
+}
+
+// The folder dialog opens at the current directory only while that exists.
+class StartFolderHost : public RecordingHost {
+public:
+    std::vector<std::string> Starts;
+    std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& start) override {
+        Starts.push_back(start);
+        return RecordingHost::ChooseFolder(caption, start);
+    }
+};
+
+TEST_F(MapScanTest, FolderDialogStartsAtAnExistingCurrentDirectory) {
+    StartFolderHost dialog;
+    dialog.Folders = {dir.file("sub"), std::nullopt};
+    EXPECT_EQ(velmora::ChooseMapDirectory(dir.str(), dialog), dir.file("sub"));
+    EXPECT_EQ(velmora::ChooseMapDirectory(dir.file("gone"), dialog), std::nullopt);
+    EXPECT_EQ(dialog.Starts, (std::vector<std::string>{dir.str(), ""}));
+    EXPECT_EQ(dialog.FolderCaptions, (std::vector<std::string>(2, "Directory with map files")));
+}
+
+TEST(DirList, SortedCaseBlindFirstSpellingKept) {
+    TDirList dirs;
+    for (const char* d : {"/m/b", "/M/A", "/m/a", "/m/B", "/m/c", "/m/a"})
+        dirs.Add(d);
+    EXPECT_EQ(dirs.Items(), (std::vector<std::string>{"/M/A", "/m/b", "/m/c"}));
+    EXPECT_TRUE(dirs.Contains("/m/A"));
+}
+
+TEST(CollectDirsInUse, OneEntryPerDirectoryAndTheCount) {
+    TMapRows list;
+    for (const char* d : {"/m/b", "/m/a", "/m/b", "/M/B", "/m/a"})
+        velmora::AddMapItem(list, "x", false).Texts[0] = d;
+    TDirList dirs;
+    dirs.Add("/old");
+    EXPECT_EQ(velmora::CollectDirsInUse(list, dirs), 2);
+    EXPECT_EQ(dirs.Items(), (std::vector<std::string>{"/m/a", "/m/b"}));
+}
+
+} // namespace
