@@ -9,13 +9,13 @@
 #include "platform/Clock.h"
 
 namespace tolvacopy {
-
-volatile std::sig_atomic_t Interrupted = 0;
-
 namespace {
 
+// Written only by the signal handler, which needs it in static storage.
+volatile std::sig_atomic_t interrupted = 0;
+
 void OnInterrupt(int) {
-    Interrupted = 1;
+    interrupted = 1;
 }
 
 std::string JoinNonEmpty(std::initializer_list<std::string> parts) {
@@ -48,6 +48,10 @@ void DrawProgress(const std::string& line) {
 
 } // namespace
 
+bool Interrupted() {
+    return interrupted != 0;
+}
+
 void InstallInterruptHandler() {
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
@@ -56,8 +60,8 @@ void InstallInterruptHandler() {
         sigaction(sig, &sa, nullptr);
 }
 
-TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* log,
-                    std::vector<std::string>* lines) {
+tolva::TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* log,
+                           std::vector<std::string>* lines) {
     const bool small = task.SmallFiles;
     std::unique_ptr<tolva::TControllerLogic> logic;
     if (small)
@@ -66,8 +70,12 @@ TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* 
         logic = std::make_unique<tolva::TThreadControllerLogic>(tolva::EngineCopiers());
 
     bool ended = false;
+    tolva::TaskOutcome outcome;
     bool lineShown = false;
-    logic->OnTaskEnd = [&] { ended = true; };
+    logic->OnTaskEnd = [&](const tolva::TaskOutcome& how) {
+        ended = true;
+        outcome = how;
+    };
     logic->OnLogMessage = [&](const std::string& line) {
         if (lineShown) {
             std::fputs("\r\033[K", stderr);
@@ -84,7 +92,7 @@ TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* 
     bool cancelSent = false;
     int64_t lastDraw = 0;
     while (!ended) {
-        if (Interrupted && !cancelSent) {
+        if (Interrupted() && !cancelSent) {
             logic->ButtonClick();
             cancelSent = true;
         }
@@ -99,14 +107,7 @@ TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* 
     }
     if (progress && lineShown)
         std::fputs("\r\033[K", stderr);
-
-    const std::string caption =
-        small ? static_cast<tolva::TSimpleControllerLogic&>(*logic).View().btnSCancel.Caption
-              : static_cast<tolva::TThreadControllerLogic&>(*logic).View().btnCancel.Caption;
-    // Only a completed task turns its button into "Close"; a stopped one keeps its last progress.
-    if (caption == "Close")
-        return TaskOutcome::Completed;
-    return cancelSent ? TaskOutcome::Canceled : TaskOutcome::Failed;
+    return outcome;
 }
 
 } // namespace tolvacopy

@@ -8,25 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "engine/progress/TaskOutcome.h"
 #include "engine/tasks/CopyTask.h"
 
 namespace tolvacopy {
 
-enum class TaskOutcome { Completed, Failed, Canceled };
-
-/// Set by the SIGINT handler (and those of SIGTERM and SIGHUP); the task loop then does what the
-/// panel's cancel button does.
-extern volatile std::sig_atomic_t Interrupted;
+/// Whether SIGINT (or SIGTERM or SIGHUP) has come since InstallInterruptHandler; the task loop then
+/// does what the panel's cancel button does.
+bool Interrupted();
 
 /// Makes Ctrl+C ask for a clean cancel instead of ending the program, and SIGTERM (kill, a system
 /// shutting down) and SIGHUP (a closed terminal) as well: each would otherwise end the program with
 /// a file half-written.
 void InstallInterruptHandler();
 
-/// Runs the task to its end. progress: draw a progress line on stderr (a terminal). The panel's log
-/// lines go to log; when lines is given, those that say something (not the "." that opens a stop
-/// report, not an empty diagnostic) go there too, so that a failure can be told on stderr as well.
-TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* log,
-                    std::vector<std::string>* lines = nullptr);
+/// Runs the task to its end and gives how it ended. progress: draw a progress line on stderr (a
+/// terminal). The panel's log lines go to log; when lines is given, those that say something (not the
+/// "." that opens a stop report, not an empty diagnostic) go there too, so that a failure can be told
+/// on stderr as well.
+tolva::TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* log,
+                           std::vector<std::string>* lines = nullptr);
 
 } // namespace tolvacopy

@@ -11,10 +11,10 @@
 
 #include "ConsoleTask.h"
 #include "CopyArgs.h"
-#include "engine/tasks/Validation.h"
 #include "engine/planning/Planning.h"
 #include "engine/progress/ProgressTexts.h"
 #include "engine/settings/EngineSettings.h"
+#include "engine/tasks/Validation.h"
 #include "platform/Clock.h"
 #include "platform/RawFile.h"
 
@@ -44,7 +44,7 @@ void ForceMode(tolva::TFileCopyTask& task, tolvacopy::ForcedMode mode) {
         p.UseM2 = mode == ForcedMode::M2 ? 1 : 0;
         // A task planned for one buffer gets a ring of that buffer's size.
         if (p.BlockCount < 2)
-            p.BlockCount = tolva::ctMinBlocks > 1 ? tolva::ctMinBlocks : 2;
+            p.BlockCount = task.Settings.ctMinBlocks > 1 ? task.Settings.ctMinBlocks : 2;
         return;
     }
 }
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         return *exit;
     std::string error;
 
-    tolva::ReadTolvaSettings(tolva::TolvaSettingsFileName());
+    const tolva::EngineSettings settings = tolva::ReadTolvaSettings(tolva::TolvaSettingsFileName());
 
     CopyPlan plan;
     if (!args.PairsFile.empty()) {
@@ -82,23 +82,20 @@ int main(int argc, char** argv) {
 
     // Validation forms the small-files task from ctDontLessThan: every file goes there for --mode
     // small, none for a forced block or single-thread copier.
-    const int32_t savedDontLessThan = tolva::ctDontLessThan;
+    tolva::TValidation validation;
+    validation.Sources = plan.Sources;
+    validation.Dests = plan.Dests;
+    validation.Settings = settings;
     if (args.Mode == ForcedMode::Small)
-        tolva::ctDontLessThan = INT32_MAX;
-    tolva::NoSmallFilesTask = args.Mode != ForcedMode::None && args.Mode != ForcedMode::Small;
-    tolva::InputFiles = {};
-    tolva::OutputFiles = {};
-    tolva::InputFiles.Files = plan.Sources;
-    tolva::OutputFiles.Files = plan.Dests;
-    const bool valid = tolva::ValidateFileLists();
-    tolva::ctDontLessThan = savedDontLessThan;
-    if (!valid) {
+        validation.Settings.ctDontLessThan = INT32_MAX;
+    validation.NoSmallFilesTask = args.Mode != ForcedMode::None && args.Mode != ForcedMode::Small;
+    tolva::TValidated validated = tolva::ValidateFileLists(validation);
+    if (!validated.Ok) {
         std::fprintf(stderr, "tolva-copy: %s\n",
-                     tolva::ValidationError.empty() ? "a source is its own destination"
-                                                    : tolva::ValidationError.c_str());
+                     validated.Error.empty() ? "a source is its own destination" : validated.Error.c_str());
         return ExitUsage;
     }
-    std::vector<tolva::TFileCopyTask> tasks = tolva::CopyTasks;
+    std::vector<tolva::TFileCopyTask> tasks = std::move(validated.Tasks);
 
     for (size_t i = 0; i < tasks.size(); ++i) {
         std::vector<std::string> report;
@@ -144,17 +141,17 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < tasks.size(); ++i) {
         // A cancel that came after a task had completed stops before the next one; after the last
         // one there is nothing left to cancel and the copy is complete.
-        if (Interrupted) {
+        if (Interrupted()) {
             std::fprintf(stderr, "tolva-copy: canceled\n");
             return ExitCanceled;
         }
         std::vector<std::string> lines;
-        const TaskOutcome outcome = RunTask(tasks[i], progress, stdout, &lines);
-        if (outcome == TaskOutcome::Canceled) {
+        const tolva::TaskOutcome outcome = RunTask(tasks[i], progress, stdout, &lines);
+        if (outcome.Cancelled()) {
             std::fprintf(stderr, "tolva-copy: canceled\n");
             return ExitCanceled;
         }
-        if (outcome == TaskOutcome::Failed) {
+        if (!outcome.Done()) {
             std::fprintf(stderr, "tolva-copy: task %zu failed\n", i + 1);
             // What failed, on which file and why, where a script that keeps only stderr sees it.
             for (const auto& line : lines)

@@ -8,11 +8,11 @@
 // while a copy runs cancels it and waits for the workers.
 
 #include "ProgramArgs.h"
-#include "engine/progress/ControllerList.h"
-#include "engine/tasks/Validation.h"
 #include "engine/planning/Planning.h"
-#include "engine/tasks/TaskChain.h"
+#include "engine/progress/ControllerList.h"
 #include "engine/settings/EngineSettings.h"
+#include "engine/tasks/TaskChain.h"
+#include "engine/tasks/Validation.h"
 #include "gui/panels/SimpleController.h"
 #include "gui/panels/ThreadController.h"
 #include "platform/AppPaths.h"
@@ -59,7 +59,8 @@ void MakeSampleTree(const QString& root) {
 
 class DemoWindow : public QWidget {
 public:
-    DemoWindow(bool autoQuit) : autoQuit_(autoQuit) {
+    DemoWindow(bool autoQuit, const tolva::EngineSettings& settings)
+        : autoQuit_(autoQuit), settings_(settings) {
         auto* row = new QHBoxLayout(this);
         log_ = new QPlainTextEdit;
         log_->setReadOnly(true);
@@ -82,17 +83,19 @@ public:
 
     // Validates and plans the pairs, makes one panel per task and starts the first.
     bool Queue(const std::vector<std::string>& sources, const std::vector<std::string>& dests) {
-        tolva::InputFiles.Files = sources;
-        tolva::OutputFiles.Files = dests;
-        tolva::NoSmallFilesTask = false;
-        if (!tolva::ValidateFileLists()) {
+        tolva::TValidation validation;
+        validation.Sources = sources;
+        validation.Dests = dests;
+        validation.Settings = settings_;
+        const tolva::TValidated validated = tolva::ValidateFileLists(validation);
+        if (!validated.Ok) {
             Log("Could not create file copy task. Stopped.");
-            Log(QString::fromStdString(tolva::ValidationError));
+            Log(QString::fromStdString(validated.Error));
             return false;
         }
         std::vector<std::string> report;
         const int32_t first = list_.LastTaskId() + 1;
-        for (auto task : tolva::CopyTasks) {
+        for (auto task : validated.Tasks) {
             if (!tolva::BuildProfile(task, report)) {
                 Log("Could not build file copy profile. Stopped.");
                 for (const auto& l : report)
@@ -107,12 +110,10 @@ public:
             task.TaskId = list_.LastTaskId() + 1;
             panel->SetTask(task);
             panel->SetCaption("Task 0");
-            panel->OnLogMessage = [this](const std::string& s) {
-                if (s == ".")
+            panel->OnLogMessage = [this](const std::string& s) { Log(QString::fromStdString(s)); };
+            panel->OnTaskEnd = [this](tolva::TController& p, const tolva::TaskOutcome& outcome) {
+                if (!outcome.Done())
                     ++failures_;
-                Log(QString::fromStdString(s));
-            };
-            panel->OnTaskEnd = [this](tolva::TController& p) {
                 const int32_t id = p.GetTask().TaskId;
                 Log(QString("Task %1 ended.").arg(id));
                 chain_.StartAfter(id);
@@ -142,6 +143,7 @@ private:
     }
 
     bool autoQuit_;
+    const tolva::EngineSettings settings_;
     int failures_ = 0;
     QPlainTextEdit* log_;
     QScrollArea* area_;
@@ -157,8 +159,9 @@ velmora::args::TProgram Program() {
     p.About = "Copies every file below SOURCE_DIR into DEST_DIR (keeping the tree) with the copy engine and\n"
               "shows one progress panel per task, as the main window does. Without folders it copies a\n"
               "temporary folder of random files.";
-    p.Options = {{"--auto-quit", "", "", "close once the last task has ended; exit code 0 only when all completed"},
-                 {"--grab", "", "PNG", "save a picture of the window shortly after the start"}};
+    p.Options = {
+        {"--auto-quit", "", "", "close once the last task has ended; exit code 0 only when all completed"},
+        {"--grab", "", "PNG", "save a picture of the window shortly after the start"}};
     p.PassedOn = velmora::args::QtOptions();
     return p;
 }
@@ -178,7 +181,7 @@ int main(int argc, char** argv) {
         args << QString::fromLocal8Bit(a.c_str());
     const bool autoQuit = given.Has("--auto-quit");
     const QString grab = QString::fromLocal8Bit(given.Value("--grab").c_str());
-    tolva::ReadTolvaSettings(platform::SettingsFilePath("tolva.ini"));
+    const tolva::EngineSettings settings = tolva::ReadTolvaSettings(platform::SettingsFilePath("tolva.ini"));
 
     QTemporaryDir temp;
     QString source, dest;
@@ -201,7 +204,7 @@ int main(int argc, char** argv) {
         dests.push_back((dest + file.mid(source.size())).toStdString());
     }
 
-    DemoWindow window(autoQuit);
+    DemoWindow window(autoQuit, settings);
     window.show();
     if (!grab.isEmpty())
         QTimer::singleShot(150, &window, [&window, grab] { window.grab().save(grab); });

@@ -66,27 +66,31 @@ bool UseTolva() {
 // given back to each map whose image did not arrive. True when every map finds its image.
 bool CopyImagesByEngine(TMapRows& rows, const TImageCopyPairs& pairs, const std::string& taskDir,
                         ICommandHost& host) {
-    tolva::ReadTolvaSettings(platform::SettingsFilePath("tolva.ini"));
+    const tolva::EngineSettings settings = tolva::ReadTolvaSettings(platform::SettingsFilePath("tolva.ini"));
     std::vector<tolva::TFileCopyTask> tasks;
-    if (!PlanImageCopy(pairs, tasks, host))
+    if (!PlanImageCopy(pairs, settings, tasks, host))
         return false;
     TCutImageLines cut = CutImageLines(rows, host);
     tolvacopy::InstallInterruptHandler();
     const bool progress = ::isatty(STDERR_FILENO) != 0;
+    bool allDone = true;
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         tasks[i].TaskId = static_cast<int32_t>(i);
-        const auto outcome = tolvacopy::RunTask(tasks[i], progress, stdout);
+        const tolva::TaskOutcome outcome = tolvacopy::RunTask(tasks[i], progress, stdout);
         std::fflush(stdout);
+        allDone = allDone && outcome.Done();
         // Ctrl+C stops the copy as a whole; the maps are still checked and mended below.
-        if (outcome == tolvacopy::TaskOutcome::Canceled || tolvacopy::Interrupted)
+        if (outcome.Cancelled() || tolvacopy::Interrupted()) {
+            allDone = false;
             break;
+        }
     }
     const int found = TCheckMapsThread::CountMapsWithImage(cut.MapList);
     host.Log(CopyCompletionLine(0, taskDir, found, cut.MapList.size()));
     RestoreImageLines(cut, host);
     for (auto& row : rows)
         ReloadRow(*row);
-    return found == static_cast<int>(cut.MapList.size());
+    return allDone && found == static_cast<int>(cut.MapList.size());
 }
 
 const std::set<std::string> NeedDestination = {"functional", "flat", "plain"};
@@ -103,7 +107,8 @@ int RunCopy(const std::vector<std::string>& args) {
         ReportError("copy: --to needs one folder (see velmora-cli copy --help)");
         return ExitUsage;
     }
-    const std::string dest = a.Given.Has("--to") ? platform::AbsolutePath(a.Given.Value("--to")) : std::string();
+    const std::string dest =
+        a.Given.Has("--to") ? platform::AbsolutePath(a.Given.Value("--to")) : std::string();
     if (!Kinds.count(a.Kind)) {
         ReportError("copy: unknown copy '" + a.Kind + "' (see velmora-cli copy --help)");
         return ExitUsage;

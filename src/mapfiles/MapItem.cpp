@@ -5,23 +5,6 @@
 
 namespace mapfiles {
 
-const std::array<const char*, ColumnCount> ColumnCaptions = {
-    "map path",
-    "map file",
-    "map name",
-    "image name",
-    "image path",
-    "image found in \"image path\"",
-    "image is near the map file",
-    "datum",
-    "projection",
-    "include in moving map",
-    "scale",
-    "MMPNUM",
-    "IWH",
-    "default borders",
-};
-
 MapFileError::MapFileError(const std::string& fileName, const std::string& reason)
     : std::runtime_error(fileName + ": " + reason), fileName_(fileName), reason_(reason) {}
 

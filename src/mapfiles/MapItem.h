@@ -59,7 +59,22 @@ enum Column : int {
 using TMapTexts = std::array<std::string, ColumnCount>;
 
 /// The list's column captions, exactly as the header shows them.
-extern const std::array<const char*, ColumnCount> ColumnCaptions;
+inline constexpr std::array<const char*, ColumnCount> ColumnCaptions = {
+    "map path",
+    "map file",
+    "map name",
+    "image name",
+    "image path",
+    "image found in \"image path\"",
+    "image is near the map file",
+    "datum",
+    "projection",
+    "include in moving map",
+    "scale",
+    "MMPNUM",
+    "IWH",
+    "default borders",
+};
 
 /// A calibration file that cannot be read or does not hold what a row needs.
 /// what() is the file's path, a colon and the fault ("/maps/a.map: no "IWH" line").

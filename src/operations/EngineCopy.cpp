@@ -1,7 +1,7 @@
 #include "operations/EngineCopy.h"
 
-#include "engine/tasks/Validation.h"
 #include "engine/planning/Planning.h"
+#include "engine/tasks/Validation.h"
 #include "mapfiles/MapSave.h"
 #include "mapfiles/Utils.h"
 #include "operations/FieldEdits.h"
@@ -33,29 +33,24 @@ bool ImageIsNextToMap(const std::string& mapFile, mapfiles::TLines& lines, platf
 
 } // namespace
 
-bool PlanImageCopy(const TImageCopyPairs& pairs, std::vector<tolva::TFileCopyTask>& tasks,
-                   ICommandHost& host) {
-    // The engine's lists are program-wide; they hold these pairs only while the copy is validated.
-    struct TReleaseLists {
-        ~TReleaseLists() {
-            tolva::InputFiles = {};
-            tolva::OutputFiles = {};
-        }
-    } release;
-    tolva::InputFiles.Files = pairs.Sources;
-    tolva::OutputFiles.Files = pairs.Targets;
-
+bool PlanImageCopy(const TImageCopyPairs& pairs, const tolva::EngineSettings& settings,
+                   std::vector<tolva::TFileCopyTask>& tasks, ICommandHost& host) {
+    tolva::TValidation validation;
+    validation.Sources = pairs.Sources;
+    validation.Dests = pairs.Targets;
+    validation.Settings = settings;
     // Files below ctDontLessThan form a task of their own.
-    tolva::NoSmallFilesTask = false;
-    if (!tolva::ValidateFileLists()) {
+    validation.NoSmallFilesTask = false;
+    tolva::TValidated validated = tolva::ValidateFileLists(validation);
+    if (!validated.Ok) {
         host.Log("Could not create file copy task. Stopped.");
-        host.Log(tolva::ValidationError);
+        host.Log(validated.Error);
         return false;
     }
 
     // Every task is planned before any map file changes: a copy that cannot be planned must not leave
     // maps naming images that will never come.
-    tasks = tolva::CopyTasks;
+    tasks = std::move(validated.Tasks);
     std::vector<std::string> report; // shared by the copy's tasks, never cleared between them
     for (auto& task : tasks) {
         if (!tolva::BuildProfile(task, report)) {

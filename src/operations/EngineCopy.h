@@ -5,6 +5,7 @@
 // directory cut from the marked map files with each former line kept, the completion line, and the
 // former line given back to every map whose image did not arrive.
 
+#include "engine/settings/EngineSettings.h"
 #include "engine/tasks/CopyTask.h"
 #include "operations/CommandHost.h"
 #include "operations/MapList.h"
@@ -15,10 +16,11 @@
 
 namespace velmora {
 
-/// Validates the pairs into copy tasks (files below ctDontLessThan in a task of their own, last) and
-/// plans every one of them. On failure logs why and returns false; nothing has been changed.
-bool PlanImageCopy(const TImageCopyPairs& pairs, std::vector<tolva::TFileCopyTask>& tasks,
-                   ICommandHost& host);
+/// Validates the pairs into copy tasks with the settings (files below ctDontLessThan in a task of their
+/// own, last) and plans every one of them. On failure logs why and returns false; nothing has been
+/// changed.
+bool PlanImageCopy(const TImageCopyPairs& pairs, const tolva::EngineSettings& settings,
+                   std::vector<tolva::TFileCopyTask>& tasks, ICommandHost& host);
 
 /// The marked maps of a copy and the image line each had before the copy cut its directory.
 struct TCutImageLines {

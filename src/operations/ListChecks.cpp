@@ -1,6 +1,6 @@
 #include "operations/ListChecks.h"
 
-#include "engine/copiers/EngineFiles.h"
+#include "engine/copiers/SourceFiles.h"
 #include "engine/progress/ProgressTexts.h"
 #include "mapfiles/MapItem.h"
 #include "mapfiles/PathTests.h"

@@ -1,12 +1,13 @@
+#include "engine/progress/ProgressTexts.h"
 #include "engine/progress/SimpleControllerLogic.h"
 #include "engine/progress/ThreadControllerLogic.h"
-#include "engine/progress/ProgressTexts.h"
 #include "engine/settings/EngineSettings.h"
 
 #include "ScriptedCopiers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -31,12 +32,16 @@ std::string ErrorLine(int code) {
 struct Events {
     template <class Logic> explicit Events(Logic& l) {
         l.OnLogMessage = [this](const std::string& s) { log.push_back(s); };
-        l.OnTaskEnd = [this] { ++ends; };
+        l.OnTaskEnd = [this](const TaskOutcome& outcome) {
+            ++ends;
+            outcomes.push_back(outcome);
+        };
         l.OnFileDone = [this] { ++filesDone; };
         l.OnButtonClick = [this] { ++clicks; };
     }
     Lines log;
     int ends = 0;
+    std::vector<TaskOutcome> outcomes;
     int filesDone = 0;
     int clicks = 0;
 };
@@ -114,6 +119,9 @@ TEST(SimpleControllerLogic, ProgressOverCopyAndFlushPhases) {
         EXPECT_EQ(bar.positions, c.bar);
         EXPECT_EQ(logic.GetState(), psFinished);
         EXPECT_EQ(ev.ends, 1);
+        ASSERT_EQ(ev.outcomes.size(), 1u);
+        EXPECT_TRUE(ev.outcomes[0].Done());
+        EXPECT_TRUE(ev.outcomes[0].Failures.empty());
         EXPECT_EQ(ev.filesDone, static_cast<int>(n));
         EXPECT_EQ(copiers.flusherStarts, c.flushes);
         EXPECT_EQ(logic.View().btnSCancel.Caption, "Close");
@@ -155,18 +163,29 @@ TEST(SimpleControllerLogic, StopReportsLogTheCancelOrTheSystemError) {
         uint32_t error;
         int32_t engineError;
         Lines log;
+        TaskOutcome::TResult result;
+        std::vector<TFailedFile> failures; // the file and the lines that told why
     };
     const Case cases[] = {
-        {"cancelled", weTerminated, 0, {".", "Task was canceled."}},
+        {"cancelled", weTerminated, 0, {".", "Task was canceled."}, TaskOutcome::TResult::Cancelled, {}},
         {"folder not created",
          weCreateDir,
          EACCES,
-         {".", ErrorLine(EACCES), "Failed while creating the folder: /dst"}},
+         {".", ErrorLine(EACCES), "Failed while creating the folder: /dst"},
+         TaskOutcome::TResult::Failed,
+         {{"/dst", ErrorLine(EACCES) + "\nFailed while creating the folder: /dst"}}},
         {"copy failed",
          weSmallCopy,
          ENOSPC,
-         {".", ErrorLine(ENOSPC), "Failed while copying: /src/f1 -> /dst/f1"}},
-        {"failure without a code", weSmallCopy, 0, {".", "Failed while copying: /src/f1 -> /dst/f1"}},
+         {".", ErrorLine(ENOSPC), "Failed while copying: /src/f1 -> /dst/f1"},
+         TaskOutcome::TResult::Failed,
+         {{"/src/f1", ErrorLine(ENOSPC) + "\nFailed while copying: /src/f1 -> /dst/f1"}}},
+        {"failure without a code",
+         weSmallCopy,
+         0,
+         {".", "Failed while copying: /src/f1 -> /dst/f1"},
+         TaskOutcome::TResult::Failed,
+         {{"/src/f1", "Failed while copying: /src/f1 -> /dst/f1"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,6 +200,9 @@ TEST(SimpleControllerLogic, StopReportsLogTheCancelOrTheSystemError) {
         Deliver(logic, TM_WORKER_STOPPED, c.error, 1);
         EXPECT_EQ(ev.log, c.log);
         EXPECT_EQ(ev.ends, 1);
+        ASSERT_EQ(ev.outcomes.size(), 1u);
+        EXPECT_EQ(ev.outcomes[0].Result, c.result);
+        EXPECT_EQ(ev.outcomes[0].Failures, c.failures);
         // The panel stays as it was; the main window removes it.
         EXPECT_EQ(logic.GetState(), psRunning);
         EXPECT_EQ(logic.View().pbSAll.Position, before);
@@ -545,6 +567,19 @@ TEST(ThreadControllerLogic, StopReportsEndTheTaskOnceWithTheirLines) {
         }
         EXPECT_EQ(ev.log, c.log);
         EXPECT_EQ(ev.ends, 1);
+        // Cancelled when no worker failed; a failure names its cause, the first one first.
+        const bool cancelled = std::all_of(c.stops.begin(), c.stops.end(),
+                                           [](const Stop& s) { return s.error == weTerminated; });
+        ASSERT_EQ(ev.outcomes.size(), 1u);
+        EXPECT_EQ(ev.outcomes[0].Result,
+                  cancelled ? TaskOutcome::TResult::Cancelled : TaskOutcome::TResult::Failed);
+        if (!cancelled) {
+            ASSERT_FALSE(ev.outcomes[0].Failures.empty());
+            // Without a system error the text that ended the task, the one after the last ".".
+            const int32_t firstCode = c.stops.front().lastError;
+            const auto lastDot = std::find(c.log.rbegin(), c.log.rend(), ".").base();
+            EXPECT_EQ(ev.outcomes[0].Failures[0].Reason, firstCode != 0 ? ErrorLine(firstCode) : *lastDot);
+        }
         EXPECT_EQ(logic.GetState(), psFinished);
         EXPECT_EQ(logic.View().lbSpeed.Text, "Terminated");
         EXPECT_EQ(logic.View().btnCancel.Caption, ""); // "Close" belongs to a completed task
@@ -806,6 +841,9 @@ TEST(ThreadControllerLogic, WorkerDataWithoutMemoryEndsTheTaskAsAFailure) {
         EXPECT_EQ(logic.GetState(), psFinished);
         EXPECT_EQ(logic.View().lbSpeed.Text, "Terminated");
         EXPECT_EQ(ev.log, c.log);
+        ASSERT_EQ(ev.outcomes.size(), 1u);
+        EXPECT_TRUE(ev.outcomes[0].Failed());
+        EXPECT_EQ(ev.outcomes[0].Failures, (std::vector<TFailedFile>{{"", c.log.back()}}));
     }
 }
 
@@ -826,7 +864,7 @@ TEST(ThreadControllerLogic, DestroyingAPanelStopsItsWorkersBeforeTheDataGoes) {
     int ends = 0;
     {
         TThreadControllerLogic logic(copiers);
-        logic.OnTaskEnd = [&] { ++ends; };
+        logic.OnTaskEnd = [&](const TaskOutcome&) { ++ends; };
         logic.SetTask(MakeTask({1 << 20}));
         logic.Start();
         while (!writerWaiting)

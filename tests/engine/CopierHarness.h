@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "engine/copiers/CopierFactory.h"
-#include "engine/copiers/WorkerThread.h"
-#include "engine/copiers/EngineFiles.h"
 #include "engine/copiers/SmallFilesCopier.h"
+#include "engine/copiers/WorkerThread.h"
 #include "engine/progress/WorkerMessages.h"
+#include "engine/tasks/CopyTask.h"
 
 namespace coptest {
 
@@ -41,12 +41,13 @@ inline bool TwoThreads(Kind k) {
     return k == Kind::M || k == Kind::M2;
 }
 
-/// A task over the given pairs, profiled for the kind; paddings follow the engine's sector size.
+/// A task over the given pairs, profiled for the kind, with sector as its ctSupposedSectorSize; paddings
+/// follow it.
 inline tolva::TFileCopyTask MakeTask(Kind kind, const std::vector<std::pair<std::string, std::string>>& pairs,
                                      const std::vector<int64_t>& sizes, int32_t blockSize, int32_t blockCount,
-                                     int32_t fileSizeOnCreate) {
+                                     int32_t fileSizeOnCreate, int32_t sector = 4096) {
     tolva::TFileCopyTask task;
-    const int64_t sector = tolva::ctSupposedSectorSize;
+    task.Settings.ctSupposedSectorSize = sector;
     for (size_t i = 0; i < pairs.size(); ++i) {
         tolva::TFileListRecord r;
         r.Source = pairs[i].first;

@@ -21,15 +21,8 @@ class CopierFullDiskTest : public MountFixture, public ::testing::WithParamInter
 protected:
     void SetUp() override {
         MountFixture::SetUp();
-        savedSector_ = tolva::ctSupposedSectorSize;
-        tolva::ctSupposedSectorSize = 4096;
         tolva::EngineLastError = 0;
     }
-    void TearDown() override {
-        tolva::ctSupposedSectorSize = savedSector_;
-        MountFixture::TearDown();
-    }
-    int32_t savedSector_ = 0;
 };
 
 TEST_P(CopierFullDiskTest, StopsWithTheDiskFullKeepsFinishedFilesAndLeavesNoPartialFile) {

@@ -14,9 +14,9 @@
 
 #include "CopierFiles.h"
 #include "CopierHarness.h"
-#include "engine/settings/EngineSettings.h"
 #include "engine/copiers/PackedBlockCopier.h"
 #include "engine/copiers/SingleThreadCopier.h"
+#include "engine/settings/EngineSettings.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -24,17 +24,12 @@ namespace {
 using namespace coptest;
 using tolva::TM_THREAD_STATE;
 
-constexpr int64_t S = 4096;  // the engine's sector size in these tests
+constexpr int64_t S = 4096;  // the tasks' sector size in these tests (MakeTask's)
 constexpr int64_t B = 4 * S; // block (or single-thread buffer) size
 
 class CopierTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedSector_ = tolva::ctSupposedSectorSize;
-        tolva::ctSupposedSectorSize = static_cast<int32_t>(S);
-        tolva::EngineLastError = 0;
-    }
-    void TearDown() override { tolva::ctSupposedSectorSize = savedSector_; }
+    void SetUp() override { tolva::EngineLastError = 0; }
 
     struct Files {
         std::vector<std::pair<std::string, std::string>> Pairs;
@@ -59,7 +54,6 @@ protected:
     }
 
     testsupport::TempDir tmp_;
-    int32_t savedSector_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -507,6 +501,32 @@ TEST_F(CopierTest, BufferOrRingThatCannotHoldWholeSectorsIsNotAllocated) {
         EXPECT_FALSE(data->IsAllocated());
         EXPECT_FALSE(data->TakeErrorText().empty());
     }
+}
+
+// Two copies running at once, each aligning to the sector size of its own task: a buffer of three
+// 512-byte sectors is usable with 512 and refused with 4096.
+TEST_F(CopierTest, CopiesAtOnceEachKeepTheirOwnSectorSize) {
+    constexpr int32_t small = 512;
+    const std::vector<int64_t> sizes = {100, 3 * small + 7, 10000};
+    Files fine = MakeSources(sizes);
+    testsupport::TempDir other;
+    Files coarse = MakeSources(sizes, &other);
+
+    CopierRun fineRun(Kind::M2, MakeTask(Kind::M2, fine.Pairs, fine.Sizes, 3 * small, 2, 1, small));
+    CopierRun coarseRun(Kind::Single,
+                        MakeTask(Kind::Single, coarse.Pairs, coarse.Sizes, static_cast<int32_t>(B), 1, 1));
+    ASSERT_TRUE(fineRun.Start());
+    ASSERT_TRUE(coarseRun.Start());
+    ASSERT_TRUE(fineRun.RunToEnd());
+    ASSERT_TRUE(coarseRun.RunToEnd());
+    EXPECT_TRUE(fineRun.Stops().empty());
+    EXPECT_TRUE(coarseRun.Stops().empty());
+    for (const Files* f : {&fine, &coarse})
+        for (const auto& [source, dest] : f->Pairs)
+            ExpectCopy(source, dest);
+
+    auto refused = MakeTask(Kind::M2, fine.Pairs, fine.Sizes, 3 * small, 2, 1, static_cast<int32_t>(S));
+    EXPECT_FALSE(tolva::EngineCopiers().CreateThreadData(refused)->IsAllocated());
 }
 
 } // namespace

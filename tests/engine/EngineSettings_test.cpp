@@ -15,36 +15,26 @@ using testsupport::TempDir;
 
 namespace {
 
-// Every test starts from values that no file gives, so that a setting left unread shows.
+void ExpectDefaults(const EngineSettings& s) {
+    EXPECT_EQ(s.ctMinRAM, 2097152);
+    EXPECT_EQ(s.ctMaxRAM, 536870912);
+    EXPECT_EQ(s.ctMinBlocks, 4);
+    EXPECT_EQ(s.ctMaxBlocks, 64);
+    EXPECT_EQ(s.ctMaxBlockSizeLocal, 67108864);
+    EXPECT_EQ(s.ctMaxBlockSizeLAN, 16777216);
+    EXPECT_EQ(s.ctSupposedSectorSize, 65536);
+    EXPECT_EQ(s.ctLowWeight, 0.01f);
+    EXPECT_EQ(s.ctHighWeight, 0.05f);
+    EXPECT_EQ(s.ctBlockSizeToTotalSize, 0.0625f);
+    EXPECT_EQ(s.ctFileSizeOnCreate, 1);
+    EXPECT_EQ(s.ctMemAllocNoCache, 0);
+    EXPECT_EQ(s.ctDontLessThan, 131072);
+    EXPECT_EQ(s.ctMultiThreadM2, -1);
+    EXPECT_EQ(s.ctMinM2Weight, 0.3f);
+}
+
 class TolvaSettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (int32_t* v : {&ctMinRAM, &ctMaxRAM, &ctMinBlocks, &ctMaxBlocks, &ctMaxBlockSizeLocal,
-                           &ctMaxBlockSizeLAN, &ctSupposedSectorSize, &ctFileSizeOnCreate, &ctMemAllocNoCache,
-                           &ctDontLessThan, &ctMultiThreadM2})
-            *v = 12345;
-        for (float* v : {&ctLowWeight, &ctHighWeight, &ctBlockSizeToTotalSize, &ctMinM2Weight})
-            *v = 123.0f;
-    }
-
-    void ExpectDefaults() {
-        EXPECT_EQ(ctMinRAM, 2097152);
-        EXPECT_EQ(ctMaxRAM, 536870912);
-        EXPECT_EQ(ctMinBlocks, 4);
-        EXPECT_EQ(ctMaxBlocks, 64);
-        EXPECT_EQ(ctMaxBlockSizeLocal, 67108864);
-        EXPECT_EQ(ctMaxBlockSizeLAN, 16777216);
-        EXPECT_EQ(ctSupposedSectorSize, 65536);
-        EXPECT_EQ(ctLowWeight, 0.01f);
-        EXPECT_EQ(ctHighWeight, 0.05f);
-        EXPECT_EQ(ctBlockSizeToTotalSize, 0.0625f);
-        EXPECT_EQ(ctFileSizeOnCreate, 1);
-        EXPECT_EQ(ctMemAllocNoCache, 0);
-        EXPECT_EQ(ctDontLessThan, 131072);
-        EXPECT_EQ(ctMultiThreadM2, -1);
-        EXPECT_EQ(ctMinM2Weight, 0.3f);
-    }
-
     LocaleScope point_{QLocale::c()};
     TempDir dir_;
 };
@@ -54,98 +44,112 @@ protected:
 TEST_F(TolvaSettingsFile, MissingEmptyOrForeignFilesGiveEveryDefault) {
     for (const char* body : {"<missing>", "", "[other]\nctMinRAM=1\n", "ctMinRAM=1\n[ct]\n"}) {
         SCOPED_TRACE(body);
-        SetUp();
         const auto path =
             std::string(body) == "<missing>" ? dir_.file("none.ini") : dir_.write("t.ini", body);
-        ReadTolvaSettings(path);
-        ExpectDefaults();
+        ExpectDefaults(ReadTolvaSettings(path));
     }
-    SetUp();
-    ResetTolvaSettingsToDefaults();
-    ExpectDefaults();
+    ExpectDefaults(EngineSettings{});
 }
 
 TEST_F(TolvaSettingsFile, DefaultsAreWrittenAsPlainIntegersAndSinglePrecisionFloats) {
-    ResetTolvaSettingsToDefaults();
     const auto path = dir_.file("tolva.ini");
-    WriteTolvaSettings(path);
+    WriteTolvaSettings(path, EngineSettings{});
     EXPECT_EQ(ReadBytes(path), testsupport::kDefaultTolvaIni);
-    SetUp();
-    ReadTolvaSettings(path);
-    ExpectDefaults();
+    ExpectDefaults(ReadTolvaSettings(path));
+}
+
+// Every key goes to its own member and back: a key read into the wrong member, or not read, shows.
+TEST_F(TolvaSettingsFile, EveryValueComesBackFromTheFile) {
+    EngineSettings s;
+    s.ctMinRAM = 1;
+    s.ctMaxRAM = 2;
+    s.ctMinBlocks = 3;
+    s.ctMaxBlocks = 5;
+    s.ctMaxBlockSizeLocal = 6;
+    s.ctMaxBlockSizeLAN = 7;
+    s.ctSupposedSectorSize = 8;
+    s.ctLowWeight = 0.125f;
+    s.ctHighWeight = 0.25f;
+    s.ctBlockSizeToTotalSize = 0.5f;
+    s.ctFileSizeOnCreate = -1;
+    s.ctMemAllocNoCache = 1;
+    s.ctDontLessThan = 9;
+    s.ctMultiThreadM2 = 0;
+    s.ctMinM2Weight = 0.75f;
+    const auto path = dir_.file("tolva.ini");
+    WriteTolvaSettings(path, s);
+    EXPECT_EQ(ReadTolvaSettings(path), s);
 }
 
 TEST_F(TolvaSettingsFile, ValuesOfTheWrongFormFallBackToTheirDefaultOneByOne) {
     struct Case {
         const char* line;
-        int32_t* integer;
-        float* real;
+        int32_t EngineSettings::*integer;
+        float EngineSettings::*real;
         double expected;
     } cases[] = {
-        {"ctMaxBlocks=1 000", &ctMaxBlocks, nullptr, 64},
-        {"ctMaxBlocks=1000", &ctMaxBlocks, nullptr, 1000},
-        {"CTMAXBLOCKS = 7 ", &ctMaxBlocks, nullptr, 7},
-        {"ctMinRAM=abc", &ctMinRAM, nullptr, 2097152},
-        {"ctMinRAM=", &ctMinRAM, nullptr, 2097152},
-        {"ctMinRAM=4294967296", &ctMinRAM, nullptr, 2097152},
-        {"ctMinRAM=$100000", &ctMinRAM, nullptr, 1048576},
-        {"ctSupposedSectorSize=0", &ctSupposedSectorSize, nullptr, 0},
-        {"ctFileSizeOnCreate=-7", &ctFileSizeOnCreate, nullptr, -7},
-        {"ctLowWeight=0.5", nullptr, &ctLowWeight, 0.5},
-        {"ctLowWeight=", nullptr, &ctLowWeight, 0.01f},
-        {"ctLowWeight=abc", nullptr, &ctLowWeight, 0.01f},
-        {"ctLowWeight=0,5", nullptr, &ctLowWeight, 0.01f},
-        {"ctHighWeight=1e39", nullptr, &ctHighWeight, 0.05f},
-        {"ctHighWeight=-2", nullptr, &ctHighWeight, -2},
-        {"ctMinM2Weight=0.1", nullptr, &ctMinM2Weight, 0.1f},
+        {"ctMaxBlocks=1 000", &EngineSettings::ctMaxBlocks, nullptr, 64},
+        {"ctMaxBlocks=1000", &EngineSettings::ctMaxBlocks, nullptr, 1000},
+        {"CTMAXBLOCKS = 7 ", &EngineSettings::ctMaxBlocks, nullptr, 7},
+        {"ctMinRAM=abc", &EngineSettings::ctMinRAM, nullptr, 2097152},
+        {"ctMinRAM=", &EngineSettings::ctMinRAM, nullptr, 2097152},
+        {"ctMinRAM=4294967296", &EngineSettings::ctMinRAM, nullptr, 2097152},
+        {"ctMinRAM=$100000", &EngineSettings::ctMinRAM, nullptr, 1048576},
+        {"ctSupposedSectorSize=0", &EngineSettings::ctSupposedSectorSize, nullptr, 0},
+        {"ctFileSizeOnCreate=-7", &EngineSettings::ctFileSizeOnCreate, nullptr, -7},
+        {"ctLowWeight=0.5", nullptr, &EngineSettings::ctLowWeight, 0.5},
+        {"ctLowWeight=", nullptr, &EngineSettings::ctLowWeight, 0.01f},
+        {"ctLowWeight=abc", nullptr, &EngineSettings::ctLowWeight, 0.01f},
+        {"ctLowWeight=0,5", nullptr, &EngineSettings::ctLowWeight, 0.01f},
+        {"ctHighWeight=1e39", nullptr, &EngineSettings::ctHighWeight, 0.05f},
+        {"ctHighWeight=-2", nullptr, &EngineSettings::ctHighWeight, -2},
+        {"ctMinM2Weight=0.1", nullptr, &EngineSettings::ctMinM2Weight, 0.1f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        SetUp();
-        ReadTolvaSettings(dir_.write("t.ini", std::string("[Ct]\r\n") + c.line + "\r\n"));
+        const EngineSettings s =
+            ReadTolvaSettings(dir_.write("t.ini", std::string("[Ct]\r\n") + c.line + "\r\n"));
         if (c.integer)
-            EXPECT_EQ(*c.integer, static_cast<int32_t>(c.expected));
+            EXPECT_EQ(s.*c.integer, static_cast<int32_t>(c.expected));
         else
-            EXPECT_EQ(*c.real, static_cast<float>(c.expected));
+            EXPECT_EQ(s.*c.real, static_cast<float>(c.expected));
         // The other settings still get their defaults.
-        EXPECT_EQ(ctDontLessThan, 131072);
+        EXPECT_EQ(s.ctDontLessThan, 131072);
     }
 }
 
 TEST_F(TolvaSettingsFile, FloatsFollowTheLocaleBothWays) {
     const auto path = dir_.file("tolva.ini");
-    ResetTolvaSettingsToDefaults();
-    ctLowWeight = 0.2f;
-    ctBlockSizeToTotalSize = 0.5f;
-    ctMaxRAM = 1000000;
+    EngineSettings written;
+    written.ctLowWeight = 0.2f;
+    written.ctBlockSizeToTotalSize = 0.5f;
+    written.ctMaxRAM = 1000000;
     {
         LocaleScope comma(QLocale(QLocale::German, QLocale::Germany));
-        WriteTolvaSettings(path);
+        WriteTolvaSettings(path, written);
         EXPECT_NE(ReadBytes(path).find("ctLowWeight=0,200000002980232\r\n"), std::string::npos);
         EXPECT_NE(ReadBytes(path).find("ctBlockSizeToTotalSize=0,5\r\n"), std::string::npos);
-        SetUp();
-        ReadTolvaSettings(path);
-        EXPECT_EQ(ctLowWeight, 0.2f);
-        EXPECT_EQ(ctBlockSizeToTotalSize, 0.5f);
-        EXPECT_EQ(ctMinM2Weight, 0.3f);
-        EXPECT_EQ(ctMaxRAM, 1000000);
+        const EngineSettings read = ReadTolvaSettings(path);
+        EXPECT_EQ(read.ctLowWeight, 0.2f);
+        EXPECT_EQ(read.ctBlockSizeToTotalSize, 0.5f);
+        EXPECT_EQ(read.ctMinM2Weight, 0.3f);
+        EXPECT_EQ(read.ctMaxRAM, 1000000);
     }
     // The same file read where the separator is a point: the floats are not numbers there.
-    SetUp();
-    ReadTolvaSettings(path);
-    EXPECT_EQ(ctLowWeight, 0.01f);
-    EXPECT_EQ(ctBlockSizeToTotalSize, 0.0625f);
-    EXPECT_EQ(ctMaxRAM, 1000000);
+    const EngineSettings read = ReadTolvaSettings(path);
+    EXPECT_EQ(read.ctLowWeight, 0.01f);
+    EXPECT_EQ(read.ctBlockSizeToTotalSize, 0.0625f);
+    EXPECT_EQ(read.ctMaxRAM, 1000000);
 }
 
 TEST_F(TolvaSettingsFile, WritingKeepsOtherSectionsAndKeysAndReportsTheFileOnFailure) {
     const std::string before =
         "; engine\n[main]\nvlUseTolva=1\n[ct]\nctMaxBlocks=9\nctOwnNote=keep me\n[tail]\nx=1\n";
     const auto path = dir_.write("tolva.ini", before);
-    ReadTolvaSettings(path);
-    EXPECT_EQ(ctMaxBlocks, 9);
-    ctMaxBlocks = 16;
-    WriteTolvaSettings(path);
+    EngineSettings settings = ReadTolvaSettings(path);
+    EXPECT_EQ(settings.ctMaxBlocks, 9);
+    settings.ctMaxBlocks = 16;
+    WriteTolvaSettings(path, settings);
     const auto after = ReadBytes(path);
     EXPECT_EQ(after,
               "; engine\n[main]\nvlUseTolva=1\n[ct]\nctMaxBlocks=16\nctOwnNote=keep me\n"
@@ -157,7 +161,7 @@ TEST_F(TolvaSettingsFile, WritingKeepsOtherSectionsAndKeysAndReportsTheFileOnFai
 
     const auto unwritable = dir_.file("missing/tolva.ini");
     try {
-        WriteTolvaSettings(unwritable);
+        WriteTolvaSettings(unwritable, settings);
         FAIL() << "writing into a missing folder should fail";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find(unwritable), std::string::npos) << e.what();

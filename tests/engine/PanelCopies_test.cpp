@@ -27,12 +27,6 @@ constexpr int64_t B = 8 * S; // block or single-thread buffer
 
 class PanelCopiesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedSector_ = ctSupposedSectorSize;
-        ctSupposedSectorSize = static_cast<int32_t>(S);
-    }
-    void TearDown() override { ctSupposedSectorSize = savedSector_; }
-
     TFileCopyTask Task(Kind kind, const std::vector<int64_t>& sizes, int32_t blockSize = B) {
         std::vector<std::pair<std::string, std::string>> pairs;
         for (size_t i = 0; i < sizes.size(); ++i) {
@@ -42,7 +36,7 @@ protected:
             coptest::SetModTime(src);
             pairs.emplace_back(src, dir_.file("dst/sub/" + name));
         }
-        auto task = coptest::MakeTask(kind, pairs, sizes, blockSize, 3, 1);
+        auto task = coptest::MakeTask(kind, pairs, sizes, blockSize, 3, 1, static_cast<int32_t>(S));
         task.SourceRoot = dir_.file("src");
         task.DestRoot = dir_.file("dst");
         return task;
@@ -60,14 +54,13 @@ protected:
         log_.clear();
         ends_ = 0;
         panel->OnLogMessage = [this](const std::string& s) { log_.push_back(s); };
-        panel->OnTaskEnd = [this] { ++ends_; };
+        panel->OnTaskEnd = [this](const TaskOutcome&) { ++ends_; };
         panel->SetTask(task);
         panel->Start();
         return panel;
     }
 
     testsupport::TempDir dir_;
-    int32_t savedSector_ = 0;
     std::vector<std::string> log_;
     int ends_ = 0;
 };
@@ -83,7 +76,7 @@ TEST_F(PanelCopiesTest, EachCopierRunsItsTaskToTheEnd) {
         std::vector<std::string> log;
         int ends = 0, filesDone = 0;
         panel->OnLogMessage = [&](const std::string& s) { log.push_back(s); };
-        panel->OnTaskEnd = [&] { ++ends; };
+        panel->OnTaskEnd = [&](const TaskOutcome&) { ++ends; };
         panel->OnFileDone = [&] { ++filesDone; };
         std::vector<int> bar;
         panel->OnViewChanged = [&] {
@@ -135,7 +128,7 @@ TEST_F(PanelCopiesTest, TheButtonCancelsACopyInFlight) {
         std::vector<std::string> log;
         int ends = 0;
         panel->OnLogMessage = [&](const std::string& s) { log.push_back(s); };
-        panel->OnTaskEnd = [&] { ++ends; };
+        panel->OnTaskEnd = [&](const TaskOutcome&) { ++ends; };
         panel->SetTask(task);
         panel->Start();
         auto* logic = static_cast<TThreadControllerLogic*>(panel.get());
@@ -166,7 +159,7 @@ TEST_F(PanelCopiesTest, RemovingARunningPanelStopsAndWaitsForItsWorkers) {
         int ends = 0;
         {
             auto panel = Panel(kind);
-            panel->OnTaskEnd = [&] { ++ends; };
+            panel->OnTaskEnd = [&](const TaskOutcome&) { ++ends; };
             panel->SetTask(task);
             panel->Start();
             // No message is ever handled: a worker blocked in a waiting send must still be let go.

@@ -1,5 +1,5 @@
 #include "engine/planning/Planning.h"
-#include "engine/copiers/EngineFiles.h"
+#include "engine/planning/SystemFacts.h"
 #include "engine/settings/EngineSettings.h"
 #include "platform/MountFixture.h"
 #include "support/TempDir.h"
@@ -79,8 +79,6 @@ bool HasPrefix(const std::vector<std::string>& report, const std::string& prefix
 
 class Planning : public ::testing::Test {
 protected:
-    void SetUp() override { ResetTolvaSettingsToDefaults(); }
-    void TearDown() override { ResetTolvaSettingsToDefaults(); }
     Machine machine;
     std::vector<std::string> report;
 };
@@ -201,9 +199,9 @@ TEST_F(Planning, PreSizingDecidedPerTask) {
         {1, "C:\\src", "C:\\dst", 1},
     };
     for (const auto& c : cases) {
-        ctFileSizeOnCreate = c.setting;
         report.clear();
         TFileCopyTask t = Task({{1, 10 * MiB}}, c.source, c.dest);
+        t.Settings.ctFileSizeOnCreate = c.setting;
         ASSERT_TRUE(BuildProfile(t, report, machine));
         EXPECT_EQ(t.Profile.FileSizeOnCreate, c.expected) << c.setting << " " << c.source << " -> " << c.dest;
     }
@@ -243,18 +241,36 @@ TEST_F(Planning, DestinationSpace) {
 }
 
 TEST_F(Planning, SectorSizeRaisedToThePageSizeOnce) {
-    ctSupposedSectorSize = 512;
     TFileCopyTask first = Task({{1, 10 * MiB + 100}});
+    first.Settings.ctSupposedSectorSize = 512;
     ASSERT_TRUE(BuildProfile(first, report, machine));
-    EXPECT_EQ(ctSupposedSectorSize, 4096);
+    EXPECT_EQ(first.Settings.ctSupposedSectorSize, 4096);
     EXPECT_EQ(std::count(report.begin(), report.end(), "ctSupposedSectorSize was set to memory page size."),
               1);
     EXPECT_EQ(first.FileList[0].SectorPadding, 4096 - 100) << "padding to the raised sector size";
 
+    // A later task planned with the settings the first one left finds the size already raised.
     report.clear();
     TFileCopyTask second = Task({{1, 10 * MiB}});
+    second.Settings = first.Settings;
     ASSERT_TRUE(BuildProfile(second, report, machine));
     EXPECT_FALSE(Has(report, "ctSupposedSectorSize was set to memory page size."));
+}
+
+// Two tasks planned in one process, each with its own settings: neither sees the other's, not even
+// the sector size that planning raises.
+TEST_F(Planning, EachTaskIsPlannedWithItsOwnSettings) {
+    TFileCopyTask few = Task({{100, 10 * MiB}});
+    few.Settings.ctMaxBlocks = 16;
+    few.Settings.ctSupposedSectorSize = 512;
+    TFileCopyTask many = Task({{100, 10 * MiB}});
+    ASSERT_TRUE(BuildProfile(few, report, machine));
+    ASSERT_TRUE(BuildProfile(many, report, machine));
+    EXPECT_EQ(few.Profile.BlockCount, 16);
+    EXPECT_EQ(many.Profile.BlockCount, 64);
+    EXPECT_EQ(few.Settings.ctSupposedSectorSize, 4096);
+    EXPECT_EQ(many.Settings.ctSupposedSectorSize, 65536);
+    EXPECT_EQ(many.Profile.BlockSize, 8388608);
 }
 
 TEST_F(Planning, SmallFilesTaskIsOnlyFlagged) {
@@ -288,8 +304,8 @@ TEST_F(Planning, QueriesThatFail) {
 
 // Copy memory below two sectors gives class 0 with no block at all: the block copiers cannot run.
 TEST_F(Planning, NoBlockFailsWithItsOwnLine) {
-    ctMinRAM = 65536;
     TFileCopyTask t = Task({{1, 100000}}, "C:\\src", "\\\\srv\\share\\dst");
+    t.Settings.ctMinRAM = 65536;
     EXPECT_FALSE(BuildProfile(t, report, machine));
     EXPECT_EQ(t.Profile.BlockCount, 0);
     EXPECT_EQ(report.back(), "Block count is 0. Critical.");
@@ -311,7 +327,6 @@ TEST_F(Planning, EmptyTaskWeighsNothing) {
 }
 
 TEST(PlanningSteps, WeightTableClasses) {
-    ResetTolvaSettingsToDefaults();
     TFileCopyTask t = Task({{1, 131071}, {1, 131072}, {1, 3 * MiB}});
     std::vector<std::string> report;
     // Copy memory of exactly 2 MiB: classes up to 2 MiB, then the one above it becomes the catch-all.
@@ -352,7 +367,6 @@ TEST(PlanningSteps, PaddingsAndWholeBlocks) {
 using PlanningOnThisMachine = MountFixture;
 
 TEST_F(PlanningOnThisMachine, SourcesAndDestinationsOnMountedFileSystems) {
-    ResetTolvaSettingsToDefaults();
     std::string ram = MountMemoryFs("ramfs", "ram");
     std::string mem = MountMemoryFs("tmpfs", "mem", "size=16m");
     std::string image = MountExt4Image("img", 64, 4096);
@@ -414,13 +428,12 @@ TEST_F(Planning, ProfilesThatCannotRunAreRefusedWithTheirReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetTolvaSettingsToDefaults();
-        ctSupposedSectorSize = c.sector;
-        ctMinRAM = c.minRam;
         machine.Alignment = c.alignment;
         report.clear();
         // One disk: the single-thread copier, whose buffer starts from ctMinRAM.
         TFileCopyTask t = Task({{1, 64 * 1024}}, "C:\\src", "C:\\dst");
+        t.Settings.ctSupposedSectorSize = c.sector;
+        t.Settings.ctMinRAM = c.minRam;
         bool ok = BuildProfile(t, report, machine);
         if (ok && c.forcedBlockCount > 0) {
             t.Profile.Mode = 1;

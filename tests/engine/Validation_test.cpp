@@ -1,5 +1,5 @@
-#include "engine/tasks/Validation.h"
 #include "engine/settings/EngineSettings.h"
+#include "engine/tasks/Validation.h"
 #include "platform/Disks.h"
 #include "platform/MountFixture.h"
 #include "support/TempDir.h"
@@ -28,36 +28,29 @@ struct ExpectedTask {
 class Validation : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetTolvaSettingsToDefaults();
-        NoSmallFilesTask = false;
-        ValidationError.clear();
-        InputFiles = {};
-        OutputFiles = {};
         old_ = fs::current_path();
         fs::current_path(dir_.path());
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        InputFiles = {};
-        OutputFiles = {};
-        CopyTasks.clear();
-    }
+    void TearDown() override { fs::current_path(old_); }
 
     void Pairs(const std::vector<std::pair<std::string, int64_t>>& sources,
                const std::vector<std::string>& dests) {
         for (const auto& [name, size] : sources) {
             dir_.write(name, std::string(static_cast<size_t>(size), 's'));
-            InputFiles.Files.push_back(name);
+            input_.Sources.push_back(name);
         }
-        OutputFiles.Files = dests;
+        input_.Dests = dests;
     }
 
-    bool Validate() { return ValidateFileLists(drives_); }
+    bool Validate() {
+        result_ = ValidateFileLists(input_, drives_);
+        return result_.Ok;
+    }
 
     void ExpectTasks(const std::vector<ExpectedTask>& expected) {
-        ASSERT_EQ(CopyTasks.size(), expected.size());
+        ASSERT_EQ(result_.Tasks.size(), expected.size());
         for (size_t t = 0; t < expected.size(); ++t) {
-            const auto& task = CopyTasks[t];
+            const auto& task = result_.Tasks[t];
             EXPECT_EQ(task.TaskId, static_cast<int32_t>(t));
             EXPECT_EQ(task.SourceRoot, expected[t].SourceRoot) << "task " << t;
             EXPECT_EQ(task.DestRoot, expected[t].DestRoot) << "task " << t;
@@ -71,6 +64,8 @@ protected:
     testsupport::TempDir dir_;
     TWindowsDriveParts drives_;
     fs::path old_;
+    TValidation input_;
+    TValidated result_;
 };
 
 } // namespace
@@ -78,18 +73,16 @@ protected:
 TEST_F(Validation, GroupsBySourceDriveThenDestinationDrive) {
     // Listed out of drive order on purpose: the tasks come in ascending drive order.
     Pairs({{"D:\\s\\b", kBig}, {"C:\\s\\a", kBig}, {"C:\\s\\c", kBig}}, {"E:\\d\\b", "F:\\d\\a", "E:\\d\\c"});
-    ASSERT_TRUE(Validate()) << ValidationError;
+    ASSERT_TRUE(Validate()) << result_.Error;
     // A source group keeps the common folder of everything on its drive; a destination group has its own.
     ExpectTasks({{"C:\\s", "E:\\d\\c", {"C:\\s\\c"}},
                  {"C:\\s", "F:\\d\\a", {"C:\\s\\a"}},
                  {"D:\\s\\b", "E:\\d\\b", {"D:\\s\\b"}}});
-    EXPECT_TRUE(InputGroups.empty());
-    EXPECT_TRUE(OutputGroups.empty());
 }
 
 TEST_F(Validation, DriveLettersInEitherCaseFormOneGroup) {
     Pairs({{"c:\\a\\x", kBig}, {"C:\\b\\y", kBig}}, {"E:\\x", "E:\\y"});
-    ASSERT_TRUE(Validate()) << ValidationError;
+    ASSERT_TRUE(Validate()) << result_.Error;
     ExpectTasks({{"c:", "E:", {"c:\\a\\x", "C:\\b\\y"}}});
 }
 
@@ -100,7 +93,7 @@ TEST_F(Validation, RootsOfFoldersSingleFilesAndShares) {
            {"\\\\srv\\share\\m\\b.jpg", kBig},
            {"\\\\srv\\share2\\m\\c.jpg", kBig}},
           {"D:\\out\\a.jpg", "D:\\out\\b.jpg", "D:\\net\\a.jpg", "D:\\net\\b.jpg", "E:\\c.jpg"});
-    ASSERT_TRUE(Validate()) << ValidationError;
+    ASSERT_TRUE(Validate()) << result_.Error;
     // Drives sort without regard to case, and a backslash sorts before the letters.
     ExpectTasks({{"\\\\srv\\share\\m", "D:\\net", {"\\\\srv\\share\\m\\a.jpg", "\\\\srv\\share\\m\\b.jpg"}},
                  {"\\\\srv\\share2\\m\\c.jpg", "E:\\c.jpg", {"\\\\srv\\share2\\m\\c.jpg"}},
@@ -110,11 +103,11 @@ TEST_F(Validation, RootsOfFoldersSingleFilesAndShares) {
 TEST_F(Validation, SmallFilesFormTheLastTask) {
     Pairs({{"C:\\s\\small1", kBig - 1}, {"C:\\s\\big", kBig}, {"D:\\s\\small2", 10}, {"D:\\s\\empty", 0}},
           {"E:\\small1", "E:\\big", "E:\\small2", "E:\\empty"});
-    ASSERT_TRUE(Validate()) << ValidationError;
-    ASSERT_EQ(CopyTasks.size(), 2u) << "the D: group, all small, has no task of its own";
-    EXPECT_FALSE(CopyTasks[0].SmallFiles);
-    EXPECT_EQ(CopyTasks[0].TotalSize, kBig);
-    const auto& small = CopyTasks[1];
+    ASSERT_TRUE(Validate()) << result_.Error;
+    ASSERT_EQ(result_.Tasks.size(), 2u) << "the D: group, all small, has no task of its own";
+    EXPECT_FALSE(result_.Tasks[0].SmallFiles);
+    EXPECT_EQ(result_.Tasks[0].TotalSize, kBig);
+    const TFileCopyTask small = result_.Tasks[1];
     EXPECT_TRUE(small.SmallFiles);
     EXPECT_EQ(small.TaskId, 1);
     EXPECT_EQ(small.TotalSize, kBig - 1 + 10);
@@ -126,18 +119,42 @@ TEST_F(Validation, SmallFilesFormTheLastTask) {
     EXPECT_TRUE(small.SourceRoot.empty());
     EXPECT_TRUE(small.DestRoot.empty());
 
-    NoSmallFilesTask = true;
-    ASSERT_TRUE(Validate()) << ValidationError;
-    ASSERT_EQ(CopyTasks.size(), 2u);
-    for (const auto& t : CopyTasks)
+    input_.NoSmallFilesTask = true;
+    ASSERT_TRUE(Validate()) << result_.Error;
+    ASSERT_EQ(result_.Tasks.size(), 2u);
+    for (const auto& t : result_.Tasks)
         EXPECT_FALSE(t.SmallFiles);
-    EXPECT_EQ(CopyTasks[1].TotalSize, 10) << "empty files go with their group too";
+    EXPECT_EQ(result_.Tasks[1].TotalSize, 10) << "empty files go with their group too";
+}
+
+// Two validations in one process, each with its own settings: each splits by its own threshold and
+// hands its own settings to its tasks.
+TEST_F(Validation, EachValidationKeepsItsOwnSettings) {
+    Pairs({{"C:\\s\\a", 1000}, {"C:\\s\\b", kBig}}, {"E:\\a", "E:\\b"});
+    TValidation coarse = input_;
+    coarse.Settings.ctDontLessThan = 2000;
+    coarse.Settings.ctMaxBlocks = 8;
+    TValidation fine = input_;
+    fine.Settings.ctDontLessThan = 100;
+    fine.Settings.ctMaxBlocks = 16;
+
+    const TValidated a = ValidateFileLists(coarse, drives_);
+    const TValidated b = ValidateFileLists(fine, drives_);
+    ASSERT_TRUE(a.Ok && b.Ok);
+    ASSERT_EQ(a.Tasks.size(), 2u);
+    EXPECT_TRUE(a.Tasks[1].SmallFiles) << "1000 bytes lie below 2000";
+    ASSERT_EQ(b.Tasks.size(), 1u);
+    EXPECT_EQ(b.Tasks[0].FileList.size(), 2u) << "nothing lies below 100";
+    for (const auto& t : a.Tasks)
+        EXPECT_EQ(t.Settings, coarse.Settings);
+    for (const auto& t : b.Tasks)
+        EXPECT_EQ(t.Settings, fine.Settings);
 }
 
 TEST_F(Validation, EmptyListsGiveNoTasks) {
-    CopyTasks.resize(3);
+    result_.Tasks.resize(3);
     EXPECT_TRUE(Validate());
-    EXPECT_TRUE(CopyTasks.empty());
+    EXPECT_TRUE(result_.Tasks.empty());
 }
 
 TEST_F(Validation, RefusalsAndTheirReasons) {
@@ -163,16 +180,16 @@ TEST_F(Validation, RefusalsAndTheirReasons) {
          "Source and destination are the same file: C:\\b"},
     };
     for (const auto& c : cases) {
-        InputFiles = {};
+        input_ = {};
         for (const auto& s : c.sources) {
             if (s != "C:\\missing" && s != "C:\\folder" && !fs::exists(s))
                 dir_.write(s, std::string(kBig, 'x'));
-            InputFiles.Files.push_back(s);
+            input_.Sources.push_back(s);
         }
-        OutputFiles.Files = c.dests;
+        input_.Dests = c.dests;
         EXPECT_FALSE(Validate()) << c.name;
-        EXPECT_EQ(ValidationError, c.error) << c.name;
-        EXPECT_TRUE(InputGroups.empty() && OutputGroups.empty()) << c.name;
+        EXPECT_EQ(result_.Error, c.error) << c.name;
+        EXPECT_TRUE(result_.Tasks.empty()) << c.name << ": no half-built tasks";
     }
 }
 
@@ -198,57 +215,52 @@ TEST(TFileList, CopiesOfATaskShareTheirFiles) {
 // The Linux form: drives are mount points, roots are canonical folders.
 TEST(ValidationOnThisSystem, AFileAndItsLinkAreTheSameFile) {
     testsupport::TempDir dir;
-    ResetTolvaSettingsToDefaults();
     std::string src = dir.write("maps/a.jpg", std::string(kBig, 'a'));
     fs::create_directory_symlink(dir.file("maps"), dir.file("alias"));
-    InputFiles.Files = {src};
-    OutputFiles.Files = {dir.file("alias/a.jpg")};
-    EXPECT_FALSE(ValidateFileLists());
-    EXPECT_EQ(ValidationError, "Source and destination are the same file: " + src);
-    InputFiles = {};
-    OutputFiles = {};
+    TValidation input;
+    input.Sources = {src};
+    input.Dests = {dir.file("alias/a.jpg")};
+    const TValidated result = ValidateFileLists(input);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Error, "Source and destination are the same file: " + src);
 }
 
 // Here names differ by letter case as they differ by any letter: "x.bin" and "X.bin" are two files,
 // and copying "a.bin" to "A.BIN" beside it is a copy, not a file onto itself.
 TEST(ValidationOnThisSystem, LetterCaseCountsWhereTheFileSystemTellsItApart) {
     testsupport::TempDir dir;
-    ResetTolvaSettingsToDefaults();
-    NoSmallFilesTask = false;
     ASSERT_FALSE(platform::NamesFoldCase(dir.str()))
         << "the test folder must be on a case-sensitive file system";
     const std::string lower = dir.write("in/x.bin", std::string(kBig, 'x'));
     const std::string upper = dir.write("in/X.bin", std::string(kBig, 'X'));
-    InputFiles.Files = {lower, upper, lower};
-    OutputFiles.Files = {dir.file("out/x.bin"), dir.file("out/X.bin"), dir.file("in/X.BIN")};
-    // The third pair copies x.bin beside itself under another case: allowed, it names another file.
-    InputFiles.Files.pop_back();
-    OutputFiles.Files.pop_back();
-    EXPECT_TRUE(ValidateFileLists()) << ValidationError;
-    InputFiles.Files = {lower};
-    OutputFiles.Files = {dir.file("in/X.BIN")};
-    EXPECT_TRUE(ValidateFileLists()) << ValidationError;
+    TValidation input;
+    input.Sources = {lower, upper};
+    input.Dests = {dir.file("out/x.bin"), dir.file("out/X.bin")};
+    TValidated result = ValidateFileLists(input);
+    EXPECT_TRUE(result.Ok) << result.Error;
+    // x.bin copied beside itself under another case: allowed, it names another file.
+    input.Sources = {lower};
+    input.Dests = {dir.file("in/X.BIN")};
+    result = ValidateFileLists(input);
+    EXPECT_TRUE(result.Ok) << result.Error;
     // A Windows file system folds case: there the same lists are refused.
     TWindowsDriveParts windows;
     EXPECT_TRUE(HasDuplicates({"C:\\in\\x.bin", "C:\\in\\X.bin"}, windows));
     EXPECT_FALSE(HasDuplicates({lower, upper}, *NativeDriveParts()));
     EXPECT_TRUE(HasDuplicates({lower, lower}, *NativeDriveParts()));
-    InputFiles = {};
-    OutputFiles = {};
 }
 
 // A FIFO would block its reader for good: it is refused before any copy begins.
 TEST(ValidationOnThisSystem, SourcesThatAreNotRegularFilesAreRefused) {
     testsupport::TempDir dir;
-    ResetTolvaSettingsToDefaults();
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    InputFiles.Files = {fifo};
-    OutputFiles.Files = {dir.file("out/fifo")};
-    EXPECT_FALSE(ValidateFileLists());
-    EXPECT_EQ(ValidationError, "Not a regular file: " + fifo);
-    InputFiles = {};
-    OutputFiles = {};
+    TValidation input;
+    input.Sources = {fifo};
+    input.Dests = {dir.file("out/fifo")};
+    const TValidated result = ValidateFileLists(input);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Error, "Not a regular file: " + fifo);
 }
 
 using ValidationMounts = MountFixture;
@@ -256,25 +268,24 @@ using ValidationMounts = MountFixture;
 TEST_F(ValidationMounts, GroupsByMountPoint) {
     std::string mem = MountMemoryFs("tmpfs", "mem", "size=8m");
     ASSERT_FALSE(mem.empty());
-    ResetTolvaSettingsToDefaults();
-    NoSmallFilesTask = false;
     std::string onMem = mem + "/maps/x.jpg";
     testsupport::TempDir out;
     tmp_.write("mem/maps/x.jpg", std::string(kBig, 'x'));
     std::string onDisk1 = tmp_.write("disk/maps/a.jpg", std::string(kBig, 'a'));
     std::string onDisk2 = tmp_.write("disk/maps/b.jpg", std::string(kBig, 'b'));
-    InputFiles.Files = {onMem, onDisk1, onDisk2};
-    OutputFiles.Files = {out.file("x.jpg"), out.file("new/a.jpg"), out.file("new/b.jpg")};
+    TValidation input;
+    input.Sources = {onMem, onDisk1, onDisk2};
+    input.Dests = {out.file("x.jpg"), out.file("new/a.jpg"), out.file("new/b.jpg")};
 
-    ASSERT_TRUE(ValidateFileLists()) << ValidationError;
-    ASSERT_EQ(CopyTasks.size(), 2u);
+    const TValidated result = ValidateFileLists(input);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    const auto& tasks = result.Tasks;
+    ASSERT_EQ(tasks.size(), 2u);
     const std::string diskRoot = fs::canonical(tmp_.file("disk/maps")).string();
     const std::string memRoot = fs::canonical(mem + "/maps/x.jpg").string();
     // "/" sorts before the longer mount point of the tmpfs.
-    EXPECT_EQ(CopyTasks[0].SourceRoot, diskRoot);
-    EXPECT_EQ(CopyTasks[0].DestRoot, fs::canonical(out.path()).string() + "/new");
-    EXPECT_EQ(CopyTasks[1].SourceRoot, memRoot);
-    EXPECT_EQ(CopyTasks[1].DestRoot, fs::canonical(out.path()).string() + "/x.jpg");
-    InputFiles = {};
-    OutputFiles = {};
+    EXPECT_EQ(tasks[0].SourceRoot, diskRoot);
+    EXPECT_EQ(tasks[0].DestRoot, fs::canonical(out.path()).string() + "/new");
+    EXPECT_EQ(tasks[1].SourceRoot, memRoot);
+    EXPECT_EQ(tasks[1].DestRoot, fs::canonical(out.path()).string() + "/x.jpg");
 }

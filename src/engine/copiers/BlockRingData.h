@@ -32,7 +32,7 @@ public:
     explicit TBlockRingData(const TFileCopyTask& task) : TCopierData(task) {
         const int32_t count = task.Profile.BlockCount;
         const int32_t size = task.Profile.BlockSize;
-        if (count < 1 || !copier::HoldsWholeSectors(size)) {
+        if (count < 1 || !copier::HoldsWholeSectors(size, copier::SectorSize(task))) {
             // Planning gives no blocks when the copy memory is below two sectors, and every read
             // and write must be a whole number of sectors: the threads could not run on such a ring.
             SetErrorText("Block size or block count unusable: " + std::to_string(size) + " x " +

@@ -1,6 +1,6 @@
 #include "engine/copiers/CopierData.h"
 
-#include "engine/copiers/EngineFiles.h"
+#include "engine/copiers/BlockMemory.h"
 #include "engine/progress/WorkerMessages.h"
 
 namespace tolva {
@@ -18,6 +18,7 @@ void TCopierData::NoteFailure(int32_t code, const std::string& path, const std::
     failed_ = true;
     LastError = code;
     failureLine_ = FailureLine(operation, path);
+    failurePath_ = path;
 }
 
 std::string TCopierData::TakeFailureLine() {
@@ -25,9 +26,14 @@ std::string TCopierData::TakeFailureLine() {
     return std::exchange(failureLine_, {});
 }
 
+std::string TCopierData::TakeFailurePath() {
+    std::lock_guard lock(failureMutex_);
+    return std::exchange(failurePath_, {});
+}
+
 char* TCopierData::AllocateMemory() {
     void* p = nullptr;
-    if (!AllocBlock(p, task_.Profile.BlockSize, errorText_))
+    if (!AllocBlock(p, task_.Profile.BlockSize, task_.Settings.ctMemAllocNoCache == 1, errorText_))
         return nullptr;
     return static_cast<char*>(p);
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/tasks/CopyTask.h"
 #include "engine/copiers/WorkerThread.h"
+#include "engine/tasks/CopyTask.h"
 
 namespace tolva {
 
@@ -30,6 +30,7 @@ public:
     int32_t TakeLastError() override { return LastError.exchange(0); }
     std::string TakeErrorText() override;
     std::string TakeFailureLine() override;
+    std::string TakeFailurePath() override;
 
     // The threads' side. The error text is written by a thread before it sends its stop message
     // and read by the panel while handling it.
@@ -59,6 +60,7 @@ private:
     std::mutex failureMutex_;
     bool failed_ = false;
     std::string failureLine_;
+    std::string failurePath_;
 };
 
 } // namespace tolva

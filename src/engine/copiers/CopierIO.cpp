@@ -3,25 +3,25 @@
 #include <cerrno>
 #include <chrono>
 
-#include "engine/copiers/EngineFiles.h"
-#include "engine/settings/EngineSettings.h"
+#include "engine/copiers/DestinationFiles.h"
+#include "engine/copiers/SourceFiles.h"
 #include "platform/FileHash.h"
 
 namespace tolva::copier {
 
-int64_t SectorSize() {
-    // A sector of 0 (a settings file that says so, read before planning raised it) would make the
+int64_t SectorSize(const TFileCopyTask& task) {
+    // A sector of 0 (a settings file that says so, in a task that was never planned) would make the
     // copiers' "buffer full" test never true; one byte at least keeps them going.
-    return ctSupposedSectorSize > 0 ? ctSupposedSectorSize : 1;
+    const int32_t sector = task.Settings.ctSupposedSectorSize;
+    return sector > 0 ? sector : 1;
 }
 
-int64_t RoundUpToSector(int64_t remaining) {
-    const int64_t sector = SectorSize();
+int64_t RoundUpToSector(int64_t remaining, int64_t sector) {
     return (remaining + sector - 1) / sector * sector;
 }
 
-bool HoldsWholeSectors(int64_t size) {
-    return size >= SectorSize() && size % SectorSize() == 0;
+bool HoldsWholeSectors(int64_t size, int64_t sector) {
+    return size >= sector && size % sector == 0;
 }
 
 int64_t ReadSourceData(platform::FileHandle h, char* buffer, int64_t want, int64_t remaining, int& error) {

@@ -17,15 +17,15 @@
 
 namespace tolva::copier {
 
-/// The sector size the copiers align to: ctSupposedSectorSize as planning leaves it.
-int64_t SectorSize();
+/// The sector size the copiers of a task align to: its ctSupposedSectorSize as planning leaves it.
+int64_t SectorSize(const TFileCopyTask& task);
 
 /// remaining rounded up to a whole number of sectors.
-int64_t RoundUpToSector(int64_t remaining);
+int64_t RoundUpToSector(int64_t remaining, int64_t sector);
 
 /// Whether copy memory of size bytes holds at least one sector and whole sectors only; a buffer or
 /// block that does not would never fill, or would move parts of sectors.
-bool HoldsWholeSectors(int64_t size);
+bool HoldsWholeSectors(int64_t size, int64_t sector);
 
 /// Reads up to want bytes of a source of which remaining bytes are still to come.
 /// Returns the bytes that belong to the file (never more than remaining, so a source that grew

@@ -18,7 +18,8 @@ bool TPieceReader::FileReadToEnd() const {
 std::optional<uint32_t> TPieceReader::Fill(char* memory, int64_t size, TBlockInfo& pieces) {
     pieces.clear();
     int64_t filled = 0;
-    while (size - filled >= SectorSize()) {
+    const int64_t sector = SectorSize(data_.Task());
+    while (size - filled >= sector) {
         if (FileReadToEnd()) {
             if (source_.IsLastFile())
                 break;
@@ -36,7 +37,7 @@ std::optional<uint32_t> TPieceReader::Fill(char* memory, int64_t size, TBlockInf
         const int64_t remaining = file.Size - entry.ReadBytes;
         int64_t want = size - filled;
         if (readSize_ == TReadSize::ToFileEnd)
-            want = std::min(want, RoundUpToSector(remaining));
+            want = std::min(want, RoundUpToSector(remaining, sector));
         const int64_t got = source_.Read(memory + piece.Offset, want, remaining);
         if (thread_.Terminated())
             return weTerminated;

@@ -10,7 +10,7 @@ namespace tolva {
 
 TSingleThreadData::TSingleThreadData(const TFileCopyTask& task) : TCopierData(task) {
     const int32_t size = task.Profile.BlockSize;
-    if (!copier::HoldsWholeSectors(size)) {
+    if (!copier::HoldsWholeSectors(size, copier::SectorSize(task))) {
         SetErrorText("Buffer size unusable: " + std::to_string(size));
         return;
     }

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "engine/copiers/CopierIO.h"
-#include "engine/settings/EngineSettings.h"
+#include "engine/copiers/DestinationFiles.h"
 #include "engine/progress/WorkerMessages.h"
+#include "engine/settings/EngineSettings.h"
 #include "platform/FileCopy.h"
 #include "platform/FileHash.h"
 #include "platform/FileSystemFlush.h"

@@ -6,9 +6,8 @@
 
 #include <memory>
 
-#include "engine/tasks/Validation.h"
 #include "engine/copiers/WorkerThread.h"
-#include "engine/copiers/EngineFiles.h"
+#include "engine/tasks/CopyTask.h"
 
 namespace tolva {
 

@@ -46,6 +46,8 @@ public:
     /// Returns the line that names the file and the operation of the task's first failure, and
     /// clears it; empty when no worker has failed or the data does not record it.
     virtual std::string TakeFailureLine() { return {}; }
+    /// The file of the task's first failure, and clears it; empty as TakeFailureLine.
+    virtual std::string TakeFailurePath() { return {}; }
 };
 
 /// A copier's thread. It starts running at once when Start is called and keeps itself alive until

@@ -4,7 +4,8 @@
 #include <climits>
 #include <cstdio>
 
-#include "engine/copiers/EngineFiles.h"
+#include "engine/planning/SystemFacts.h"
+#include "engine/progress/ProgressTexts.h"
 
 namespace tolva {
 namespace {
@@ -49,11 +50,11 @@ int64_t Padding(int64_t size, int64_t unit) {
     return (size / unit + 1) * unit - size;
 }
 
-// The single-thread copier's buffer: the largest doubling of ctMinRAM below the copy memory, the total
-// size and the largest block.
-int32_t SingleThreadBufferSize(int64_t maxRam, int64_t totalSize, int64_t maxBlock) {
-    int64_t b = ctMinRAM;
-    int64_t chosen = ctMinRAM;
+// The single-thread copier's buffer: the largest doubling of minRam (ctMinRAM) below the copy memory,
+// the total size and the largest block.
+int32_t SingleThreadBufferSize(int64_t minRam, int64_t maxRam, int64_t totalSize, int64_t maxBlock) {
+    int64_t b = minRam;
+    int64_t chosen = minRam;
     // A candidate of 0 or less would never grow.
     while (b > 0 && b <= INT32_MAX && b < maxRam && b < totalSize && b <= maxBlock) {
         chosen = b;
@@ -67,7 +68,8 @@ int32_t SingleThreadBufferSize(int64_t maxRam, int64_t totalSize, int64_t maxBlo
 bool ChooseBlocks(TFileCopyTask& task, const TWeightTable& table, int64_t maxBlock,
                   std::vector<std::string>& report) {
     TProfile& profile = task.Profile;
-    profile.UseM2 = ctMultiThreadM2;
+    const EngineSettings& settings = task.Settings;
+    profile.UseM2 = settings.ctMultiThreadM2;
     float sum = 0;
     int pending = -1;
     int taken = -1;
@@ -77,35 +79,35 @@ bool ChooseBlocks(TFileCopyTask& task, const TWeightTable& table, int64_t maxBlo
         const int previous = std::max(i - 1, 0);
         if (profile.UseM2 != 1) {
             const bool pendingBefore = pending != -1;
-            if (!pendingBefore && sum > ctLowWeight) {
-                const int k = sum < ctHighWeight ? i : previous;
+            if (!pendingBefore && sum > settings.ctLowWeight) {
+                const int k = sum < settings.ctHighWeight ? i : previous;
                 if (profile.UseM2 == 0) {
                     taken = k;
                     break;
                 }
                 if (profile.UseM2 == -1) {
-                    if (sum > ctMinM2Weight) {
+                    if (sum > settings.ctMinM2Weight) {
                         profile.UseM2 = 0;
                         taken = k;
                         break;
                     }
                     pending = k;
                 }
-            } else if (pendingBefore && sum > ctMinM2Weight) {
+            } else if (pendingBefore && sum > settings.ctMinM2Weight) {
                 profile.UseM2 = 0;
                 taken = pending;
                 break;
             }
         }
         const TWeightEntry& c = table[i];
-        if (c.Blocks < ctMinBlocks)
+        if (c.Blocks < settings.ctMinBlocks)
             taken = previous;
         else if (c.BlockSize > maxBlock)
             taken = previous;
         else if (c.BlockSize == maxBlock)
             taken = i;
         else if (static_cast<double>(c.BlockSize) >
-                 static_cast<double>(task.TotalSize) * static_cast<double>(ctBlockSizeToTotalSize))
+                 static_cast<double>(task.TotalSize) * static_cast<double>(settings.ctBlockSizeToTotalSize))
             taken = previous;
     }
     if (taken < 0)
@@ -130,7 +132,7 @@ bool ChooseBlocks(TFileCopyTask& task, const TWeightTable& table, int64_t maxBlo
             sum += table[i].Weight;
             if (table[i].BlockSize >= profile.BlockSize)
                 break;
-            if (sum > ctLowWeight) {
+            if (sum > settings.ctLowWeight) {
                 profile.UseM2 = 1;
                 break;
             }
@@ -140,7 +142,7 @@ bool ChooseBlocks(TFileCopyTask& task, const TWeightTable& table, int64_t maxBlo
             result = task.WholeBlocks > 0;
         }
     }
-    profile.BlockCount = std::min(profile.BlockCount, ctMaxBlocks);
+    profile.BlockCount = std::min(profile.BlockCount, settings.ctMaxBlocks);
     return result;
 }
 
@@ -162,7 +164,7 @@ int64_t ComputePaddings(TFileCopyTask& task, int64_t cluster, int64_t sector) {
 
 TWeightTable BuildWeightTable(const TFileCopyTask& task, int64_t maxRam, std::vector<std::string>& report) {
     TWeightTable table;
-    int64_t size = 2 * static_cast<int64_t>(ctSupposedSectorSize);
+    int64_t size = 2 * static_cast<int64_t>(task.Settings.ctSupposedSectorSize);
     for (;;) {
         TWeightEntry e;
         e.BlockSize = size;
@@ -214,7 +216,8 @@ int64_t CountWholeBlocks(const TFileCopyTask& task, std::vector<std::string>& re
 
 bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const TSystemQueries& system) {
     TProfile& profile = task.Profile;
-    profile.Verify = ctVerify != 0;
+    EngineSettings& settings = task.Settings;
+    profile.Verify = settings.ctVerify != 0;
     if (task.SmallFiles) {
         profile.Flush = true;
         report.push_back("Small files");
@@ -235,27 +238,27 @@ bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const T
     }
 
     int64_t maxRam = totalPhys / 8;
-    if (maxRam > ctMaxRAM)
-        maxRam = ctMaxRAM;
+    if (maxRam > settings.ctMaxRAM)
+        maxRam = settings.ctMaxRAM;
     if (availPhys / 2 < maxRam)
         maxRam = availPhys / 2;
     if (task.TotalSize < maxRam)
         maxRam = task.TotalSize;
-    if (maxRam < ctMinRAM)
-        maxRam = ctMinRAM;
+    if (maxRam < settings.ctMinRAM)
+        maxRam = settings.ctMinRAM;
     report.push_back("MaxRAM choosed " + FormatCount(maxRam));
 
-    if (static_cast<uint32_t>(ctSupposedSectorSize) < static_cast<uint32_t>(pageSize)) {
-        ctSupposedSectorSize = pageSize;
+    if (static_cast<uint32_t>(settings.ctSupposedSectorSize) < static_cast<uint32_t>(pageSize)) {
+        settings.ctSupposedSectorSize = pageSize;
         report.push_back("ctSupposedSectorSize was set to memory page size.");
     }
 
     int64_t cluster = system.GetClusterSize(task.DestRoot);
     if (cluster == 0) {
         report.push_back("Could not calc destination disk cluster size");
-        cluster = ctSupposedSectorSize;
+        cluster = settings.ctSupposedSectorSize;
     }
-    if (ComputePaddings(task, cluster, ctSupposedSectorSize) >= freeSpace) {
+    if (ComputePaddings(task, cluster, settings.ctSupposedSectorSize) >= freeSpace) {
         report.push_back("No enough destination space (with cluster size). Critical.");
         return false;
     }
@@ -268,12 +271,12 @@ bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const T
     int64_t maxBlock = 0;
     if (destNet && sourceNet) {
         profile.Mode = 0;
-        maxBlock = ctMaxBlockSizeLAN;
+        maxBlock = settings.ctMaxBlockSizeLAN;
     } else if (destNet || sourceNet) {
         profile.Mode = 1;
-        maxBlock = ctMaxBlockSizeLAN;
+        maxBlock = settings.ctMaxBlockSizeLAN;
     } else {
-        maxBlock = ctMaxBlockSizeLocal;
+        maxBlock = settings.ctMaxBlockSizeLocal;
         switch (system.SameDevice(sourceDrive, destDrive)) {
         case 2:
             profile.Mode = 1;
@@ -303,13 +306,13 @@ bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const T
                              ": files are copied through the system cache.");
     }
 
-    if (ctFileSizeOnCreate == -1)
+    if (settings.ctFileSizeOnCreate == -1)
         profile.FileSizeOnCreate = drives.Compare(sourceDrive, destDrive) != 0 ? 1 : 0;
     else
-        profile.FileSizeOnCreate = ctFileSizeOnCreate;
+        profile.FileSizeOnCreate = settings.ctFileSizeOnCreate;
 
     if (profile.Mode == 0) {
-        profile.BlockSize = SingleThreadBufferSize(maxRam, task.TotalSize, maxBlock);
+        profile.BlockSize = SingleThreadBufferSize(settings.ctMinRAM, maxRam, task.TotalSize, maxBlock);
         profile.BlockCount = 1;
         return ProfileCanRun(task, report, system);
     }
@@ -334,7 +337,7 @@ bool ProfileCanRun(const TFileCopyTask& task, std::vector<std::string>& report,
     if (task.SmallFiles)
         return true;
     const TProfile& profile = task.Profile;
-    const int64_t sector = ctSupposedSectorSize;
+    const int64_t sector = task.Settings.ctSupposedSectorSize;
     // Reads and writes past the cache that are not whole units of the device fail, every one of them.
     if ((profile.WriteFlags & kFileFlagNoBuffering) != 0 && !system.DirectIoRefused(task.DestRoot)) {
         const int64_t unit = system.DirectIoAlignment(task.DestRoot);

@@ -46,9 +46,10 @@ struct TWeightEntry {
 };
 using TWeightTable = std::vector<TWeightEntry>;
 
-/// Plans the task, appending its reasoning to report. False when the task cannot be copied as
-/// planned; its profile is then partly filled and the task must not be run. May raise
-/// ctSupposedSectorSize to the page size for the rest of the run.
+/// Plans the task with the settings it carries, appending its reasoning to report. False when the task
+/// cannot be copied as planned; its profile is then partly filled and the task must not be run. Raises
+/// the task's ctSupposedSectorSize to the page size when it is below it; the copiers align to what
+/// planning leaves there.
 bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const TSystemQueries& system);
 bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report);
 
@@ -63,7 +64,8 @@ bool ProfileCanRun(const TFileCopyTask& task, std::vector<std::string>& report);
 /// whole clusters.
 int64_t ComputePaddings(TFileCopyTask& task, int64_t cluster, int64_t sector);
 
-/// The block-size classes for copy memory maxRam, with the task's files placed; one report line each.
+/// The block-size classes for copy memory maxRam, from twice the task's ctSupposedSectorSize up, with
+/// the task's files placed; one report line each.
 TWeightTable BuildWeightTable(const TFileCopyTask& task, int64_t maxRam, std::vector<std::string>& report);
 
 /// The block fills a block copy of the task needs with its profile's BlockSize; reports the count.

@@ -98,7 +98,28 @@ void TControllerLogic::Log(const std::string& line) {
 
 void TControllerLogic::LogSystemError(int32_t code) {
     if (code > 0)
-        Log("Error " + std::to_string(code) + ": " + platform::SystemErrorText(code));
+        Log(SystemErrorLine(code));
+}
+
+std::string TControllerLogic::SystemErrorLine(int32_t code) {
+    if (code <= 0)
+        return {};
+    return "Error " + std::to_string(code) + ": " + platform::SystemErrorText(code);
+}
+
+void TControllerLogic::LogFailedFile(std::string path, const std::vector<std::string>& lines) {
+    std::string reason;
+    for (const auto& line : lines) {
+        if (line.empty())
+            continue;
+        Log(line);
+        if (!reason.empty())
+            reason += '\n';
+        reason += line;
+    }
+    // A worker that noted neither file nor cause leaves the reason to the end of the task.
+    if (!path.empty() || !reason.empty())
+        NoteFailedFile(std::move(path), std::move(reason));
 }
 
 void TControllerLogic::ViewChanged() {
@@ -112,13 +133,23 @@ void TControllerLogic::RaiseFileDone() {
         OnFileDone();
 }
 
-void TControllerLogic::EndTask() {
+void TControllerLogic::NoteFailedFile(std::string path, std::string reason) {
+    failures_.push_back({std::move(path), std::move(reason)});
+}
+
+void TControllerLogic::EndTask(TaskOutcome::TResult result, const std::string& reason) {
     if (taskEnded_)
         return;
     taskEnded_ = true;
+    outcome_.Result = result;
+    if (result == TaskOutcome::TResult::Failed) {
+        outcome_.Failures = failures_;
+        if (outcome_.Failures.empty())
+            outcome_.Failures.push_back({{}, reason});
+    }
     ViewChanged();
     if (OnTaskEnd)
-        OnTaskEnd();
+        OnTaskEnd(outcome_);
 }
 
 void TControllerLogic::RaiseButtonClick() {

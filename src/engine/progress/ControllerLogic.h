@@ -15,9 +15,10 @@
 // own events; post the removal instead.
 
 #include "engine/copiers/CopierFactory.h"
-#include "engine/tasks/CopyTask.h"
 #include "engine/progress/PanelState.h"
+#include "engine/progress/TaskOutcome.h"
 #include "engine/progress/WorkerMessages.h"
+#include "engine/tasks/CopyTask.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,8 +69,8 @@ public:
 
     /// Raised after each completed file.
     TEvent OnFileDone;
-    /// Raised exactly once per started task, when it completed, was cancelled or failed.
-    TEvent OnTaskEnd;
+    /// Raised exactly once per started task, when it completed, was cancelled or failed, with how.
+    std::function<void(const TaskOutcome&)> OnTaskEnd;
     /// Raised at the end of every button click.
     TEvent OnButtonClick;
     /// One line for the main window's status log.
@@ -95,6 +96,8 @@ public:
     const TPanelWnd& PanelWnd() const { return port_; }
     /// Whether OnTaskEnd has been raised.
     bool TaskEnded() const { return taskEnded_; }
+    /// How the task ended; meaningful once TaskEnded.
+    const TaskOutcome& Outcome() const { return outcome_; }
 
     /// Tells every running worker to stop, closes the message port (queued and later messages are
     /// dropped, senders return), waits until every worker has returned and releases the copy
@@ -117,10 +120,18 @@ protected:
     void Log(const std::string& line);
     /// Logs "Error <code>: <the system's text>" when code is above 0.
     void LogSystemError(int32_t code);
+    /// "Error <code>: <the system's text>", or nothing when code is not above 0.
+    static std::string SystemErrorLine(int32_t code);
+    /// Logs a failure's lines that say something and keeps the failure for the outcome: the file it
+    /// happened on (empty when none) with those lines as its reason.
+    void LogFailedFile(std::string path, const std::vector<std::string>& lines);
     void ViewChanged();
     void RaiseFileDone();
-    /// Raises OnTaskEnd unless it was raised already.
-    void EndTask();
+    /// Keeps a failure for the outcome: the file (empty when none) and why.
+    void NoteFailedFile(std::string path, std::string reason);
+    /// Raises OnTaskEnd with the outcome unless it was raised already. A failed task's outcome carries
+    /// the failures noted so far, or, when none was noted, one without a file and with reason.
+    void EndTask(TaskOutcome::TResult result, const std::string& reason = {});
     void RaiseButtonClick();
 
     /// Keeps a started worker so that Shutdown can stop it and wait for it.
@@ -142,6 +153,8 @@ private:
     bool blocksFreed_ = false;
     bool taskEnded_ = false;
     bool shutDown_ = false;
+    TaskOutcome outcome_;
+    std::vector<TFailedFile> failures_;
 };
 
 /// The logic of a panel whose child controls show a TView.

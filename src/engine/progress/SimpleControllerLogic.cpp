@@ -87,24 +87,31 @@ void TSimpleControllerLogic::CopierStopped(uint32_t error, int32_t index) {
         return;
     // The state and the controls stay as they were; the main window removes the panel.
     Log(".");
-    if (error == weTerminated)
+    if (error == weTerminated) {
         Log("Task was canceled.");
-    else
-        LogFailure(error, index);
-    EndTask();
+        EndTask(TaskOutcome::TResult::Cancelled);
+        return;
+    }
+    LogFailure(error, index);
+    EndTask(TaskOutcome::TResult::Failed, WorkerErrorText(error));
 }
 
 void TSimpleControllerLogic::LogFailure(uint32_t error, int32_t index) {
-    LogSystemError(EngineLastError);
-    if (index < 0 || index >= FileCount())
+    const std::string systemError = SystemErrorLine(EngineLastError);
+    if (index < 0 || index >= FileCount()) {
+        LogFailedFile({}, {systemError});
         return;
+    }
     const auto& file = task_.FileList[static_cast<size_t>(index)];
-    if (error == weCreateDir)
-        Log(FailureLine("creating the folder", platform::PathDir(file.Dest)));
-    else if (error == weVerify)
-        Log(FailureLine("verifying (the copy differs from its source)", file.Dest));
-    else
-        Log(FailureLine("copying", file.Source + " -> " + file.Dest));
+    if (error == weCreateDir) {
+        const std::string dir = platform::PathDir(file.Dest);
+        LogFailedFile(dir, {systemError, FailureLine("creating the folder", dir)});
+    } else if (error == weVerify) {
+        LogFailedFile(file.Dest,
+                      {systemError, FailureLine("verifying (the copy differs from its source)", file.Dest)});
+    } else {
+        LogFailedFile(file.Source, {systemError, FailureLine("copying", file.Source + " -> " + file.Dest)});
+    }
 }
 
 void TSimpleControllerLogic::Finish() {
@@ -112,7 +119,7 @@ void TSimpleControllerLogic::Finish() {
     view_.btnSCancel.Caption = "Close";
     view_.pbSAll.Position = 100;
     state_ = psFinished;
-    EndTask();
+    EndTask(TaskOutcome::TResult::Done);
 }
 
 } // namespace tolva

@@ -67,9 +67,9 @@ void TThreadControllerLogic::StartWorkers() {
     }
     ViewChanged();
     if (!BlockMode())
-        Log("Could not allocate memory.");
+        LogFailedFile({}, {"Could not allocate memory."});
     else
-        Log("Could not allocate memory: " + (data_ ? data_->TakeErrorText() : std::string()));
+        LogFailedFile({}, {"Could not allocate memory: " + (data_ ? data_->TakeErrorText() : std::string())});
     // No worker will ever report; end the task as a failure on the next dispatch.
     PostToSelf(kStartFailed);
 }
@@ -196,7 +196,7 @@ void TThreadControllerLogic::FileDone(int32_t index) {
     view_.sgRead = TSignal::Hidden;
     view_.sgWrite = TSignal::Hidden;
     state_ = psFinished;
-    EndTask();
+    EndTask(TaskOutcome::TResult::Done);
 }
 
 void TThreadControllerLogic::ThreadState(uint32_t wParam, uint32_t lParam) {
@@ -264,7 +264,7 @@ void TThreadControllerLogic::FileFlushed(int32_t index) {
     view_.btnCancel.Caption = "Close";
     view_.pbAll.Position = 100;
     state_ = psFinished;
-    EndTask();
+    EndTask(TaskOutcome::TResult::Done);
 }
 
 void TThreadControllerLogic::ReaderDone() {
@@ -273,9 +273,13 @@ void TThreadControllerLogic::ReaderDone() {
     readerDone_ = true;
     // The writer failed or was cancelled while the reader was reading its last block: the reader's
     // end is the last report this task will get, so it ends the task as the reader's stop would.
-    if (writerDone_ && !TaskEnded())
-        FinishAsPair(task_.ErrorCode != 0 ? WorkerErrorText(static_cast<uint32_t>(task_.ErrorCode))
-                                          : "Task was canceled.");
+    if (writerDone_ && !TaskEnded()) {
+        if (task_.ErrorCode != 0)
+            FinishAsPair(WorkerErrorText(static_cast<uint32_t>(task_.ErrorCode)),
+                         TaskOutcome::TResult::Failed);
+        else
+            FinishAsPair("Task was canceled.", TaskOutcome::TResult::Cancelled);
+    }
 }
 
 void TThreadControllerLogic::WorkerStopped(uint32_t error, uint32_t side) {
@@ -286,15 +290,15 @@ void TThreadControllerLogic::WorkerStopped(uint32_t error, uint32_t side) {
     if (!BlockMode()) {
         if (error != weTerminated) {
             LogFailure();
-            FinishAlone(WorkerErrorText(error));
+            FinishAlone(WorkerErrorText(error), TaskOutcome::TResult::Failed);
         } else {
-            FinishAlone("Task was canceled.");
+            FinishAlone("Task was canceled.", TaskOutcome::TResult::Cancelled);
         }
         return;
     }
     if (error == weTerminated && task_.ErrorCode != 0) {
         // The second thread stopped after the first one failed.
-        FinishAsPair(WorkerErrorText(static_cast<uint32_t>(task_.ErrorCode)));
+        FinishAsPair(WorkerErrorText(static_cast<uint32_t>(task_.ErrorCode)), TaskOutcome::TResult::Failed);
         return;
     }
     const bool reader = side == 0;
@@ -306,7 +310,10 @@ void TThreadControllerLogic::WorkerStopped(uint32_t error, uint32_t side) {
         // be told like any other.
         if (error != weTerminated && task_.ErrorCode == 0)
             LogFailure();
-        FinishAsPair(error == weTerminated ? "Task was canceled." : WorkerErrorText(error));
+        if (error == weTerminated)
+            FinishAsPair("Task was canceled.", TaskOutcome::TResult::Cancelled);
+        else
+            FinishAsPair(WorkerErrorText(error), TaskOutcome::TResult::Failed);
         return;
     }
     if (error != weTerminated) {
@@ -329,33 +336,33 @@ void TThreadControllerLogic::WorkerStopped(uint32_t error, uint32_t side) {
 void TThreadControllerLogic::LogFailure() {
     if (!data_)
         return;
-    LogSystemError(data_->TakeLastError());
-    if (const std::string line = data_->TakeFailureLine(); !line.empty())
-        Log(line);
+    const std::string systemError = SystemErrorLine(data_->TakeLastError());
+    std::string path = data_->TakeFailurePath();
+    LogFailedFile(std::move(path), {systemError, data_->TakeFailureLine()});
 }
 
-void TThreadControllerLogic::FinishAlone(const std::string& text) {
+void TThreadControllerLogic::FinishAlone(const std::string& text, TaskOutcome::TResult result) {
     view_.lbSpeed.Text = "Terminated";
     FreeBlocks();
     state_ = psFinished;
     Log(text);
-    EndTask();
+    EndTask(result, text);
 }
 
-void TThreadControllerLogic::FinishAsPair(const std::string& text) {
+void TThreadControllerLogic::FinishAsPair(const std::string& text, TaskOutcome::TResult result) {
     view_.lbSpeed.Text = "Terminated";
     FreeBlocks();
     state_ = psFinished;
     Log(text);
     Log(data_ ? data_->TakeErrorText() : std::string());
-    EndTask();
+    EndTask(result, text);
 }
 
 void TThreadControllerLogic::EndWithoutWorkers() {
     view_.lbSpeed.Text = "Terminated";
     FreeBlocks();
     state_ = psFinished;
-    EndTask();
+    EndTask(TaskOutcome::TResult::Failed);
 }
 
 } // namespace tolva

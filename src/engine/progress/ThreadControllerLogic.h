@@ -65,8 +65,8 @@ private:
     void WorkerStopped(uint32_t error, uint32_t side);
     /// Logs the system's error and the file and operation of the task's first failure.
     void LogFailure();
-    void FinishAlone(const std::string& text);
-    void FinishAsPair(const std::string& text);
+    void FinishAlone(const std::string& text, TaskOutcome::TResult result);
+    void FinishAsPair(const std::string& text, TaskOutcome::TResult result);
     void EndWithoutWorkers();
 
     int32_t currentFile_ = -1;

@@ -8,54 +8,36 @@
 
 namespace tolva {
 
-int32_t ctMinRAM = 0;
-int32_t ctMaxRAM = 0;
-int32_t ctMinBlocks = 0;
-int32_t ctMaxBlocks = 0;
-int32_t ctMaxBlockSizeLocal = 0;
-int32_t ctMaxBlockSizeLAN = 0;
-int32_t ctSupposedSectorSize = 0;
-float ctLowWeight = 0;
-float ctHighWeight = 0;
-float ctBlockSizeToTotalSize = 0;
-int32_t ctFileSizeOnCreate = 0;
-int32_t ctMemAllocNoCache = 0;
-int32_t ctDontLessThan = 0;
-int32_t ctMultiThreadM2 = 0;
-int32_t ctVerify = 0;
-float ctMinM2Weight = 0;
-
 int32_t EngineLastError = 0;
 
 namespace {
 
 constexpr const char* kSection = "ct";
 
-// One setting: its key, where it lives and its default. Exactly one of the two pointers is set.
+// One setting: its key and the member that holds it. Exactly one of the two members is set.
 struct Setting {
     const char* key;
-    int32_t* integer;
-    float* real;
-    double byDefault;
+    int32_t EngineSettings::*integer;
+    float EngineSettings::*real;
 };
 
 // In the order in which the file is read and written.
 const Setting kSettings[] = {
-    {"ctMinRAM", &ctMinRAM, nullptr, 2097152},
-    {"ctMaxRAM", &ctMaxRAM, nullptr, 536870912},
-    {"ctMinBlocks", &ctMinBlocks, nullptr, 4},
-    {"ctMaxBlocks", &ctMaxBlocks, nullptr, 64},
-    {"ctMaxBlockSizeLocal", &ctMaxBlockSizeLocal, nullptr, 67108864},
-    {"ctMaxBlockSizeLAN", &ctMaxBlockSizeLAN, nullptr, 16777216},
-    {"ctSupposedSectorSize", &ctSupposedSectorSize, nullptr, 65536},
-    {"ctLowWeight", nullptr, &ctLowWeight, 0.01},
-    {"ctHighWeight", nullptr, &ctHighWeight, 0.05},
-    {"ctBlockSizeToTotalSize", nullptr, &ctBlockSizeToTotalSize, 0.0625},
-    {"ctFileSizeOnCreate", &ctFileSizeOnCreate, nullptr, 1},
-    {"ctMemAllocNoCache", &ctMemAllocNoCache, nullptr, 0},
-    {"ctDontLessThan", &ctDontLessThan, nullptr, 131072},
-    {"ctMultiThreadM2", &ctMultiThreadM2, nullptr, -1},
-    {"ctMinM2Weight", nullptr, &ctMinM2Weight, 0.3},
+    {"ctMinRAM", &EngineSettings::ctMinRAM, nullptr},
+    {"ctMaxRAM", &EngineSettings::ctMaxRAM, nullptr},
+    {"ctMinBlocks", &EngineSettings::ctMinBlocks, nullptr},
+    {"ctMaxBlocks", &EngineSettings::ctMaxBlocks, nullptr},
+    {"ctMaxBlockSizeLocal", &EngineSettings::ctMaxBlockSizeLocal, nullptr},
+    {"ctMaxBlockSizeLAN", &EngineSettings::ctMaxBlockSizeLAN, nullptr},
+    {"ctSupposedSectorSize", &EngineSettings::ctSupposedSectorSize, nullptr},
+    {"ctLowWeight", nullptr, &EngineSettings::ctLowWeight},
+    {"ctHighWeight", nullptr, &EngineSettings::ctHighWeight},
+    {"ctBlockSizeToTotalSize", nullptr, &EngineSettings::ctBlockSizeToTotalSize},
+    {"ctFileSizeOnCreate", &EngineSettings::ctFileSizeOnCreate, nullptr},
+    {"ctMemAllocNoCache", &EngineSettings::ctMemAllocNoCache, nullptr},
+    {"ctDontLessThan", &EngineSettings::ctDontLessThan, nullptr},
+    {"ctMultiThreadM2", &EngineSettings::ctMultiThreadM2, nullptr},
+    {"ctMinM2Weight", nullptr, &EngineSettings::ctMinM2Weight},
 };
 
 } // namespace
@@ -74,36 +56,29 @@ std::optional<float> SettingFloatFromText(std::string_view text) {
     return single;
 }
 
-void ResetTolvaSettingsToDefaults() {
-    for (const auto& s : kSettings) {
-        if (s.integer)
-            *s.integer = static_cast<int32_t>(s.byDefault);
-        else
-            *s.real = static_cast<float>(s.byDefault);
-    }
-    ctVerify = 0;
-}
-
-void ReadTolvaSettings(const std::string& fileName) {
+EngineSettings ReadTolvaSettings(const std::string& fileName) {
     const platform::IniFile ini(fileName);
+    const EngineSettings defaults;
+    EngineSettings settings;
     for (const auto& s : kSettings) {
         if (s.integer) {
-            *s.integer = ini.ReadInteger(kSection, s.key, static_cast<int32_t>(s.byDefault));
+            settings.*s.integer = ini.ReadInteger(kSection, s.key, defaults.*s.integer);
         } else {
-            *s.real = SettingFloatFromText(ini.ReadString(kSection, s.key, {}))
-                          .value_or(static_cast<float>(s.byDefault));
+            settings.*s.real =
+                SettingFloatFromText(ini.ReadString(kSection, s.key, {})).value_or(defaults.*s.real);
         }
     }
-    ctVerify = ini.ReadInteger(kSection, "ctVerify", 0);
+    settings.ctVerify = ini.ReadInteger(kSection, "ctVerify", defaults.ctVerify);
+    return settings;
 }
 
-void WriteTolvaSettings(const std::string& fileName) {
+void WriteTolvaSettings(const std::string& fileName, const EngineSettings& settings) {
     platform::IniFile ini(fileName);
     for (const auto& s : kSettings) {
         if (s.integer)
-            ini.WriteInteger(kSection, s.key, *s.integer);
+            ini.WriteInteger(kSection, s.key, settings.*s.integer);
         else
-            ini.WriteString(kSection, s.key, SettingFloatText(*s.real));
+            ini.WriteString(kSection, s.key, SettingFloatText(settings.*s.real));
     }
     ini.Save();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The copy engine's fifteen tuning values and its error variable, program-wide.
-// They are zero until ReadTolvaSettings runs; a program that never reads them never uses the engine.
+// The copy engine's fifteen tuning values as one value, read from and written to tolva.ini. Each copy
+// carries the settings it was validated and planned with: validation gives them to every task it
+// builds, planning reads them from the task, and the copiers from their task.
 
 #include <cstdint>
 #include <optional>
@@ -10,40 +11,43 @@
 
 namespace tolva {
 
-extern int32_t ctMinRAM;
-extern int32_t ctMaxRAM;
-extern int32_t ctMinBlocks;
-extern int32_t ctMaxBlocks;
-extern int32_t ctMaxBlockSizeLocal;
-extern int32_t ctMaxBlockSizeLAN;
-extern int32_t ctSupposedSectorSize;
-extern float ctLowWeight;
-extern float ctHighWeight;
-extern float ctBlockSizeToTotalSize;
-extern int32_t ctFileSizeOnCreate;
-extern int32_t ctMemAllocNoCache;
-extern int32_t ctDontLessThan;
-extern int32_t ctMultiThreadM2;
-/// 1: every copy of the window reads each finished destination back and compares it with its source.
-/// Read from tolva.ini when the key is there (default 0); the settings editor neither shows nor
-/// writes it, and keeps it in the file as it keeps every key it does not know.
-extern int32_t ctVerify;
-extern float ctMinM2Weight;
+/// The settings of section "ct" of tolva.ini. The members are named after their keys; a value made
+/// without the file holds the defaults, which is what a missing file or key gives.
+struct EngineSettings {
+    int32_t ctMinRAM = 2097152;
+    int32_t ctMaxRAM = 536870912;
+    int32_t ctMinBlocks = 4;
+    int32_t ctMaxBlocks = 64;
+    int32_t ctMaxBlockSizeLocal = 67108864;
+    int32_t ctMaxBlockSizeLAN = 16777216;
+    int32_t ctSupposedSectorSize = 65536;
+    float ctLowWeight = 0.01f;
+    float ctHighWeight = 0.05f;
+    float ctBlockSizeToTotalSize = 0.0625f;
+    int32_t ctFileSizeOnCreate = 1;
+    int32_t ctMemAllocNoCache = 0;
+    int32_t ctDontLessThan = 131072;
+    int32_t ctMultiThreadM2 = -1;
+    float ctMinM2Weight = 0.3f;
+    /// 1: every copy of the window reads each finished destination back and compares it with its source.
+    /// Read from tolva.ini when the key is there (default 0); the settings editor neither shows nor
+    /// writes it, and keeps it in the file as it keeps every key it does not know.
+    int32_t ctVerify = 0;
+
+    bool operator==(const EngineSettings&) const = default;
+};
 
 /// The system's last error code after a failed destination-folder creation or a failed small-file copy.
 /// Never reset. Written by worker threads, read by the panel while it handles the stop message that the
 /// failing thread sends and waits for, so the write is complete before the read.
 extern int32_t EngineLastError;
 
-/// Fills the fifteen values from the ini file; missing or malformed values give their defaults.
-void ReadTolvaSettings(const std::string& fileName);
+/// The settings in the ini file; missing or malformed values give their defaults.
+EngineSettings ReadTolvaSettings(const std::string& fileName);
 
 /// Writes the fifteen values into section "ct" of the ini file, keeping its other sections and keys.
 /// Throws std::runtime_error naming the file when it cannot be written.
-void WriteTolvaSettings(const std::string& fileName);
-
-/// Sets the fifteen values to their defaults (what ReadTolvaSettings gives for a missing file).
-void ResetTolvaSettingsToDefaults();
+void WriteTolvaSettings(const std::string& fileName, const EngineSettings& settings);
 
 /// The settings file shared by Velmora and TolvaSettings: "tolva.ini" in the settings folder.
 std::string TolvaSettingsFileName();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/progress/WorkerMessages.h"
+#include "engine/settings/EngineSettings.h"
 #include "platform/RawFile.h"
 
 namespace tolva {
@@ -74,7 +75,7 @@ struct TProfile {
 struct TFileCopyTask {
     TProfile Profile;
     TFileList FileList;
-    int32_t TaskId = 0;      // index in CopyTasks, later the id that ties the task to its panel
+    int32_t TaskId = 0;      // index among the validated tasks, later the id that ties the task to its panel
     TPanelWnd PanelWnd;      // where the workers report; set by the panel's Start
     int64_t StartTicks = 0;  // tick count when the panel started the copy
     int64_t TotalSize = 0;   // sum of the files' sizes
@@ -83,6 +84,9 @@ struct TFileCopyTask {
     std::string DestRoot;    // folder common to the destinations
     bool SmallFiles = false; // every file below ctDontLessThan, copied file by file
     int32_t ErrorCode = 0;   // worker error number of the first failure of a two-thread copy
+    /// The settings the task was validated and planned with; planning may raise its sector size to
+    /// the page size, and the copiers align to what it leaves.
+    EngineSettings Settings;
 };
 
 /// Bytes read from a file's source and written into its destination so far.

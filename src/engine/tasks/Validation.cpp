@@ -4,80 +4,71 @@
 #include <cctype>
 #include <map>
 
-#include "engine/copiers/EngineFiles.h"
+#include "engine/copiers/SourceFiles.h"
 #include "mapfiles/PathTests.h"
 #include "platform/Files.h"
 #include "platform/RawFile.h"
 
 namespace tolva {
 
-TUserFileList InputFiles;
-TUserFileList OutputFiles;
-TUserFiles InputGroups;
-TUserFiles OutputGroups;
-std::vector<TFileCopyTask> CopyTasks;
-bool NoSmallFilesTask = false;
-std::string ValidationError;
-
 namespace {
 
-// The groups are released however validation ends.
-struct GroupsRelease {
-    ~GroupsRelease() {
-        InputGroups.clear();
-        OutputGroups.clear();
-    }
-};
+TValidated Refused(std::string error) {
+    TValidated result;
+    result.Error = std::move(error);
+    return result;
+}
 
-bool BuildTasks(const TDriveParts& drives) {
-    CopyTasks.clear();
+// One task per pair of groups, the small files in one task after them. Element g of sourceGroups
+// goes with element g of destGroups.
+TValidated BuildTasks(const TUserFiles& sourceGroups, const TUserFiles& destGroups, const TValidation& input,
+                      const TDriveParts& drives) {
+    TValidated result;
     TFileCopyTask small;
-    for (size_t g = 0; g < InputGroups.size(); ++g) {
-        const auto& sources = InputGroups[g].Files;
-        const auto& dests = OutputGroups[g].Files;
+    small.Settings = input.Settings;
+    for (size_t g = 0; g < sourceGroups.size(); ++g) {
+        const auto& sources = sourceGroups[g].Files;
+        const auto& dests = destGroups[g].Files;
         TFileCopyTask task;
+        task.Settings = input.Settings;
         for (size_t j = 0; j < sources.size(); ++j) {
             const std::string& src = sources[j];
             const std::string& dst = dests[j];
-            if (!mapfiles::ShellPathExists(src) || mapfiles::ShellPathIsDir(src)) {
-                ValidationError = "File not found: " + src;
-                return false;
-            }
+            if (!mapfiles::ShellPathExists(src) || mapfiles::ShellPathIsDir(src))
+                return Refused("File not found: " + src);
             // A FIFO would block its reader for good, and a device or socket has no size to plan.
-            if (!platform::IsRegularFile(src)) {
-                ValidationError = "Not a regular file: " + src;
-                return false;
-            }
+            if (!platform::IsRegularFile(src))
+                return Refused("Not a regular file: " + src);
             // The same file by another spelling (a link, "..", letter case on a case-blind disk) would
             // be truncated as a destination before it is read as a source.
             if (src == dst || (drives.FoldsCase(dst) && CompareTextCaseBlind(src, dst) == 0) ||
-                platform::IsSameExistingFile(src, dst)) {
-                ValidationError = "Source and destination are the same file: " + src;
-                return false;
-            }
+                platform::IsSameExistingFile(src, dst))
+                return Refused("Source and destination are the same file: " + src);
             TFileListRecord r;
             r.Source = src;
             r.Dest = dst;
             r.Size = GetFileSize64(src);
-            TFileCopyTask& target = !NoSmallFilesTask && r.Size < ctDontLessThan ? small : task;
+            TFileCopyTask& target =
+                !input.NoSmallFilesTask && r.Size < input.Settings.ctDontLessThan ? small : task;
             target.TotalSize += r.Size;
             target.FileList.push_back(std::move(r));
         }
         if (!task.FileList.empty()) {
-            task.TaskId = static_cast<int32_t>(CopyTasks.size());
-            task.SourceRoot = InputGroups[g].Root;
-            task.DestRoot = OutputGroups[g].Root;
-            CopyTasks.push_back(std::move(task));
+            task.TaskId = static_cast<int32_t>(result.Tasks.size());
+            task.SourceRoot = sourceGroups[g].Root;
+            task.DestRoot = destGroups[g].Root;
+            result.Tasks.push_back(std::move(task));
         }
     }
     if (!small.FileList.empty()) {
         small.SmallFiles = true;
-        small.TaskId = static_cast<int32_t>(CopyTasks.size());
+        small.TaskId = static_cast<int32_t>(result.Tasks.size());
         small.Profile.BlockCount = 0;
         small.Profile.BlockSize = 0;
-        CopyTasks.push_back(std::move(small));
+        result.Tasks.push_back(std::move(small));
     }
-    return true;
+    result.Ok = true;
+    return result;
 }
 
 } // namespace
@@ -169,35 +160,31 @@ void SplitByDrive(const TUserFileList& keys, const TUserFileList& others, TUserF
     }
 }
 
-bool ValidateFileLists(const TDriveParts& drives) {
-    GroupsRelease release;
-    InputGroups.clear();
-    OutputGroups.clear();
-    if (InputFiles.Files.size() != OutputFiles.Files.size()) {
-        ValidationError = "Input file does not match output file.";
-        return false;
-    }
-    if (HasDuplicates(InputFiles.Files, drives)) {
-        ValidationError = "Input files has duplicates.";
-        return false;
-    }
-    if (HasDuplicates(OutputFiles.Files, drives)) {
-        ValidationError = "Output files has duplicates.";
-        return false;
-    }
+TValidated ValidateFileLists(const TValidation& input, const TDriveParts& drives) {
+    if (input.Sources.size() != input.Dests.size())
+        return Refused("Input file does not match output file.");
+    if (HasDuplicates(input.Sources, drives))
+        return Refused("Input files has duplicates.");
+    if (HasDuplicates(input.Dests, drives))
+        return Refused("Output files has duplicates.");
+    TUserFileList inputFiles, outputFiles;
+    inputFiles.Files = input.Sources;
+    outputFiles.Files = input.Dests;
+    // First by source drive, then each of those groups by destination drive.
     TUserFiles sourceGroups, destGroups;
-    SplitByDrive(InputFiles, OutputFiles, sourceGroups, destGroups, drives);
+    SplitByDrive(inputFiles, outputFiles, sourceGroups, destGroups, drives);
+    TUserFiles inputGroups, outputGroups;
     for (size_t g = 0; g < sourceGroups.size(); ++g)
-        SplitByDrive(destGroups[g], sourceGroups[g], OutputGroups, InputGroups, drives);
-    for (auto& group : InputGroups)
+        SplitByDrive(destGroups[g], sourceGroups[g], outputGroups, inputGroups, drives);
+    for (auto& group : inputGroups)
         group.Root = group.CommonDir;
-    for (auto& group : OutputGroups)
+    for (auto& group : outputGroups)
         group.Root = group.CommonDir;
-    return BuildTasks(drives);
+    return BuildTasks(inputGroups, outputGroups, input, drives);
 }
 
-bool ValidateFileLists() {
-    return ValidateFileLists(*NativeDriveParts());
+TValidated ValidateFileLists(const TValidation& input) {
+    return ValidateFileLists(input, *NativeDriveParts());
 }
 
 } // namespace tolva

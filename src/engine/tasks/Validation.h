@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/settings/EngineSettings.h"
 #include "engine/tasks/CopyTask.h"
 #include "engine/tasks/DriveParts.h"
 
@@ -20,22 +21,26 @@ struct TUserFileList {
 };
 using TUserFiles = std::vector<TUserFileList>;
 
-// The engine's program-wide lists; main thread only, one validation at a time.
+/// What a validation is given: the pairs, and the settings the tasks are to carry.
+struct TValidation {
+    /// Entry i of Sources goes to entry i of Dests.
+    std::vector<std::string> Sources;
+    std::vector<std::string> Dests;
+    /// Every task carries them; ctDontLessThan decides which files form the small-files task.
+    EngineSettings Settings;
+    /// When set, no small-files task is formed.
+    bool NoSmallFilesTask = false;
+};
 
-/// The pairs to copy: entry i of InputFiles.Files goes to entry i of OutputFiles.Files. Filled by the
-/// caller, read by validation.
-extern TUserFileList InputFiles;
-extern TUserFileList OutputFiles;
-/// The groups of a validation run, element g of one with element g of the other; empty again when
-/// validation returns.
-extern TUserFiles InputGroups;
-extern TUserFiles OutputGroups;
-/// The tasks of the last successful validation; after a failed one they must not be used.
-extern std::vector<TFileCopyTask> CopyTasks;
-/// When set, no small-files task is formed.
-extern bool NoSmallFilesTask;
-/// The reason of the last failed validation.
-extern std::string ValidationError;
+/// The tasks of a validation, or why there are none.
+struct TValidated {
+    bool Ok = false;
+    /// Groups by source drive in ascending order, within each by destination drive, files in list
+    /// order, the small-files task last; each TaskId its index. Empty when validation failed.
+    std::vector<TFileCopyTask> Tasks;
+    /// Why validation failed; empty when it succeeded.
+    std::string Error;
+};
 
 /// Whether two entries are equal with letter case ignored.
 bool HasDuplicates(const std::vector<std::string>& list);
@@ -54,10 +59,8 @@ void SplitByDrive(const TUserFileList& keys, const TUserFileList& others, TUserF
 /// files in one folder, the whole path for a single file.
 void FindCommonDir(TUserFileList& group, const TDriveParts& drives);
 
-/// Checks InputFiles and OutputFiles and builds CopyTasks: groups by source drive in ascending order,
-/// within each by destination drive, files in list order, the small-files task last. On failure
-/// ValidationError says why.
-bool ValidateFileLists(const TDriveParts& drives);
-bool ValidateFileLists();
+/// Checks the pairs and builds the copy tasks from them.
+TValidated ValidateFileLists(const TValidation& input, const TDriveParts& drives);
+TValidated ValidateFileLists(const TValidation& input);
 
 } // namespace tolva

@@ -1,8 +1,8 @@
 #include "gui/catalogue/CopyHandOff.h"
 
+#include "engine/settings/EngineSettings.h"
 #include "gui/catalogue/MainWindow.h"
 #include "gui/catalogue/ProgramSettings.h"
-#include "engine/settings/EngineSettings.h"
 #include "gui/panels/SimpleController.h"
 #include "gui/panels/ThreadController.h"
 #include "operations/CheckMapsThread.h"
@@ -33,10 +33,15 @@ public:
 
 } // namespace
 
-TCopyHandOff::TCopyHandOff(TMainForm& form) : form_(form), self_(std::make_shared<TCopyHandOff*>(this)) {
-    tolva::ReadTolvaSettings(platform::SettingsFilePath("tolva.ini"));
+TCopyHandOff::TCopyHandOff(TMainForm& form)
+    : Settings(tolva::ReadTolvaSettings(platform::SettingsFilePath("tolva.ini"))), form_(form),
+      self_(std::make_shared<TCopyHandOff*>(this)) {
     ControllerList.OnEmpty = [this](tolva::TControllerList&) { ControllerListEmpty(); };
-    chain_.OnPassedOver = [this](int32_t taskId, int k) { TaskDone(taskId, k); };
+    chain_.OnPassedOver = [this](int32_t taskId, int k) {
+        // A panel removed before it ran copied nothing.
+        VLMTasks.at(static_cast<std::size_t>(k)).AllDone = false;
+        TaskDone(taskId, k);
+    };
 }
 
 TCopyHandOff::~TCopyHandOff() {
@@ -60,7 +65,7 @@ TCopyHandOff::~TCopyHandOff() {
 void TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs) {
     ICommandHost& host = form_.Host();
     std::vector<tolva::TFileCopyTask> tasks;
-    if (!PlanImageCopy(pairs, tasks, host))
+    if (!PlanImageCopy(pairs, Settings, tasks, host))
         return;
 
     const int k = static_cast<int>(VLMTasks.size());
@@ -88,7 +93,9 @@ void TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs) {
             task.TaskId = ControllerList.LastTaskId() + 1;
             panel->SetTask(task);
             panel->SetCaption("Task " + std::to_string(k));
-            panel->OnTaskEnd = [this](tolva::TController& p) { ControllerTaskEnd(p); };
+            panel->OnTaskEnd = [this](tolva::TController& p, const tolva::TaskOutcome& outcome) {
+                ControllerTaskEnd(p, outcome);
+            };
             panel->OnLogMessage = [this](const std::string& text) { ControllerLogMessage(text); };
             panel->OnButtonClick = [this](tolva::TController& p) { ControllerButtonClick(p); };
             panel->setProperty(CopyIndexProperty, k);
@@ -118,12 +125,15 @@ void TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs) {
     VLMTasks.push_back(std::move(copy));
     form_.sbContainer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ControllerList.StartTask(VLMTasks[static_cast<std::size_t>(k)].FirstId);
-    ListChanged = false;
+    form_.ListChanged = false;
 }
 
-void TCopyHandOff::ControllerTaskEnd(tolva::TController& panel) {
+void TCopyHandOff::ControllerTaskEnd(tolva::TController& panel, const tolva::TaskOutcome& outcome) {
     const int32_t id = panel.GetTaskId();
-    TaskDone(id, panel.property(CopyIndexProperty).toInt());
+    const int k = panel.property(CopyIndexProperty).toInt();
+    if (!outcome.Done())
+        VLMTasks.at(static_cast<std::size_t>(k)).AllDone = false;
+    TaskDone(id, k);
     PostRemovePanel(id);
 }
 
@@ -181,8 +191,12 @@ void TCopyHandOff::MapCheckDone(int taskIndex, int foundCount) {
     TVLMFileCopyTask& copy = VLMTasks[static_cast<std::size_t>(taskIndex)];
     StartAfter(copy.LastId);
     form_.Host().Log(CopyCompletionLine(taskIndex, copy.TaskDir, foundCount, copy.MapList.size()));
+    // A copy whose every task completed and whose every map found its image has nothing to give back;
+    // otherwise each map whose image did not arrive gets its former line again.
+    const bool complete = copy.AllDone && foundCount == static_cast<int>(copy.MapList.size());
     try {
-        RestoreImageLines({copy.MapList, copy.FormerImageLines}, form_.Host());
+        if (!complete)
+            RestoreImageLines({copy.MapList, copy.FormerImageLines}, form_.Host());
     } catch (const std::exception& e) {
         form_.Host().Log(e.what());
     }
@@ -190,7 +204,7 @@ void TCopyHandOff::MapCheckDone(int taskIndex, int foundCount) {
     copy.MapList.shrink_to_fit();
     copy.FormerImageLines.clear();
     copy.FormerImageLines.shrink_to_fit();
-    if (!ListChanged) {
+    if (!form_.ListChanged) {
         for (auto& row : form_.Rows) {
             try {
                 ReloadRow(*row);

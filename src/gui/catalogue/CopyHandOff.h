@@ -12,6 +12,8 @@
 #include "operations/PlainCopies.h"
 
 #include "engine/progress/ControllerList.h"
+#include "engine/progress/TaskOutcome.h"
+#include "engine/settings/EngineSettings.h"
 #include "engine/tasks/TaskChain.h"
 
 #include <QObject>
@@ -41,13 +43,17 @@ struct TVLMFileCopyTask {
     /// Line 3 of each map of MapList as it was before the hand-off cut its directory.
     std::vector<std::string> FormerImageLines;
     std::string TaskDir; // the window's current directory at hand-off
+    /// Whether every task of the copy that has ended so far completed; a task cancelled or failed, or
+    /// a panel removed before it ran, clears it.
+    bool AllDone = true;
 };
 using TVLMTasks = std::vector<TVLMFileCopyTask>;
 
 class TCopyHandOff : public QObject {
     Q_OBJECT
 public:
-    /// The engine's start-up: reads tolva.ini and creates the panel list over the window's panel column.
+    /// The engine's start-up: reads tolva.ini into Settings and creates the panel list over the window's
+    /// panel column.
     explicit TCopyHandOff(TMainForm& form);
     /// Destroys the panels, stopping and waiting for their workers.
     ~TCopyHandOff() override;
@@ -56,12 +62,14 @@ public:
     /// marked map files, queues one panel per task and starts the first unless another copy runs.
     void QueueCopyTask(const TImageCopyPairs& pairs);
 
+    /// The engine's settings as read at start; every copy is validated and planned with them.
+    tolva::EngineSettings Settings;
     /// Every copy handed over in this run; element k is copy number k.
     TVLMTasks VLMTasks;
     tolva::TControllerList ControllerList;
 
     // The panels' events.
-    void ControllerTaskEnd(tolva::TController& panel);
+    void ControllerTaskEnd(tolva::TController& panel, const tolva::TaskOutcome& outcome);
     void ControllerButtonClick(tolva::TController& panel);
     void ControllerLogMessage(const std::string& text);
     void ControllerListEmpty();

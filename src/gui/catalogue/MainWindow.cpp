@@ -267,8 +267,8 @@ void TMainForm::BuildMenu() {
 }
 
 void TMainForm::FormCreate() {
-    ReadProgramSettings(SettingsFile());
-    tmrPause->setInterval(vlWaitForOzi);
+    Settings = ReadProgramSettings(SettingsFile());
+    tmrPause->setInterval(Settings.vlWaitForOzi);
 
     Model = new TMapListModel(Rows, this);
     lvMaps = new TSortListView(Model, pnl1);
@@ -283,7 +283,7 @@ void TMainForm::FormCreate() {
     DirsInUse.Clear();
     ListChanged = false;
     HideTaskPanels();
-    if (vlUseTolva)
+    if (Settings.vlUseTolva)
         CopyHandOff = std::make_unique<TCopyHandOff>(*this);
     ProbeMapViewer();
 }
@@ -326,7 +326,7 @@ void TMainForm::FormClose() {
     closed_ = true;
     OziApi.CloseApi();
     try {
-        WriteProgramSettings(SettingsFile());
+        WriteProgramSettings(SettingsFile(), Settings);
     } catch (const std::exception& e) {
         // The window is going; the settings are all that is lost.
         std::fprintf(stderr, "%s\n", e.what());
@@ -483,7 +483,7 @@ void TMainForm::mnuHelpRuClick() {
 }
 
 void TMainForm::mnuAboutClick() {
-    RunCommand([this] { About(vlUseTolva, *host_); });
+    RunCommand([this] { About(Settings.vlUseTolva, *host_); });
 }
 
 } // namespace velmora

@@ -7,8 +7,10 @@
 // it stands and goes to one error box; the program goes on with what the command had done.
 
 #include "gui/catalogue/MapListModel.h"
+#include "gui/catalogue/ProgramSettings.h"
 #include "gui/catalogue/SortListViews.h"
 #include "gui/catalogue/WindowHost.h"
+#include "operations/DirList.h"
 #include "operations/MapList.h"
 #include "operations/OziApi.h"
 
@@ -56,8 +58,15 @@ public:
     TMapListModel* Model = nullptr;
     /// The directory last chosen with a Directory command; empty at start.
     std::string CurrentDir;
+    /// vlm.ini as read at start; written back at close.
+    ProgramSettings Settings;
+    /// The directories of the listed maps, rebuilt after every load and removal.
+    TDirList DirsInUse;
+    /// Set by the loads that replace or extend the list and by removals; the copy hand-off clears it,
+    /// so that a copy's completion reads the rows again only while the list is the one it copied.
+    bool ListChanged = false;
     TOziApi OziApi;
-    /// The image copy's hand-off to the copy engine; exists only when vlUseTolva was on at start.
+    /// The image copy's hand-off to the copy engine; exists only when Settings.vlUseTolva was on at start.
     std::unique_ptr<TCopyHandOff> CopyHandOff;
     /// Whether the map viewer API answered at start; the resave command needs it.
     bool OziApiInstalled() const { return oziApiInstalled_; }

@@ -1,9 +1,9 @@
 #include "gui/catalogue/ProcessCommands.h"
 
 #include "gui/catalogue/CopyHandOff.h"
-#include "gui/catalogue/NameListDialog.h"
 #include "gui/catalogue/DisplayText.h"
 #include "gui/catalogue/MainWindow.h"
+#include "gui/catalogue/NameListDialog.h"
 #include "gui/catalogue/ProgramSettings.h"
 #include "operations/FunctionalCopy.h"
 #include "operations/NameOperations.h"
@@ -123,7 +123,7 @@ void RunReplacing(TMainForm& form, const std::function<TListUpdate()>& command) 
 // The folders the window works on: the one the list was loaded from and those of its maps. A file outside
 // them is acted on only after the user agrees.
 std::vector<std::string> ProcessedFolders(const TMainForm& form) {
-    std::vector<std::string> folders = DirsInUse.Items();
+    std::vector<std::string> folders = form.DirsInUse.Items();
     if (!form.CurrentDir.empty())
         folders.push_back(form.CurrentDir);
     return folders;
@@ -146,12 +146,12 @@ void Connect(TMainForm& form, const char* name, std::function<void()> handler) {
 void ConnectProcessCommands(TMainForm& form) {
     TMainForm* f = &form;
     Connect(form, "mnuCopyAndGo", [f] {
-        RunReplacing(*f, [f] { return CopyAndGo(f->Rows, DirsInUse, f->CurrentDir, f->Host()); });
+        RunReplacing(*f, [f] { return CopyAndGo(f->Rows, f->DirsInUse, f->CurrentDir, f->Host()); });
     });
     Connect(form, "mnuCopyAndStay",
             [f] { Run(*f, [f] { return CopyAndStay(f->Rows, f->CurrentDir, f->Host()); }); });
     Connect(form, "mnuFlatCopyAndGo", [f] {
-        RunReplacing(*f, [f] { return FlatCopyAndGo(f->Rows, DirsInUse, f->CurrentDir, f->Host()); });
+        RunReplacing(*f, [f] { return FlatCopyAndGo(f->Rows, f->DirsInUse, f->CurrentDir, f->Host()); });
     });
     Connect(form, "mnuFlatCopyAndStay",
             [f] { Run(*f, [f] { return FlatCopyAndStay(f->Rows, f->CurrentDir, f->Host()); }); });
@@ -162,8 +162,8 @@ void ConnectProcessCommands(TMainForm& form) {
         });
     });
     Connect(form, "mnuCopyToImagesAndGo", [f] {
-        RunReplacing(*f,
-                     [f] { return CopyToImagesAndGo(f->Rows, DirsInUse, f->Host(), ProcessedFolders(*f)); });
+        RunReplacing(
+            *f, [f] { return CopyToImagesAndGo(f->Rows, f->DirsInUse, f->Host(), ProcessedFolders(*f)); });
     });
     Connect(form, "mnuCopyToImagesAndStay", [f] {
         Run(*f, [f] {
@@ -216,7 +216,9 @@ void ConnectProcessCommands(TMainForm& form) {
     // The resave lives as long as the window: its waits span many events.
     auto* window = new TWindowResave(form);
     auto* host = new TCurrentHost(form);
-    auto* resave = new TResave(form.Rows, form.OziApi, {vlOziCommandTimeout, vlWaitForOzi}, *window, *host);
+    auto* resave =
+        new TResave(form.Rows, form.OziApi, {form.Settings.vlOziCommandTimeout, form.Settings.vlWaitForOzi},
+                    *window, *host);
     QObject::connect(&form, &QObject::destroyed, [window, host, resave] {
         delete resave;
         delete host;

@@ -3,30 +3,24 @@
 #include "platform/IniFile.h"
 
 namespace velmora {
-
-int vlOziCommandTimeout = DefaultOziCommandTimeout;
-int vlWaitForOzi = DefaultWaitForOzi;
-bool vlUseTolva = false;
-
-TDirList DirsInUse;
-bool ListChanged = false;
-
 namespace {
 constexpr const char* Section = "main";
 }
 
-void ReadProgramSettings(const std::string& fileName) {
+ProgramSettings ReadProgramSettings(const std::string& fileName) {
     platform::IniFile ini(fileName);
-    vlOziCommandTimeout = ini.ReadInteger(Section, "vlOziCommandTimeout", DefaultOziCommandTimeout);
-    vlWaitForOzi = ini.ReadInteger(Section, "vlWaitForOzi", DefaultWaitForOzi);
-    vlUseTolva = ini.ReadInteger(Section, "vlUseTolva", 0) != 0;
+    ProgramSettings settings;
+    settings.vlOziCommandTimeout = ini.ReadInteger(Section, "vlOziCommandTimeout", DefaultOziCommandTimeout);
+    settings.vlWaitForOzi = ini.ReadInteger(Section, "vlWaitForOzi", DefaultWaitForOzi);
+    settings.vlUseTolva = ini.ReadInteger(Section, "vlUseTolva", 0) != 0;
+    return settings;
 }
 
-void WriteProgramSettings(const std::string& fileName) {
+void WriteProgramSettings(const std::string& fileName, const ProgramSettings& settings) {
     platform::IniFile ini(fileName);
-    ini.WriteInteger(Section, "vlOziCommandTimeout", vlOziCommandTimeout);
-    ini.WriteInteger(Section, "vlWaitForOzi", vlWaitForOzi);
-    ini.WriteString(Section, "vlUseTolva", vlUseTolva ? "1" : "0");
+    ini.WriteInteger(Section, "vlOziCommandTimeout", settings.vlOziCommandTimeout);
+    ini.WriteInteger(Section, "vlWaitForOzi", settings.vlWaitForOzi);
+    ini.WriteString(Section, "vlUseTolva", settings.vlUseTolva ? "1" : "0");
     ini.Save();
 }
 

@@ -1,33 +1,30 @@
 #pragma once
 
-// The main program's program-wide values: its three settings (vlm.ini, section "main"), the
-// directories in use and the flag that tells the copy hand-off whether the list was rebuilt.
-
-#include "operations/DirList.h"
+// The main program's three settings (vlm.ini, section "main") as one value; the main window holds
+// them from its start to its close.
 
 #include <string>
 
 namespace velmora {
 
-/// Time-out in milliseconds handed to the map viewer API before each map load and save.
-extern int vlOziCommandTimeout;
-/// Pause in milliseconds between finding the map viewer running and starting a resave.
-extern int vlWaitForOzi;
-/// Use the Tolva copy engine for image copies.
-extern bool vlUseTolva;
-
 inline constexpr int DefaultOziCommandTimeout = 2000;
 inline constexpr int DefaultWaitForOzi = 10000;
 
-/// The directories of the listed maps, rebuilt by CollectDirsInUse after every load and removal.
-extern TDirList DirsInUse;
-/// Set by the loads that replace or extend the list and by removals; the copy hand-off clears it.
-extern bool ListChanged;
+/// The settings of section "main"; the members are named after their keys. A value made without the
+/// file holds the defaults, which is what a missing file or key gives.
+struct ProgramSettings {
+    /// Time-out in milliseconds handed to the map viewer API before each map load and save.
+    int vlOziCommandTimeout = DefaultOziCommandTimeout;
+    /// Pause in milliseconds between finding the map viewer running and starting a resave.
+    int vlWaitForOzi = DefaultWaitForOzi;
+    /// Use the Tolva copy engine for image copies.
+    bool vlUseTolva = false;
+};
 
 /// Reads the three settings from the file; a missing file, section or key, or a value that is not an
 /// integer, gives the default.
-void ReadProgramSettings(const std::string& fileName);
+ProgramSettings ReadProgramSettings(const std::string& fileName);
 /// Writes all three settings; throws std::runtime_error when the file cannot be written.
-void WriteProgramSettings(const std::string& fileName);
+void WriteProgramSettings(const std::string& fileName, const ProgramSettings& settings);
 
 } // namespace velmora

@@ -82,9 +82,9 @@ void TController::ConnectLogic() {
         if (OnFileDone)
             OnFileDone(*this);
     };
-    logic.OnTaskEnd = [this] {
+    logic.OnTaskEnd = [this](const TaskOutcome& outcome) {
         if (OnTaskEnd)
-            OnTaskEnd(*this);
+            OnTaskEnd(*this, outcome);
     };
     logic.OnButtonClick = [this] {
         if (OnButtonClick)

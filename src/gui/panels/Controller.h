@@ -28,8 +28,8 @@ public:
 
     /// Raised after each completed file.
     std::function<void(TController&)> OnFileDone;
-    /// Raised once, when the task completed, was cancelled or failed.
-    std::function<void(TController&)> OnTaskEnd;
+    /// Raised once, when the task completed, was cancelled or failed, with how it ended.
+    std::function<void(TController&, const TaskOutcome&)> OnTaskEnd;
     /// Raised at the end of every click on the panel's button.
     std::function<void(TController&)> OnButtonClick;
     /// A line for the status log.

@@ -28,37 +28,42 @@ struct Field {
     Column column;
     int top;
     Form form;
-    int32_t* integer; // for Spaced and Integer
-    float* real;      // for Float
+    int32_t tolva::EngineSettings::*integer; // for Spaced and Integer
+    float tolva::EngineSettings::*real;      // for Float
 };
 
 // In the order in which Ok reads them back.
 const Field kFields[] = {
-    {"cmbMinRAM", "ctMinRAM", Kind::ComboA, Column::Left, 9, Form::Spaced, &tolva::ctMinRAM, nullptr},
-    {"cmbMaxRAM", "ctMaxRAM", Kind::ComboA, Column::Left, 40, Form::Spaced, &tolva::ctMaxRAM, nullptr},
-    {"edMinBlocks", "ctMinBlocks", Kind::Edit, Column::Left, 72, Form::Spaced, &tolva::ctMinBlocks, nullptr},
-    {"edMaxBlocks", "ctMaxBlocks", Kind::Edit, Column::Left, 103, Form::Spaced, &tolva::ctMaxBlocks, nullptr},
+    {"cmbMinRAM", "ctMinRAM", Kind::ComboA, Column::Left, 9, Form::Spaced, &tolva::EngineSettings::ctMinRAM,
+     nullptr},
+    {"cmbMaxRAM", "ctMaxRAM", Kind::ComboA, Column::Left, 40, Form::Spaced, &tolva::EngineSettings::ctMaxRAM,
+     nullptr},
+    {"edMinBlocks", "ctMinBlocks", Kind::Edit, Column::Left, 72, Form::Spaced,
+     &tolva::EngineSettings::ctMinBlocks, nullptr},
+    {"edMaxBlocks", "ctMaxBlocks", Kind::Edit, Column::Left, 103, Form::Spaced,
+     &tolva::EngineSettings::ctMaxBlocks, nullptr},
     {"cmbMaxBlockSizeLocal", "ctMaxBlockSizeLocal", Kind::ComboA, Column::Left, 135, Form::Spaced,
-     &tolva::ctMaxBlockSizeLocal, nullptr},
+     &tolva::EngineSettings::ctMaxBlockSizeLocal, nullptr},
     {"cmbMaxBlockSizeLAN", "ctMaxBlockSizeLAN", Kind::ComboA, Column::Left, 166, Form::Spaced,
-     &tolva::ctMaxBlockSizeLAN, nullptr},
+     &tolva::EngineSettings::ctMaxBlockSizeLAN, nullptr},
     {"cmbSupposedSectorSize", "ctSupposedSectorSize", Kind::ComboB, Column::Left, 198, Form::Spaced,
-     &tolva::ctSupposedSectorSize, nullptr},
-    {"edLowWeight", "ctLowWeight", Kind::Edit, Column::Right, 9, Form::Float, nullptr, &tolva::ctLowWeight},
+     &tolva::EngineSettings::ctSupposedSectorSize, nullptr},
+    {"edLowWeight", "ctLowWeight", Kind::Edit, Column::Right, 9, Form::Float, nullptr,
+     &tolva::EngineSettings::ctLowWeight},
     {"edHighWeight", "ctHighWeight", Kind::Edit, Column::Right, 40, Form::Float, nullptr,
-     &tolva::ctHighWeight},
+     &tolva::EngineSettings::ctHighWeight},
     {"edBlockSizeToTotalSize", "ctBlockSizeToTotalSize", Kind::Edit, Column::Right, 72, Form::Float, nullptr,
-     &tolva::ctBlockSizeToTotalSize},
+     &tolva::EngineSettings::ctBlockSizeToTotalSize},
     {"edFileSizeOnCreate", "ctFileSizeOnCreate (-1, 0, 1)", Kind::Edit, Column::Right, 103, Form::Integer,
-     &tolva::ctFileSizeOnCreate, nullptr},
+     &tolva::EngineSettings::ctFileSizeOnCreate, nullptr},
     {"edMemAllocNoCache", "ctMemAllocNoCache (0/1)", Kind::Edit, Column::Right, 135, Form::Integer,
-     &tolva::ctMemAllocNoCache, nullptr},
+     &tolva::EngineSettings::ctMemAllocNoCache, nullptr},
     {"cmbDontLessThan", "ctDontLessThan", Kind::ComboB, Column::Right, 166, Form::Spaced,
-     &tolva::ctDontLessThan, nullptr},
+     &tolva::EngineSettings::ctDontLessThan, nullptr},
     {"edMultiThreadM2", "ctMultiThreadM2 (-1, 0, 1)", Kind::Edit, Column::Right, 198, Form::Integer,
-     &tolva::ctMultiThreadM2, nullptr},
+     &tolva::EngineSettings::ctMultiThreadM2, nullptr},
     {"edMinM2Weight", "ctMinM2Weight", Kind::Edit, Column::Right, 229, Form::Float, nullptr,
-     &tolva::ctMinM2Weight},
+     &tolva::EngineSettings::ctMinM2Weight},
 };
 
 constexpr int kFieldWidth = 131;
@@ -96,16 +101,16 @@ void SetText(QWidget* control, const QString& text) {
     edit->setCursorPosition(0);
 }
 
-QString Shown(const Field& f) {
+QString Shown(const Field& f, const tolva::EngineSettings& settings) {
     switch (f.form) {
     case Form::Spaced:
-        return QString::fromStdString(tolva::FormatCount(*f.integer));
+        return QString::fromStdString(tolva::FormatCount(settings.*f.integer));
     case Form::Float:
-        return QString::fromStdString(tolva::SettingFloatText(*f.real));
+        return QString::fromStdString(tolva::SettingFloatText(settings.*f.real));
     case Form::Integer:
         break;
     }
-    return QString::number(*f.integer);
+    return QString::number(settings.*f.integer);
 }
 
 } // namespace
@@ -172,9 +177,9 @@ TmForm::TmForm(std::string fileName, QWidget* parent) : QDialog(parent), fileNam
 
 void TmForm::FormCreate() {
     lbVer_->setText(QStringLiteral("Tolva v. 0.0.1.3"));
-    tolva::ReadTolvaSettings(fileName_);
+    settings_ = tolva::ReadTolvaSettings(fileName_);
     for (const Field& f : kFields)
-        SetText(findChild<QWidget*>(QString::fromLatin1(f.name)), Shown(f));
+        SetText(findChild<QWidget*>(QString::fromLatin1(f.name)), Shown(f, settings_));
 }
 
 void TmForm::btnOkClick() {
@@ -186,14 +191,14 @@ void TmForm::btnOkClick() {
         bool ok = false;
         if (f.form == Form::Float) {
             if (const auto value = tolva::SettingFloatFromText(bytes)) {
-                *f.real = *value;
+                settings_.*f.real = *value;
                 ok = true;
             }
         } else {
             const auto value =
                 f.form == Form::Spaced ? tolva::ParseSpacedInteger(bytes) : platform::ParseInt32(bytes);
             if (value) {
-                *f.integer = *value;
+                settings_.*f.integer = *value;
                 ok = true;
             }
         }
@@ -206,7 +211,7 @@ void TmForm::btnOkClick() {
         }
     }
     try {
-        tolva::WriteTolvaSettings(fileName_);
+        tolva::WriteTolvaSettings(fileName_, settings_);
     } catch (const std::exception& e) {
         ShowError(QString::fromStdString(e.what()));
         return;

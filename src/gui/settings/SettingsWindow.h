@@ -4,6 +4,8 @@
 // It reads the file when it is created and writes all fifteen keys on Ok; Cancel, Esc and the close
 // box leave the file alone.
 
+#include "engine/settings/EngineSettings.h"
+
 #include <QDialog>
 
 #include <string>
@@ -33,6 +35,8 @@ private:
     void FormCreate();
 
     std::string fileName_;
+    /// The settings as read, each field's value going in when Ok reads it back.
+    tolva::EngineSettings settings_;
     QLabel* lbVer_ = nullptr;
     QPushButton* btnOk_ = nullptr;
     QPushButton* btnCancel_ = nullptr;

@@ -177,9 +177,9 @@ private slots:
             dir->write("config/vlm.ini", file.toStdString());
 
         auto form = makeForm();
-        QCOMPARE(velmora::vlOziCommandTimeout, timeout);
-        QCOMPARE(velmora::vlWaitForOzi, wait);
-        QCOMPARE(velmora::vlUseTolva, useTolva);
+        QCOMPARE(form->Settings.vlOziCommandTimeout, timeout);
+        QCOMPARE(form->Settings.vlWaitForOzi, wait);
+        QCOMPARE(form->Settings.vlUseTolva, useTolva);
         QCOMPARE(form->tmrPause->interval(), wait);
         QCOMPARE(form->tmrWait->interval(), 2000);
         QVERIFY(!form->tmrWait->isActive() && !form->tmrPause->isActive());
@@ -320,13 +320,13 @@ private slots:
         QCOMPARE(form->Model->rowCount(), 0);
         QVERIFY(form->CurrentDir.empty());
         QCOMPARE(LogLines(*form), startLog);
-        QVERIFY(!velmora::ListChanged);
+        QVERIFY(!form->ListChanged);
 
         host.Folders = {maps};
         form->MenuItem("mnuChoose")->trigger();
         QCOMPARE(form->Model->rowCount(), 4); // ACE2.MAP too, not sub/inner.map
         QCOMPARE(form->CurrentDir, maps);
-        QVERIFY(velmora::ListChanged);
+        QVERIFY(form->ListChanged);
         QCOMPARE(LogLines(*form).mid(startLog.size()),
                  Lines({"", "Maps loaded: 4", "Directories with maps: 1"}));
 
@@ -339,12 +339,12 @@ private slots:
         QCOMPARE(form->Model->rowCount(), 4); // inner.map, but not ACE2.MAP
         QCOMPARE(LogLines(*form).mid(LogLines(*form).size() - 2),
                  Lines({"Maps loaded: 4", "Directories with maps: 2"}));
-        QVERIFY(velmora::DirsInUse.Contains(maps + "/sub"));
+        QVERIFY(form->DirsInUse.Contains(maps + "/sub"));
 
-        velmora::ListChanged = false;
+        form->ListChanged = false;
         form->MenuItem("mnuRescanDirs")->trigger();
         QCOMPARE(form->Model->rowCount(), 5); // both folders without subfolders: ACE2.MAP is back
-        QVERIFY(!velmora::ListChanged);
+        QVERIFY(!form->ListChanged);
         QCOMPARE(form->Model->data(form->Model->index(0, 0), Qt::DisplayRole).toString().toStdString(), maps);
     }
 
@@ -399,10 +399,10 @@ private slots:
 
         form->MenuItem("mnuMarkNone")->trigger();
         form->Rows[3]->Checked = true;
-        velmora::ListChanged = false;
+        form->ListChanged = false;
         form->MenuItem("mnuRemoveFromList")->trigger();
         QCOMPARE(form->Model->rowCount(), 3);
-        QVERIFY(velmora::ListChanged);
+        QVERIFY(form->ListChanged);
         QCOMPARE(LogLines(*form).mid(LogLines(*form).size() - 4),
                  Lines({"", "Items removed: 1", "Maps loaded: 3", "Directories with maps: 1"}));
 
@@ -420,7 +420,7 @@ private slots:
                                  "mnuMarkSelectedOnly", "mnuMarkCorrect", "mnuMDisID", "mnuRemoveFromList"})
             form->MenuItem(name)->trigger();
         QCOMPARE(LogLines(*form), startLog);
-        QVERIFY(!velmora::ListChanged);
+        QVERIFY(!form->ListChanged);
     }
 
     void commandErrorReachesTheErrorBox() {
@@ -434,7 +434,7 @@ private slots:
         QCOMPARE(int(host.Errors.size()), 1);
         QVERIFY2(host.Errors[0].find(maps + "/broken.map") != std::string::npos, host.Errors[0].c_str());
         QVERIFY(!LogLines(*form).contains("Maps loaded: 4"));
-        QVERIFY(!velmora::ListChanged);
+        QVERIFY(!form->ListChanged);
         // The rows read before the error stay, the failing one last; the program goes on.
         QVERIFY(form->Model->rowCount() >= 1);
         QCOMPARE(form->Rows.back()->Data.MapFileName, maps + "/broken.map");

@@ -234,7 +234,7 @@ void PanelsTest::cancelButtonStopsTheCopy() {
     QStringList log;
     int ends = 0, clicks = 0;
     panel.OnLogMessage = [&](const std::string& s) { log << QString::fromStdString(s); };
-    panel.OnTaskEnd = [&](TController& p) {
+    panel.OnTaskEnd = [&](TController& p, const TaskOutcome&) {
         QCOMPARE(&p, static_cast<TController*>(&panel));
         ++ends;
     };

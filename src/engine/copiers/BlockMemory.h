@@ -1,0 +1,21 @@
+#pragma once
+
+// The copy memory of the copiers: page-aligned pieces straight from the system, so that reads and
+// writes past the system cache can use them.
+
+#include <cstdint>
+#include <string>
+
+namespace tolva {
+
+/// Obtains size bytes of page-aligned memory straight from the system into p (p's value on entry is the
+/// preferred address; pass nullptr). noCache (ctMemAllocNoCache of the task's settings) asks for
+/// uncached memory where the system has it. False with reason "Could not reserve or commit memory" when
+/// the system refuses, or "Pointer not assigned" when there is nothing to allocate (a size of 0 or
+/// less); reason is untouched on success.
+bool AllocBlock(void*& p, int32_t size, bool noCache, std::string& reason);
+
+/// Returns a piece from AllocBlock, whole, with the size it was asked for. nullptr is ignored.
+void FreeBlock(void* p, int32_t size);
+
+} // namespace tolva
