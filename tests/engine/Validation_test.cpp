@@ -212,15 +212,24 @@ TEST(TFileList, CopiesOfATaskShareTheirFiles) {
     EXPECT_FALSE(TFileCopyTask().FileList.SharesWith(task.FileList));
 }
 
+namespace {
+
+// The pairs validated with the default settings on this system.
+TValidated ValidateHere(std::vector<std::string> sources, std::vector<std::string> dests) {
+    TValidation input;
+    input.Sources = std::move(sources);
+    input.Dests = std::move(dests);
+    return ValidateFileLists(input);
+}
+
+} // namespace
+
 // The Linux form: drives are mount points, roots are canonical folders.
 TEST(ValidationOnThisSystem, AFileAndItsLinkAreTheSameFile) {
     testsupport::TempDir dir;
     std::string src = dir.write("maps/a.jpg", std::string(kBig, 'a'));
     fs::create_directory_symlink(dir.file("maps"), dir.file("alias"));
-    TValidation input;
-    input.Sources = {src};
-    input.Dests = {dir.file("alias/a.jpg")};
-    const TValidated result = ValidateFileLists(input);
+    const TValidated result = ValidateHere({src}, {dir.file("alias/a.jpg")});
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(result.Error, "Source and destination are the same file: " + src);
 }
@@ -233,15 +242,10 @@ TEST(ValidationOnThisSystem, LetterCaseCountsWhereTheFileSystemTellsItApart) {
         << "the test folder must be on a case-sensitive file system";
     const std::string lower = dir.write("in/x.bin", std::string(kBig, 'x'));
     const std::string upper = dir.write("in/X.bin", std::string(kBig, 'X'));
-    TValidation input;
-    input.Sources = {lower, upper};
-    input.Dests = {dir.file("out/x.bin"), dir.file("out/X.bin")};
-    TValidated result = ValidateFileLists(input);
+    TValidated result = ValidateHere({lower, upper}, {dir.file("out/x.bin"), dir.file("out/X.bin")});
     EXPECT_TRUE(result.Ok) << result.Error;
     // x.bin copied beside itself under another case: allowed, it names another file.
-    input.Sources = {lower};
-    input.Dests = {dir.file("in/X.BIN")};
-    result = ValidateFileLists(input);
+    result = ValidateHere({lower}, {dir.file("in/X.BIN")});
     EXPECT_TRUE(result.Ok) << result.Error;
     // A Windows file system folds case: there the same lists are refused.
     TWindowsDriveParts windows;
@@ -255,10 +259,7 @@ TEST(ValidationOnThisSystem, SourcesThatAreNotRegularFilesAreRefused) {
     testsupport::TempDir dir;
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    TValidation input;
-    input.Sources = {fifo};
-    input.Dests = {dir.file("out/fifo")};
-    const TValidated result = ValidateFileLists(input);
+    const TValidated result = ValidateHere({fifo}, {dir.file("out/fifo")});
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(result.Error, "Not a regular file: " + fifo);
 }
@@ -273,11 +274,8 @@ TEST_F(ValidationMounts, GroupsByMountPoint) {
     tmp_.write("mem/maps/x.jpg", std::string(kBig, 'x'));
     std::string onDisk1 = tmp_.write("disk/maps/a.jpg", std::string(kBig, 'a'));
     std::string onDisk2 = tmp_.write("disk/maps/b.jpg", std::string(kBig, 'b'));
-    TValidation input;
-    input.Sources = {onMem, onDisk1, onDisk2};
-    input.Dests = {out.file("x.jpg"), out.file("new/a.jpg"), out.file("new/b.jpg")};
-
-    const TValidated result = ValidateFileLists(input);
+    const TValidated result = ValidateHere({onMem, onDisk1, onDisk2},
+                                           {out.file("x.jpg"), out.file("new/a.jpg"), out.file("new/b.jpg")});
     ASSERT_TRUE(result.Ok) << result.Error;
     const auto& tasks = result.Tasks;
     ASSERT_EQ(tasks.size(), 2u);
