@@ -141,15 +141,16 @@ void TControllerLogic::EndTask(TaskOutcome::TResult result, const std::string& r
     if (taskEnded_)
         return;
     taskEnded_ = true;
-    outcome_.Result = result;
+    TaskOutcome outcome;
+    outcome.Result = result;
     if (result == TaskOutcome::TResult::Failed) {
-        outcome_.Failures = failures_;
-        if (outcome_.Failures.empty())
-            outcome_.Failures.push_back({{}, reason});
+        outcome.Failures = failures_;
+        if (outcome.Failures.empty())
+            outcome.Failures.push_back({{}, reason});
     }
     ViewChanged();
     if (OnTaskEnd)
-        OnTaskEnd(outcome_);
+        OnTaskEnd(outcome);
 }
 
 void TControllerLogic::RaiseButtonClick() {

@@ -96,8 +96,6 @@ public:
     const TPanelWnd& PanelWnd() const { return port_; }
     /// Whether OnTaskEnd has been raised.
     bool TaskEnded() const { return taskEnded_; }
-    /// How the task ended; meaningful once TaskEnded.
-    const TaskOutcome& Outcome() const { return outcome_; }
 
     /// Tells every running worker to stop, closes the message port (queued and later messages are
     /// dropped, senders return), waits until every worker has returned and releases the copy
@@ -153,7 +151,6 @@ private:
     bool blocksFreed_ = false;
     bool taskEnded_ = false;
     bool shutDown_ = false;
-    TaskOutcome outcome_;
     std::vector<TFailedFile> failures_;
 };
 

@@ -2,7 +2,6 @@
 
 #include "engine/settings/EngineSettings.h"
 #include "gui/catalogue/MainWindow.h"
-#include "gui/catalogue/ProgramSettings.h"
 #include "gui/panels/SimpleController.h"
 #include "gui/panels/ThreadController.h"
 #include "operations/CheckMapsThread.h"
