@@ -2,6 +2,7 @@
 
 #include "mapfiles/Utils.h"
 
+#include <cpl_conv.h>
 #include <cpl_csv.h>
 #include <cpl_error.h>
 #include <ogr_spatialref.h>
@@ -135,6 +136,16 @@ Result<std::shared_ptr<const TMapReference>> Make(const std::vector<std::string>
     if (srs->IsLocal() || !(srs->IsGeographic() || srs->IsProjected()))
         return Failure{"unsupported projection \"" + projection + "\""};
     UseDatumTableShift(*srs, datum);
+    // A datum that GDAL took from EPSG keeps its EPSG identity beside the shift just set, and PROJ may then
+    // prefer a shift of its own database for a geographic map. The reference rebuilt from its PROJ string
+    // holds nothing but the ellipsoid, the shift and the projection.
+    char* definition = nullptr;
+    srs->exportToProj4(&definition);
+    const std::string proj = definition ? definition : "";
+    CPLFree(definition);
+    srs = std::make_unique<OGRSpatialReference>();
+    if (proj.empty() || srs->importFromProj4(proj.c_str()) != OGRERR_NONE)
+        return Failure{"unsupported projection \"" + projection + "\""};
     srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
 
     std::unique_ptr<OGRSpatialReference> geog(srs->CloneGeogCS());
