@@ -228,8 +228,11 @@ void ConnectProcessCommands(TMainForm& form) {
             return TListUpdate::RowsReread;
         });
     });
+#ifndef VELMORA_HAVE_GEO
+    // With the geography built in, the command computes the corners itself when the API is missing.
     if (!form.OziApiInstalled() && form.MenuItem("mnuResaveInOzi"))
         form.MenuItem("mnuResaveInOzi")->setEnabled(false);
+#endif
     QObject::connect(form.tmrWait, &QTimer::timeout, &form, [f, resave] {
         Run(*f, [resave] {
             resave->tmrWaitTimer();

@@ -139,8 +139,13 @@ private slots:
         auto form = makeForm(library);
         QCOMPARE(LogLines(*form), log);
         QCOMPARE(form->OziApiInstalled(), api == "1" && library);
+#ifdef VELMORA_HAVE_GEO
+        // Without the API the resave command computes the corners itself.
+        QVERIFY(form->MenuItem("mnuResaveInOzi")->isEnabled());
+#else
         // The resave command needs the API.
         QCOMPARE(form->MenuItem("mnuResaveInOzi")->isEnabled(), form->OziApiInstalled());
+#endif
 
         form->close();
         QStringList recorded;
