@@ -7,20 +7,14 @@
 namespace geo {
 
 Result<std::vector<TLonLat>> BorderLonLats(const mapfiles::TItemData& item, TReferenceCache& references) {
-    std::vector<mapfiles::TMMPXY> border;
-    bool read = false;
-    try {
-        read = mapfiles::ReadMMPXY(item.Lines, border);
-    } catch (const mapfiles::ConvertError&) {
-        read = false;
-    }
-    if (!read)
+    const auto border = ReadBorder(item.Lines);
+    if (!border)
         return Failure{"the moving-map border cannot be read"};
     auto georef = Georeference(item.Lines, references);
     if (!georef)
         return georef.error();
     std::vector<TLonLat> places;
-    for (const auto& p : border) {
+    for (const auto& p : *border) {
         TLonLat place;
         if (!georef.value().PixelToDatum(p.X, p.Y, place))
             return Failure{"a border point cannot be placed"};

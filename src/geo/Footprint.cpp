@@ -41,16 +41,21 @@ Result<TGeoreference> Georeference(const mapfiles::TLines& lines, TReferenceCach
     return TGeoreference(std::move(reference).value(), fit.value());
 }
 
-Result<std::vector<mapfiles::TMMPXY>> OutlinePixels(const mapfiles::TItemData& item) {
+std::optional<std::vector<mapfiles::TMMPXY>> ReadBorder(const mapfiles::TLines& lines) {
     std::vector<mapfiles::TMMPXY> border;
-    bool read = false;
     try {
-        read = mapfiles::ReadMMPXY(item.Lines, border);
+        if (mapfiles::ReadMMPXY(lines, border))
+            return border;
     } catch (const mapfiles::ConvertError&) {
-        read = false;
+        // a point line that does not hold numbers: no border either
     }
-    if (read && border.size() >= 3)
-        return border;
+    return std::nullopt;
+}
+
+Result<std::vector<mapfiles::TMMPXY>> OutlinePixels(const mapfiles::TItemData& item) {
+    auto border = ReadBorder(item.Lines);
+    if (border && border->size() >= 3)
+        return *border;
     if (item.ImgWidth > 0 && item.ImgHeight > 0)
         return std::vector<mapfiles::TMMPXY>{
             {0, 0}, {item.ImgWidth, 0}, {item.ImgWidth, item.ImgHeight}, {0, item.ImgHeight}};

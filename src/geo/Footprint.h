@@ -9,6 +9,7 @@
 #include "mapfiles/MapItem.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace geo {
@@ -35,6 +36,9 @@ private:
 /// Fits the map's calibration points in the map's projection. Fails with the reference's reason, "too few
 /// calibration points", "calibration points in a line", or when a point's place cannot be projected.
 Result<TGeoreference> Georeference(const mapfiles::TLines& lines, TReferenceCache& references);
+
+/// The moving-map border points, or no value when the file has no complete, readable border.
+std::optional<std::vector<mapfiles::TMMPXY>> ReadBorder(const mapfiles::TLines& lines);
 
 /// The pixels whose places make a map's outline: its moving-map border points when the file has a complete
 /// one, else the image frame from IWH. Fails when it has neither.

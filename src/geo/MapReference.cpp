@@ -182,13 +182,9 @@ TMapReference::TMapReference(std::unique_ptr<OGRSpatialReference> srs,
                              std::unique_ptr<OGRCoordinateTransformation> fromDatum,
                              std::unique_ptr<OGRCoordinateTransformation> toWgs84)
     : srs_(std::move(srs)), toDatum_(std::move(toDatum)), fromDatum_(std::move(fromDatum)),
-      toWgs84_(std::move(toWgs84)) {}
+      toWgs84_(std::move(toWgs84)), geographic_(srs_->IsGeographic()) {}
 
 TMapReference::~TMapReference() = default;
-
-bool TMapReference::IsGeographic() const {
-    return srs_->IsGeographic();
-}
 
 bool TMapReference::ToDatumLonLat(double x, double y, TLonLat& out) const {
     if (IsGeographic()) {

@@ -38,7 +38,7 @@ public:
 
     const OGRSpatialReference& Srs() const { return *srs_; }
     /// Whether the plane coordinates are longitude and latitude themselves (a Latitude/Longitude map).
-    bool IsGeographic() const;
+    bool IsGeographic() const { return geographic_; }
 
     /// Plane coordinates to longitude and latitude in the map's own datum; false when PROJ cannot.
     bool ToDatumLonLat(double x, double y, TLonLat& out) const;
@@ -50,6 +50,8 @@ public:
 private:
     std::unique_ptr<OGRSpatialReference> srs_;
     std::unique_ptr<OGRCoordinateTransformation> toDatum_, fromDatum_, toWgs84_;
+    // Asked for every point, and GDAL's own answer costs a search of the PROJ object each time.
+    bool geographic_ = false;
 };
 
 /// The reference of one map file's lines: fails with "unknown datum ...", "unsupported projection ..." or
