@@ -1,5 +1,6 @@
 #include "geo/CalibrationPoints.h"
 
+#include "geo/Fields.h"
 #include "mapfiles/Utils.h"
 
 #include <charconv>
@@ -24,14 +25,6 @@ enum Field {
     fNorthing = 15,
     FieldCount
 };
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
 
 // A blank field is "not given"; a field that holds something other than a number is a fault.
 enum class TRead { Blank, Number, Bad };

@@ -1,5 +1,6 @@
 #include "geo/MapReference.h"
 
+#include "geo/Fields.h"
 #include "mapfiles/Utils.h"
 
 #include <cpl_conv.h>
@@ -33,16 +34,11 @@ bool StartsWith(std::string_view line, std::string_view prefix) {
     return line.substr(0, prefix.size()) == prefix;
 }
 
-std::string FirstField(std::string_view line, std::size_t index) {
+std::string Field(std::string_view line, std::size_t index) {
     const mapfiles::TFields f = mapfiles::SplitByComma(line);
     if (f.size() <= index)
         return {};
-    std::string_view s = f[index];
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return std::string(s);
+    return std::string(Trimmed(f[index]));
 }
 
 // The lines that decide the reference, laid out as GDAL's reader expects a whole file: the datum as the fifth
@@ -65,14 +61,14 @@ Result<std::vector<std::string>> HeaderLines(const mapfiles::TLines& lines) {
     // Files of some programs leave the parameters out where the projection needs none.
     header.push_back(projection);
     header.push_back(setup.empty() ? "Projection Setup," : setup);
-    if (FirstField(projection, 1).find("(UTM)") == 0) {
+    if (Field(projection, 1).find("(UTM)") == 0) {
         // The zone comes from the first point line that gives grid coordinates with zone and hemisphere.
         // GDAL would guess it from the MMPLL corners otherwise, which are the very lines recomputed here.
         for (std::string_view line : lines) {
             if (!StartsWith(line, "Point"))
                 continue;
             const mapfiles::TFields f = mapfiles::SplitByComma(line);
-            auto given = [&](std::size_t i) { return !FirstField(line, i).empty(); };
+            auto given = [&](std::size_t i) { return !Trimmed(f[i]).empty(); };
             if (f.size() >= 17 && given(2) && given(13) && given(14) && given(15) && given(16)) {
                 header.push_back(std::string(line));
                 break;
@@ -125,8 +121,8 @@ Result<std::shared_ptr<const TMapReference>> Make(const std::vector<std::string>
     cLines.push_back(nullptr);
 
     auto srs = std::make_unique<OGRSpatialReference>();
-    const std::string datum = FirstField(header[DatumLine], 0);
-    const std::string projection = FirstField(header[DatumLine + 1], 1);
+    const std::string datum = Field(header[DatumLine], 0);
+    const std::string projection = Field(header[DatumLine + 1], 1);
     if (srs->importFromOzi(cLines.data()) != OGRERR_NONE) {
         const std::string message = quiet.Message();
         if (message.find("Failed to find datum") != std::string::npos)
