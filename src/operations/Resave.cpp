@@ -24,8 +24,8 @@ bool TResave::FindOzi(int& result) {
     }
 }
 
-bool TResave::ViewerPresent() {
-    return api_.GetApiVersion().Result == 1;
+bool TResave::ViewerPresent() const {
+    return api_.IsLoaded();
 }
 
 void TResave::mnuResaveInOziClick() {

@@ -78,6 +78,7 @@ struct HandMade {
     const char* projection;
     const char* setup;
     const char* proj;  // the same reference for PROJ, with the datum shift of the map viewer's table
+    const char* own;   // longitude and latitude in the map's own datum, for PROJ
     const char* zone;  // UTM zone of the grid points
     bool lonLatPoints; // points given by latitude and longitude instead of grid coordinates
     double x0, y0, perPixel;
@@ -86,28 +87,30 @@ struct HandMade {
 const HandMade Cases[] = {
     {"latlon-wgs84", "WGS 84,WGS 84,   0.0000,   0.0000,WGS 84",
      "Map Projection,Latitude/Longitude,PolyCal,No", "Projection Setup,,,,,,,,,,",
-     "+proj=longlat +datum=WGS84", "", true, 30.5, 60.2, 0.001},
+     "+proj=longlat +datum=WGS84", "+proj=longlat +datum=WGS84", "", true, 30.5, 60.2, 0.001},
     {"latlon-european1950", "European 1950,WGS 84,   0.0000,   0.0000,WGS 84",
      "Map Projection,Latitude/Longitude,PolyCal,No", "Projection Setup,,,,,,,,,,",
-     "+proj=longlat +ellps=intl +towgs84=-87,-98,-121", "", true, 10.5, 48.2, 0.001},
+     "+proj=longlat +ellps=intl +towgs84=-87,-98,-121", "+proj=longlat +ellps=intl", "", true, 10.5, 48.2,
+     0.001},
     {"utm33-wgs84", "WGS 84,WGS 84,   0.0000,   0.0000,WGS 84",
      "Map Projection,(UTM) Universal Transverse Mercator,PolyCal,No", "Projection Setup,,,,,,,,,,",
-     "+proj=utm +zone=33 +datum=WGS84", "33", false, 400000, 5600000, 10},
+     "+proj=utm +zone=33 +datum=WGS84", "+proj=longlat +datum=WGS84", "33", false, 400000, 5600000, 10},
     {"utm33-european1950", "European 1950,WGS 84,   0.0000,   0.0000,WGS 84",
      "Map Projection,(UTM) Universal Transverse Mercator,PolyCal,No", "Projection Setup,,,,,,,,,,",
-     "+proj=utm +zone=33 +ellps=intl +towgs84=-87,-98,-121", "33", false, 400000, 5600000, 10},
+     "+proj=utm +zone=33 +ellps=intl +towgs84=-87,-98,-121", "+proj=longlat +ellps=intl", "33", false, 400000,
+     5600000, 10},
     {"tm-pulkovo1942-grid", "Pulkovo 1942 (1),WGS 84,   0.0000,   0.0000,WGS 84",
      "Map Projection,Transverse Mercator,PolyCal,No",
      "Projection Setup,     0.000000000,    39.000000000,     1.000000000,      7500000.00,            "
      "0.00,,,,,",
-     "+proj=tmerc +lat_0=0 +lon_0=39 +k=1 +x_0=7500000 +y_0=0 +ellps=krass +towgs84=28,-130,-95", "", false,
-     7390000, 6200000, 10},
+     "+proj=tmerc +lat_0=0 +lon_0=39 +k=1 +x_0=7500000 +y_0=0 +ellps=krass +towgs84=28,-130,-95",
+     "+proj=longlat +ellps=krass", "", false, 7390000, 6200000, 10},
     {"tm-pulkovo1942-lonlat", "Pulkovo 1942 (2),WGS 84,   0.0000,   0.0000,WGS 84",
      "Map Projection,Transverse Mercator,PolyCal,No",
      "Projection Setup,     0.000000000,    39.000000000,     1.000000000,      7500000.00,            "
      "0.00,,,,,",
-     "+proj=tmerc +lat_0=0 +lon_0=39 +k=1 +x_0=7500000 +y_0=0 +ellps=krass +towgs84=28,-130,-95", "", true,
-     7390000, 6200000, 10},
+     "+proj=tmerc +lat_0=0 +lon_0=39 +k=1 +x_0=7500000 +y_0=0 +ellps=krass +towgs84=28,-130,-95",
+     "+proj=longlat +ellps=krass", "", true, 7390000, 6200000, 10},
 };
 
 TEST(HandMadeMaps, FootprintAndBorderMatchProjInEveryProjectionAndDatum) {
@@ -124,8 +127,7 @@ TEST(HandMadeMaps, FootprintAndBorderMatchProjInEveryProjectionAndDatum) {
         for (int i = 0; i < 5; ++i) {
             auto [x, y] = plane(at[i][0], at[i][1]);
             if (c.lonLatPoints) {
-                const geo::TLonLat ll =
-                    geographic ? geo::TLonLat{x, y} : Proj(c.proj, x, y, "+proj=longlat +ellps=krass");
+                const geo::TLonLat ll = geographic ? geo::TLonLat{x, y} : Proj(c.proj, x, y, c.own);
                 points.push_back(LonLatPoint(i + 1, at[i][0], at[i][1], ll.Lon, ll.Lat));
             } else {
                 points.push_back(GridPoint(i + 1, at[i][0], at[i][1], x, y, c.zone));
@@ -135,7 +137,7 @@ TEST(HandMadeMaps, FootprintAndBorderMatchProjInEveryProjectionAndDatum) {
         geo::TReferenceCache references;
         auto footprint = geo::ComputeFootprint(item, references);
         ASSERT_TRUE(footprint) << footprint.error().Text;
-        // The points' minutes are written to six decimals (0.1 m), the grid to a tenth of a metre.
+        // The points are written to a millionth of a minute and a tenth of a metre: the fit is all but exact.
         EXPECT_LT(footprint.value().RmsPixels, 0.05);
         ASSERT_EQ(footprint.value().Corners.size(), 4u);
         auto border = geo::BorderLonLats(item, references);
@@ -144,10 +146,7 @@ TEST(HandMadeMaps, FootprintAndBorderMatchProjInEveryProjectionAndDatum) {
             auto [x, y] = plane(pixels[i][0], pixels[i][1]);
             const geo::TLonLat wgs = Proj(c.proj, x, y);
             EXPECT_LT(GroundMetres(footprint.value().Corners[i], wgs), 1.0) << "corner " << i + 1;
-            const geo::TLonLat own =
-                geographic ? geo::TLonLat{x, y} : Proj(c.proj, x, y, "+proj=longlat +ellps=krass");
-            if (!geographic && std::string(c.proj).find("krass") == std::string::npos)
-                continue; // the border in the map's own datum is checked where the test knows that datum
+            const geo::TLonLat own = geographic ? geo::TLonLat{x, y} : Proj(c.proj, x, y, c.own);
             EXPECT_LT(GroundMetres(border.value()[i], own), 1.0) << "border point " << i + 1;
         }
     }

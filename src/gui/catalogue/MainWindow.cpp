@@ -264,7 +264,7 @@ void TMainForm::BuildMenu() {
 #ifdef VELMORA_HAVE_GEO
     // Without the map viewer to recompute the corners, they are computed here rather than left empty.
     edit(process, "mnuDefaultBorders", "Default borders", [this](TMapRows& rows, ICommandHost& host) {
-        OziApiInstalled() ? SetDefaultBorders(rows, host) : SetDefaultBordersAndCorners(rows, host);
+        OziApi.IsLoaded() ? SetDefaultBorders(rows, host) : SetDefaultBordersAndCorners(rows, host);
     });
 #else
     edit(process, "mnuDefaultBorders", "Default borders", &SetDefaultBorders);

@@ -140,8 +140,9 @@ private slots:
         QCOMPARE(LogLines(*form), log);
         QCOMPARE(form->OziApiInstalled(), api == "1" && library);
 #ifdef VELMORA_HAVE_GEO
-        // Without the API the resave command computes the corners itself.
-        QVERIFY(form->MenuItem("mnuResaveInOzi")->isEnabled());
+        // Without the API library the resave command computes the corners itself; a library that does not
+        // answer leaves it disabled, as before.
+        QCOMPARE(form->MenuItem("mnuResaveInOzi")->isEnabled(), form->OziApiInstalled() || !library);
 #else
         // The resave command needs the API.
         QCOMPARE(form->MenuItem("mnuResaveInOzi")->isEnabled(), form->OziApiInstalled());
