@@ -1,10 +1,13 @@
-// velmora-cli edit remove-image-path [--unsafe]|include-mm|exclude-mm|default-borders [--recursive] [--yes]
-// DIR...
+// velmora-cli edit remove-image-path [--unsafe]|include-mm|exclude-mm|default-borders|resave [--recursive]
+// [--yes] DIR...
 
 #include "CliCommand.h"
 #include "CommandRows.h"
 #include "StdoutHost.h"
 #include "operations/FieldEdits.h"
+#ifdef VELMORA_HAVE_GEO
+#include "operations/geo/CornerResave.h"
+#endif
 
 #include <map>
 
@@ -18,7 +21,13 @@ const std::map<std::string, TEdit>& Edits() {
         {"remove-image-path", RemoveImagePathSafely},
         {"include-mm", IncludeInMovingMap},
         {"exclude-mm", ExcludeFromMovingMap},
+#ifdef VELMORA_HAVE_GEO
+        // The map viewer is never at hand here: its corners are computed instead of left empty.
+        {"default-borders", SetDefaultBordersAndCorners},
+        {"resave", ResaveWithoutViewer},
+#else
         {"default-borders", SetDefaultBorders},
+#endif
     };
     return edits;
 }

@@ -2,6 +2,9 @@
 
 #include "operations/FunctionalCopy.h"
 #include "operations/RowReload.h"
+#ifdef VELMORA_HAVE_GEO
+#include "operations/geo/CornerResave.h"
+#endif
 
 #include <exception>
 
@@ -21,11 +24,21 @@ bool TResave::FindOzi(int& result) {
     }
 }
 
+bool TResave::ViewerPresent() const {
+    return api_.IsLoaded();
+}
+
 void TResave::mnuResaveInOziClick() {
     if (rows_.empty() || state_ == TState::Resaving)
         return;
     if (!RequireMarkedCorrect(rows_, host_))
         return;
+#ifdef VELMORA_HAVE_GEO
+    if (!ViewerPresent()) {
+        ResaveWithoutViewer(rows_, host_);
+        return;
+    }
+#endif
     int found = 0;
     if (!FindOzi(found))
         return;

@@ -46,7 +46,9 @@ public:
 
     /// The menu command. Refuses when a marked map is not correct; resaves at once when OziExplorer runs,
     /// else logs the waiting line and starts tmrWait (again, when already waiting). Ignored while the
-    /// resave itself runs, as its steps let menu clicks through.
+    /// resave itself runs, as its steps let menu clicks through. Where the API library is missing and the
+    /// program has its geography, the corners are computed here instead (ResaveWithoutViewer) and nothing
+    /// waits.
     void mnuResaveInOziClick();
     /// A tick of tmrWait: logs "Waiting..." until OziExplorer is found, then starts the pause.
     void tmrWaitTimer();
@@ -55,6 +57,9 @@ public:
     /// Loads and saves every marked map in list order, then rereads the marked rows and logs the count.
     /// A failed map stays highlighted. An error of the API ends the resave (and goes to the error box).
     void ResaveMarkedMaps();
+
+    /// Whether the map viewer's API library is there; without it OziExplorer can never be found.
+    bool ViewerPresent() const;
 
 private:
     /// oziFindOzi; on an error of the API logs "Problems with finding OziExplorer." and gives no value.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -158,16 +159,61 @@ TEST(CliEdit, EachEditChangesTheFilesAndLogsAsTheWindow) {
 
     auto borders = run({"edit", "default-borders", "--recursive"});
     EXPECT_EQ(borders.ExitCode, 0) << borders.Err;
-    EXPECT_EQ(borders.OutLines(),
-              (std::vector<std::string>{"Maps proceeded: 4",
-                                        "MMPLL sections in your map files are now empty. "
-                                        "Resave map files in OziExplorer to complete operation."}));
+    const std::vector<std::string> bordersLog = {"Maps proceeded: 4",
+                                                 "MMPLL sections in your map files are now empty. "
+                                                 "Resave map files in OziExplorer to complete operation."};
+#ifdef VELMORA_HAVE_GEO
+    // With no map viewer the corners are computed at once, for every map the borders changed.
+    auto out = borders.OutLines();
+    ASSERT_EQ(out.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 2), bordersLog);
+    EXPECT_EQ(out[2], "Computing map corners without OziExplorer...");
+    std::vector<std::string> saved(out.begin() + 3, out.begin() + 7);
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<std::string>{c.dir.file("a/1.map") + " - corners computed, saved",
+                                               c.dir.file("a/2.map") + " - corners computed, saved",
+                                               c.dir.file("b/1.map") + " - corners computed, saved",
+                                               c.dir.file("b/sub/3.map") + " - corners computed, saved"}));
+    EXPECT_EQ(out[7], "Maps proceeded: 4");
+#else
+    EXPECT_EQ(borders.OutLines(), bordersLog);
+#endif
     auto out1 = TextLines(ReadBytes(c.dir.file("a/2.map"))); // out1.map: IWH 237 x 238
     auto mmpnum = std::find(out1.begin(), out1.end(), "MMPNUM,4");
     ASSERT_NE(mmpnum, out1.end());
     EXPECT_EQ(std::vector<std::string>(mmpnum + 1, mmpnum + 5),
               (std::vector<std::string>{"MMPXY,1,0,0", "MMPXY,2,237,0", "MMPXY,3,237,238", "MMPXY,4,0,238"}));
 }
+
+#ifdef VELMORA_HAVE_GEO
+// edit resave: the corner lines computed, nothing else changed; a map that cannot be placed stays as it was,
+// is named on standard error, and the exit code says so.
+TEST(CliEdit, ResaveComputesTheCornersAndNamesTheMapsItCannotPlace) {
+    TempDir dir;
+    const std::string good = dir.write("m/out1.map", FixtureBytes("mapsoft2/out1.map"));
+    const std::string bad = dir.write("m/vandg.map", FixtureBytes("gt-ozi/vandg.map"));
+    auto r = RunProgram("velmora-cli", {"edit", "resave", dir.file("m")});
+    EXPECT_EQ(r.ExitCode, 1);
+    auto out = r.OutLines();
+    ASSERT_EQ(out.size(), 4u) << r.Out;
+    EXPECT_EQ(out.front(), "Computing map corners without OziExplorer...");
+    EXPECT_NE(std::find(out.begin(), out.end(), good + " - corners computed, saved"), out.end());
+    EXPECT_NE(std::find(out.begin(), out.end(),
+                        bad + " - corners not computed: unsupported projection \"Van Der Grinten\""),
+              out.end());
+    EXPECT_EQ(out.back(), "Maps proceeded: 1");
+    EXPECT_NE(r.Err.find(bad), std::string::npos) << r.Err;
+    EXPECT_EQ(ReadBytes(bad), FixtureBytes("gt-ozi/vandg.map"));
+    // Every line but the corners is as it was; the first corner is a calibration point itself and comes back
+    // to the last digit, in the map viewer's form.
+    const auto before = TextLines(FixtureBytes("mapsoft2/out1.map")), after = TextLines(ReadBytes(good));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i].rfind("MMPLL", 0) != 0)
+            EXPECT_EQ(after[i], before[i]);
+    EXPECT_EQ(after[49], "MMPLL, 1,  36.754873,  56.566229");
+}
+#endif
 
 TEST(CliEdit, UnreadableMapIsReportedAndLeftAloneWhileTheOthersAreEdited) {
     Collection c;

@@ -147,6 +147,15 @@ TEST_F(ResaveTest, StopsBeforeLookingForTheViewer) {
         Log expected = c.log;
         if (c.incorrect)
             expected.push_back(rows[2]->Data.MapFileName + " - not correct: its image is not found");
+#ifdef VELMORA_HAVE_GEO
+        // Without the API library the corners are computed instead, with no call to any API.
+        if (c.apiMissing) {
+            expected = {"Computing map corners without OziExplorer..."};
+            for (const auto& m : maps)
+                expected.push_back(m + " - corners computed, saved");
+            expected.push_back("Maps proceeded: 3");
+        }
+#endif
         EXPECT_EQ(host.Lines, expected);
         EXPECT_FALSE(window.waitTimer);
         EXPECT_TRUE(substitute.Calls().empty());

@@ -8,6 +8,9 @@
 #include "operations/ListChecks.h"
 #include "operations/MapListLoad.h"
 #include "operations/MarkCommands.h"
+#ifdef VELMORA_HAVE_GEO
+#include "operations/geo/CornerResave.h"
+#endif
 #include "platform/AppPaths.h"
 
 #include <QAction>
@@ -28,6 +31,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace velmora {
 namespace {
@@ -218,7 +222,8 @@ void TMainForm::BuildMenu() {
             [this] { CalcImagesSize(Rows, *host_); });
 
     // Field edits reread the rows they changed: texts and marks may change anywhere in the list.
-    auto edit = [&](QMenu* m, const char* name, const char* caption, void (*run)(TMapRows&, ICommandHost&)) {
+    auto edit = [&](QMenu* m, const char* name, const char* caption,
+                    std::function<void(TMapRows&, ICommandHost&)> run) {
         return command(m, name, caption, [this, run] {
             struct Refresh {
                 TMapListModel* model;
@@ -256,7 +261,14 @@ void TMainForm::BuildMenu() {
     edit(process, "mnuIncludeMM", "Include in moving map", &IncludeInMovingMap);
     edit(process, "mnuExcludeMM", "Exclude from moving map", &ExcludeFromMovingMap);
     process->addSeparator();
+#ifdef VELMORA_HAVE_GEO
+    // Without the map viewer to recompute the corners, they are computed here rather than left empty.
+    edit(process, "mnuDefaultBorders", "Default borders", [this](TMapRows& rows, ICommandHost& host) {
+        OziApi.IsLoaded() ? SetDefaultBorders(rows, host) : SetDefaultBordersAndCorners(rows, host);
+    });
+#else
     edit(process, "mnuDefaultBorders", "Default borders", &SetDefaultBorders);
+#endif
     // Submenus whose every command is still to come are disabled as a whole.
     for (QMenu* m : {copy, flat, toImages, rename})
         m->menuAction()->setEnabled(false);

@@ -230,7 +230,13 @@ void ConnectProcessCommands(TMainForm& form) {
             return TListUpdate::RowsReread;
         });
     });
-    if (!form.OziApiInstalled() && form.MenuItem("mnuResaveInOzi"))
+#ifdef VELMORA_HAVE_GEO
+    // With the geography built in, the command computes the corners itself when the API library is missing.
+    const bool resaveUsable = form.OziApiInstalled() || !form.OziApi.IsLoaded();
+#else
+    const bool resaveUsable = form.OziApiInstalled();
+#endif
+    if (!resaveUsable && form.MenuItem("mnuResaveInOzi"))
         form.MenuItem("mnuResaveInOzi")->setEnabled(false);
     QObject::connect(form.tmrWait, &QTimer::timeout, &form, [f, resave] {
         Run(*f, [resave] {

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -103,7 +104,19 @@ private slots:
         QCOMPARE(cell("far.map", 4), QString::fromStdString(dir->file("img")));
 
         form->MenuItem("mnuDefaultBorders")->trigger();
+#ifdef VELMORA_HAVE_GEO
+        // No map viewer API here: the corners are computed right after, and the rows show the new files.
+        QStringList log = LogLines(*form);
+        const int borders = static_cast<int>(log.indexOf("Maps proceeded: 3"));
+        QVERIFY(borders >= 0);
+        QCOMPARE(log.value(borders + 2), QString("Computing map corners without OziExplorer..."));
+        QCOMPARE(lastLog(), QString("Maps proceeded: 3"));
+        const auto& lines = form->Rows[static_cast<std::size_t>(rowOf("ace.map"))]->Data.Lines;
+        QVERIFY(std::any_of(lines.begin(), lines.end(),
+                            [](std::string_view l) { return l.substr(0, 5) == "MMPLL"; }));
+#else
         QCOMPARE(lastLog(1), QString("Maps proceeded: 3"));
+#endif
         QCOMPARE(cell("ace.map", 13), QString("yes"));
     }
 

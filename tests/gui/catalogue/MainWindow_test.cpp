@@ -139,8 +139,14 @@ private slots:
         auto form = makeForm(library);
         QCOMPARE(LogLines(*form), log);
         QCOMPARE(form->OziApiInstalled(), api == "1" && library);
+#ifdef VELMORA_HAVE_GEO
+        // Without the API library the resave command computes the corners itself; a library that does not
+        // answer leaves it disabled, as before.
+        QCOMPARE(form->MenuItem("mnuResaveInOzi")->isEnabled(), form->OziApiInstalled() || !library);
+#else
         // The resave command needs the API.
         QCOMPARE(form->MenuItem("mnuResaveInOzi")->isEnabled(), form->OziApiInstalled());
+#endif
 
         form->close();
         QStringList recorded;

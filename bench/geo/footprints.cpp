@@ -1,0 +1,117 @@
+// bench_footprints [N]: computes the footprints of N maps (20000 by default), made in memory from the real
+// fixture files that can be placed (six projections, four datums), and prints maps per second:
+//   shared   one reference cache for the run, as a command over a collection uses it;
+//   distinct every map with a projection of its own (a central meridian per map), so that every map pays
+//            for its spatial reference and its PROJ transformations (at most 2000 maps: PROJ takes some
+//            25 ms a map here);
+//   border   the MMPLL corners in the map's datum, as the resave computes them, with the shared cache.
+// The baseline printed first is reading the lines alone.
+
+#include "geo/BorderCorners.h"
+#include "geo/CalibrationPoints.h"
+#include "geo/Footprint.h"
+#include "mapfiles/MapItem.h"
+#include "mapfiles/Utils.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const char* const Templates[] = {"gt-ozi/ace.map",     "gt-ozi/gk5-pul42.map", "gt-ozi/latlon-wgs84.map",
+                                 "gt-ozi/lcc-2.map",   "gt-ozi/mer.map",       "gt-ozi/utm11-nad27.map",
+                                 "mapsoft2/out1.map",  "mapsoft2/ozi1.map",    "mapsoft2/m47-022.map",
+                                 "mapsoft2/ozi2a.map", "mapsoft2/o37-122.map", "mapsoft2/9410_4633_14.map"};
+
+// A map of the template with the "Projection Setup" line's central meridian moved by a per-map amount.
+std::string WithOwnMeridian(const std::string& bytes, long index) {
+    const std::string key = "Projection Setup,";
+    auto at = bytes.find(key);
+    if (at == std::string::npos)
+        return bytes;
+    auto end = bytes.find_first_of("\r\n", at);
+    const mapfiles::TFields f = mapfiles::SplitByComma(bytes.substr(at, end - at));
+    if (f.size() < 3)
+        return bytes;
+    std::string line = "Projection Setup," + f[1] + "," +
+                       std::to_string(std::atof(f[2].c_str()) + static_cast<double>(index % 100000) * 1e-7);
+    for (std::size_t i = 3; i < f.size(); ++i)
+        line += "," + f[i];
+    return bytes.substr(0, at) + line + bytes.substr(end);
+}
+
+struct TRun {
+    long placed = 0, failed = 0;
+    double seconds = 0;
+};
+
+template <class F> TRun Time(const std::vector<mapfiles::TItemData>& maps, F&& compute) {
+    TRun run;
+    const auto start = Clock::now();
+    for (const auto& m : maps)
+        compute(m) ? ++run.placed : ++run.failed;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return run;
+}
+
+void Print(const char* name, const TRun& run) {
+    std::printf("%-9s %7ld maps placed, %ld not, %8.3f s, %10.0f maps/s\n", name, run.placed, run.failed,
+                run.seconds, static_cast<double>(run.placed + run.failed) / run.seconds);
+}
+
+std::vector<mapfiles::TItemData> MakeMaps(long count, bool ownMeridian) {
+    std::vector<std::string> templates;
+    for (const char* t : Templates)
+        templates.push_back(ReadFile(std::string(VELMORA_FIXTURES_DIR "/maps/") + t));
+    std::vector<mapfiles::TItemData> maps(static_cast<std::size_t>(count));
+    for (long i = 0; i < count; ++i) {
+        const std::string& t = templates[static_cast<std::size_t>(i) % templates.size()];
+        auto& m = maps[static_cast<std::size_t>(i)];
+        m.Lines = mapfiles::SplitLines(ownMeridian ? WithOwnMeridian(t, i) : t);
+        const mapfiles::TFields iwh = mapfiles::SplitByComma(mapfiles::GetKeyValue(m.Lines, "IWH"));
+        if (iwh.size() >= 3) {
+            mapfiles::TryStrToInt(iwh[1], m.ImgWidth);
+            mapfiles::TryStrToInt(iwh[2], m.ImgHeight);
+        }
+    }
+    return maps;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
+    if (count <= 0) {
+        std::fprintf(stderr, "Usage: bench_footprints [N]\n");
+        return 2;
+    }
+    auto shared = MakeMaps(count, false);
+    auto distinct = MakeMaps(std::min(count, 2000L), true);
+
+    Print("lines", Time(shared, [](const mapfiles::TItemData& m) {
+              return !geo::ReadCalibrationPoints(m.Lines).empty();
+          }));
+    geo::TReferenceCache cache;
+    Print("shared",
+          Time(shared, [&](const mapfiles::TItemData& m) { return geo::ComputeFootprint(m, cache).ok(); }));
+    geo::TReferenceCache cold;
+    Print("distinct",
+          Time(distinct, [&](const mapfiles::TItemData& m) { return geo::ComputeFootprint(m, cold).ok(); }));
+    geo::TReferenceCache border;
+    Print("border",
+          Time(shared, [&](const mapfiles::TItemData& m) { return geo::BorderLonLats(m, border).ok(); }));
+    return 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// Where a map lies: its calibration fitted in its own projection, and the footprint, the polygon of its
+// moving-map border (or of its image frame when it has no border) in WGS 84 longitude and latitude.
+
+#include "geo/GeoResult.h"
+#include "geo/MapReference.h"
+#include "geo/PixelFit.h"
+#include "mapfiles/MapItem.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace geo {
+
+/// A map's pixels placed on the earth.
+class TGeoreference {
+public:
+    TGeoreference(std::shared_ptr<const TMapReference> reference, TPixelFit fit)
+        : reference_(std::move(reference)), fit_(fit) {}
+
+    const TMapReference& Reference() const { return *reference_; }
+    const TPixelFit& Fit() const { return fit_; }
+
+    /// A pixel's longitude and latitude in WGS 84; false when PROJ cannot transform it.
+    bool PixelToWgs84(double px, double py, TLonLat& out) const;
+    /// A pixel's longitude and latitude in the map's own datum.
+    bool PixelToDatum(double px, double py, TLonLat& out) const;
+
+private:
+    std::shared_ptr<const TMapReference> reference_;
+    TPixelFit fit_;
+};
+
+/// Fits the map's calibration points in the map's projection. Fails with the reference's reason, "too few
+/// calibration points", "calibration points in a line", or when a point's place cannot be projected.
+Result<TGeoreference> Georeference(const mapfiles::TLines& lines, TReferenceCache& references);
+
+/// The moving-map border points, or no value when the file has no complete, readable border.
+std::optional<std::vector<mapfiles::TMMPXY>> ReadBorder(const mapfiles::TLines& lines);
+
+/// The pixels whose places make a map's outline: its moving-map border points when the file has a complete
+/// one, else the image frame from IWH. Fails when it has neither.
+Result<std::vector<mapfiles::TMMPXY>> OutlinePixels(const mapfiles::TItemData& item);
+
+struct TFootprint {
+    /// The outline's corners in WGS 84, in the order of the pixels they come from.
+    std::vector<TLonLat> Corners;
+    /// How well the calibration points agree with the fit, in pixels.
+    double RmsPixels = 0;
+    double MaxPixels = 0;
+};
+
+/// The map's footprint in WGS 84.
+Result<TFootprint> ComputeFootprint(const mapfiles::TItemData& item, TReferenceCache& references);
+
+} // namespace geo

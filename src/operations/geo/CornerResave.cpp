@@ -1,0 +1,72 @@
+#include "operations/geo/CornerResave.h"
+
+#include "geo/BorderCorners.h"
+#include "operations/FieldEdits.h"
+#include "operations/RowReload.h"
+#include "operations/RowSave.h"
+#include "operations/WriteGuard.h"
+#include <vector>
+
+namespace velmora {
+namespace {
+
+// The rows and the folders they lie in.
+void ResaveRows(const std::vector<TMapRow*>& rows, const std::vector<std::string>& dirs, ICommandHost& host) {
+    TWriteGuard guard(dirs, host);
+
+    host.Log("Computing map corners without OziExplorer...");
+    geo::TReferenceCache references;
+    int proceeded = 0;
+    for (TMapRow* row : rows) {
+        const std::string path = row->Data.MapFileName;
+        std::string reason;
+        const bool saved = EditWithReread(*row, [&](TMapRow& r) {
+            auto corners = geo::BorderLonLats(r.Data, references);
+            if (!corners) {
+                reason = corners.error().Text;
+                return false;
+            }
+            geo::WriteMMPLL(r.Data.Lines, corners.value());
+            SaveRow(r);
+            return true;
+        });
+        if (!saved) {
+            host.Log(path + " - corners not computed: " + reason);
+            host.Failed(path, "corners not computed: " + reason);
+            continue;
+        }
+        ReloadRow(*row);
+        host.Log(path + " - corners computed, saved");
+        ++proceeded;
+    }
+    host.Log("Maps proceeded: " + std::to_string(proceeded));
+}
+
+std::vector<TMapRow*> MarkedRows(TMapRows& rows) {
+    std::vector<TMapRow*> marked;
+    for (auto& row : rows)
+        if (row->Checked)
+            marked.push_back(row.get());
+    return marked;
+}
+
+} // namespace
+
+void ResaveWithoutViewer(TMapRows& rows, ICommandHost& host) {
+    if (rows.empty())
+        return;
+    ResaveRows(MarkedRows(rows), MarkedMapFolders(rows), host);
+}
+
+void SetDefaultBordersAndCorners(TMapRows& rows, ICommandHost& host) {
+    if (rows.empty())
+        return;
+    // Rereading a row sets its mark from whether its image is found: the maps to resave are the ones marked
+    // before the borders were set.
+    const std::vector<TMapRow*> marked = MarkedRows(rows);
+    const std::vector<std::string> dirs = MarkedMapFolders(rows);
+    SetDefaultBorders(rows, host);
+    ResaveRows(marked, dirs, host);
+}
+
+} // namespace velmora

@@ -1,0 +1,247 @@
+// Maps made for the test in two projections and three datums, their expected places computed by PROJ
+// directly from the projection's own definition, and the maps that cannot be placed.
+
+#include "GeoFixtures.h"
+#include "geo/BorderCorners.h"
+#include "geo/Footprint.h"
+#include "geo/PixelFit.h"
+
+#include <gtest/gtest.h>
+#include <ogr_spatialref.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace testsupport;
+
+// A map file of 1000 x 800 pixels with the given header lines and point lines, border at the image corners.
+mapfiles::TItemData MakeMap(const std::string& datum, const std::string& projection, const std::string& setup,
+                            const std::vector<std::string>& points) {
+    std::string text =
+        "OziExplorer Map Data File Version 2.2\r\nhand-made\r\nhand-made.png\r\n1 ,Map Code,\r\n" + datum +
+        "\r\nReserved 1\r\nReserved 2\r\nMagnetic Variation,,,E\r\n" + projection + "\r\n";
+    for (const auto& p : points)
+        text += p + "\r\n";
+    text += setup + "\r\nMM0,Yes\r\nMMPNUM,4\r\nMMPXY,1,0,0\r\nMMPXY,2,1000,0\r\nMMPXY,3,1000,800\r\n"
+                    "MMPXY,4,0,800\r\nMM1B,10.000000\r\nIWH,Map Image Width/Height,1000,800\r\n";
+    mapfiles::TItemData item;
+    item.Lines = mapfiles::SplitLines(text);
+    item.ImgWidth = 1000;
+    item.ImgHeight = 800;
+    return item;
+}
+
+std::string GridPoint(int n, int px, int py, double e, double north, const char* zone = "") {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "Point%02d,xy,%5d,%5d,in, deg,    ,        ,N,    ,        ,E, grid, %s, %.1f, %.1f,N", n,
+                  px, py, zone, e, north);
+    return line;
+}
+
+std::string LonLatPoint(int n, int px, int py, double lon, double lat) {
+    char line[200];
+    auto dm = [](double v, int& d, double& m) {
+        d = static_cast<int>(std::fabs(v));
+        m = (std::fabs(v) - d) * 60;
+    };
+    int latD = 0, lonD = 0;
+    double latM = 0, lonM = 0;
+    dm(lat, latD, latM);
+    dm(lon, lonD, lonM);
+    std::snprintf(
+        line, sizeof line,
+        "Point%02d,xy,%5d,%5d,in, deg,%4d,%10.6f,%c,%4d,%10.6f,%c, grid,   ,           ,           ,N", n, px,
+        py, latD, latM, lat < 0 ? 'S' : 'N', lonD, lonM, lon < 0 ? 'W' : 'E');
+    return line;
+}
+
+// PROJ's answer for one place, independent of the map file reader.
+geo::TLonLat Proj(const char* definition, double x, double y,
+                  const char* target = "+proj=longlat +datum=WGS84") {
+    OGRSpatialReference from, to;
+    from.importFromProj4(definition);
+    to.importFromProj4(target);
+    from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    to.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> t(OGRCreateCoordinateTransformation(&from, &to));
+    EXPECT_TRUE(t && t->Transform(1, &x, &y));
+    return {x, y};
+}
+
+// Each map's plane is 10 m (or 0.001 degree) to the pixel, north up, its top left corner at (x0, y0).
+struct HandMade {
+    const char* name;
+    const char* datum;
+    const char* projection;
+    const char* setup;
+    const char* proj;  // the same reference for PROJ, with the datum shift of the map viewer's table
+    const char* own;   // longitude and latitude in the map's own datum, for PROJ
+    const char* zone;  // UTM zone of the grid points
+    bool lonLatPoints; // points given by latitude and longitude instead of grid coordinates
+    double x0, y0, perPixel;
+};
+
+const HandMade Cases[] = {
+    {"latlon-wgs84", "WGS 84,WGS 84,   0.0000,   0.0000,WGS 84",
+     "Map Projection,Latitude/Longitude,PolyCal,No", "Projection Setup,,,,,,,,,,",
+     "+proj=longlat +datum=WGS84", "+proj=longlat +datum=WGS84", "", true, 30.5, 60.2, 0.001},
+    {"latlon-european1950", "European 1950,WGS 84,   0.0000,   0.0000,WGS 84",
+     "Map Projection,Latitude/Longitude,PolyCal,No", "Projection Setup,,,,,,,,,,",
+     "+proj=longlat +ellps=intl +towgs84=-87,-98,-121", "+proj=longlat +ellps=intl", "", true, 10.5, 48.2,
+     0.001},
+    {"utm33-wgs84", "WGS 84,WGS 84,   0.0000,   0.0000,WGS 84",
+     "Map Projection,(UTM) Universal Transverse Mercator,PolyCal,No", "Projection Setup,,,,,,,,,,",
+     "+proj=utm +zone=33 +datum=WGS84", "+proj=longlat +datum=WGS84", "33", false, 400000, 5600000, 10},
+    {"utm33-european1950", "European 1950,WGS 84,   0.0000,   0.0000,WGS 84",
+     "Map Projection,(UTM) Universal Transverse Mercator,PolyCal,No", "Projection Setup,,,,,,,,,,",
+     "+proj=utm +zone=33 +ellps=intl +towgs84=-87,-98,-121", "+proj=longlat +ellps=intl", "33", false, 400000,
+     5600000, 10},
+    {"tm-pulkovo1942-grid", "Pulkovo 1942 (1),WGS 84,   0.0000,   0.0000,WGS 84",
+     "Map Projection,Transverse Mercator,PolyCal,No",
+     "Projection Setup,     0.000000000,    39.000000000,     1.000000000,      7500000.00,            "
+     "0.00,,,,,",
+     "+proj=tmerc +lat_0=0 +lon_0=39 +k=1 +x_0=7500000 +y_0=0 +ellps=krass +towgs84=28,-130,-95",
+     "+proj=longlat +ellps=krass", "", false, 7390000, 6200000, 10},
+    {"tm-pulkovo1942-lonlat", "Pulkovo 1942 (2),WGS 84,   0.0000,   0.0000,WGS 84",
+     "Map Projection,Transverse Mercator,PolyCal,No",
+     "Projection Setup,     0.000000000,    39.000000000,     1.000000000,      7500000.00,            "
+     "0.00,,,,,",
+     "+proj=tmerc +lat_0=0 +lon_0=39 +k=1 +x_0=7500000 +y_0=0 +ellps=krass +towgs84=28,-130,-95",
+     "+proj=longlat +ellps=krass", "", true, 7390000, 6200000, 10},
+};
+
+TEST(HandMadeMaps, FootprintAndBorderMatchProjInEveryProjectionAndDatum) {
+    const int pixels[][2] = {{0, 0}, {1000, 0}, {1000, 800}, {0, 800}};
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        const bool geographic = std::string(c.proj).find("longlat") != std::string::npos;
+        auto plane = [&](double px, double py) {
+            return std::pair{c.x0 + px * c.perPixel, c.y0 - py * c.perPixel};
+        };
+        // Four points a little inside the corners and one in the middle: the fit is least squares.
+        const int at[][2] = {{50, 40}, {950, 60}, {940, 770}, {60, 760}, {500, 400}};
+        std::vector<std::string> points;
+        for (int i = 0; i < 5; ++i) {
+            auto [x, y] = plane(at[i][0], at[i][1]);
+            if (c.lonLatPoints) {
+                const geo::TLonLat ll = geographic ? geo::TLonLat{x, y} : Proj(c.proj, x, y, c.own);
+                points.push_back(LonLatPoint(i + 1, at[i][0], at[i][1], ll.Lon, ll.Lat));
+            } else {
+                points.push_back(GridPoint(i + 1, at[i][0], at[i][1], x, y, c.zone));
+            }
+        }
+        const auto item = MakeMap(c.datum, c.projection, c.setup, points);
+        geo::TReferenceCache references;
+        auto footprint = geo::ComputeFootprint(item, references);
+        ASSERT_TRUE(footprint) << footprint.error().Text;
+        // The points are written to a millionth of a minute and a tenth of a metre: the fit is all but exact.
+        EXPECT_LT(footprint.value().RmsPixels, 0.05);
+        ASSERT_EQ(footprint.value().Corners.size(), 4u);
+        auto border = geo::BorderLonLats(item, references);
+        ASSERT_TRUE(border) << border.error().Text;
+        for (int i = 0; i < 4; ++i) {
+            auto [x, y] = plane(pixels[i][0], pixels[i][1]);
+            const geo::TLonLat wgs = Proj(c.proj, x, y);
+            EXPECT_LT(GroundMetres(footprint.value().Corners[i], wgs), 1.0) << "corner " << i + 1;
+            const geo::TLonLat own = geographic ? geo::TLonLat{x, y} : Proj(c.proj, x, y, c.own);
+            EXPECT_LT(GroundMetres(border.value()[i], own), 1.0) << "border point " << i + 1;
+        }
+    }
+}
+
+TEST(HandMadeMaps, TwoPointsScaleEachAxisAndThreeFitExactly) {
+    struct Case {
+        const char* name;
+        std::vector<geo::TTiePoint> ties;
+        double px, py, x, y; // a pixel and where it must land
+    } cases[] = {
+        {"two points", {{0, 0, 100, 200}, {10, 20, 110, 160}}, 5, 10, 105, 180},
+        {"three points with rotation", {{0, 0, 0, 0}, {10, 0, 7, 7}, {0, 10, -7, 7}}, 10, 10, 0, 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fit = geo::FitPixels(c.ties);
+        ASSERT_TRUE(fit) << fit.error().Text;
+        EXPECT_NEAR(fit.value().X(c.px, c.py), c.x, 1e-9);
+        EXPECT_NEAR(fit.value().Y(c.px, c.py), c.y, 1e-9);
+        EXPECT_NEAR(fit.value().RmsPixels, 0, 1e-9);
+    }
+}
+
+TEST(HandMadeMaps, ResidualReportsAPointThatIsOff) {
+    // Four corners of a 100-pixel square at 1 unit per pixel, the fourth point's place 4 units off: the
+    // least-squares fit spreads the error over all four, about 1 pixel each.
+    std::vector<geo::TTiePoint> ties = {
+        {0, 0, 0, 0}, {100, 0, 100, 0}, {100, 100, 100, 100}, {0, 100, 4, 100}};
+    auto fit = geo::FitPixels(ties);
+    ASSERT_TRUE(fit);
+    EXPECT_NEAR(fit.value().RmsPixels, 1.0, 0.05);
+    EXPECT_NEAR(fit.value().MaxPixels, 1.0, 0.05);
+}
+
+TEST(HandMadeMaps, MapsThatCannotBePlacedSayWhy) {
+    const char* wgs = "WGS 84,WGS 84,   0.0000,   0.0000,WGS 84";
+    const char* latlon = "Map Projection,Latitude/Longitude,PolyCal,No";
+    const char* setup = "Projection Setup,,,,,,,,,,";
+    const std::vector<std::string> good = {LonLatPoint(1, 0, 0, 30, 60), LonLatPoint(2, 1000, 800, 31, 59)};
+    struct Case {
+        const char* name;
+        mapfiles::TItemData item;
+        const char* reason;
+    } cases[] = {
+        {"unknown datum", MakeMap("Moon 1969,WGS 84,0,0,WGS 84", latlon, setup, good),
+         "unknown datum \"Moon 1969\""},
+        {"unsupported projection", MakeMap(wgs, "Map Projection,Van Der Grinten,PolyCal,No", setup, good),
+         "unsupported projection \"Van Der Grinten\""},
+        {"no projection line", MakeMap(wgs, "Map Scale,1", setup, good), "no \"Map Projection\" line"},
+        {"UTM without a zone",
+         MakeMap(wgs, "Map Projection,(UTM) Universal Transverse Mercator,PolyCal,No", setup,
+                 {GridPoint(1, 0, 0, 1, 2), GridPoint(2, 9, 9, 3, 4)}),
+         "no UTM zone in the calibration points"},
+        {"one point", MakeMap(wgs, latlon, setup, {good[0]}), "too few calibration points"},
+        {"no points", MakeMap(wgs, latlon, setup, {}), "too few calibration points"},
+        {"two points in one row", MakeMap(wgs, latlon, setup, {good[0], LonLatPoint(2, 1000, 0, 31, 60)}),
+         "calibration points in a line"},
+        {"three points in a line",
+         MakeMap(wgs, latlon, setup, {good[0], LonLatPoint(2, 500, 400, 30.5, 59.5), good[1]}),
+         "calibration points in a line"},
+        {"grid points on a latitude/longitude map",
+         MakeMap(wgs, latlon, setup, {GridPoint(1, 0, 0, 1, 2), GridPoint(2, 9, 9, 3, 4)}),
+         "too few calibration points"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        geo::TReferenceCache references;
+        auto footprint = geo::ComputeFootprint(c.item, references);
+        ASSERT_FALSE(footprint);
+        EXPECT_EQ(footprint.error().Text, c.reason);
+        auto border = geo::BorderLonLats(c.item, references);
+        ASSERT_FALSE(border);
+        EXPECT_EQ(border.error().Text, c.reason);
+    }
+}
+
+TEST(HandMadeMaps, RealFilesThatCannotBePlaced) {
+    struct Case {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"gt-ozi/vandg.map", "unsupported projection \"Van Der Grinten\""},
+        {"mapsoft2/ozi4a.map", "unknown datum \"Reserved 1\""}, // a file whose header lacks a line
+        {"trekbuddy/world.map", "no \"Map Projection\" line"},  // six lines, no header
+        {"gt-ozi-bad/nolines.map", "no datum line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto item = ReadMap(std::string(VELMORA_FIXTURES_DIR "/maps/") + c.file);
+        geo::TReferenceCache references;
+        auto footprint = geo::ComputeFootprint(item, references);
+        ASSERT_FALSE(footprint);
+        EXPECT_EQ(footprint.error().Text, c.reason);
+    }
+}
+
+} // namespace

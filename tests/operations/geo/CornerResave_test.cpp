@@ -1,0 +1,211 @@
+// Resaving without the map viewer, on copies of real map files: only the corner lines change, and the
+// corners are the ones the map viewer itself wrote.
+
+#include "operations/geo/CornerResave.h"
+
+#include "mapfiles/Utils.h"
+#include "operations/MapBytes.h"
+#include "operations/MapRowsFixture.h"
+#include "operations/RecordingHost.h"
+#include "operations/Resave.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using namespace testsupport;
+using Log = std::vector<std::string>;
+
+bool IsCornerLine(const std::string& line) {
+    return line.rfind("MMPLL", 0) == 0;
+}
+
+struct Corner {
+    double lon, lat;
+};
+
+std::vector<Corner> Corners(const std::vector<std::string>& lines) {
+    std::vector<Corner> corners;
+    for (const auto& line : lines) {
+        if (!IsCornerLine(line))
+            continue;
+        const auto f = mapfiles::SplitByComma(line);
+        corners.push_back({std::atof(f.at(2).c_str()), std::atof(f.at(3).c_str())});
+    }
+    return corners;
+}
+
+// The corner lines of two files agree within the tolerance measured for files of that origin (the geography
+// tests state it): the map viewer's own files to its six decimals, mapsoft2's within a pixel.
+void ExpectSameCorners(const std::vector<std::string>& got, const std::vector<std::string>& want,
+                       double degrees) {
+    const auto a = Corners(got), b = Corners(want);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(a[i].lon, b[i].lon, degrees) << "corner " << i + 1;
+        EXPECT_NEAR(a[i].lat, b[i].lat, degrees) << "corner " << i + 1;
+    }
+}
+
+struct Fixture {
+    const char* file;
+    double degrees;
+};
+const std::vector<Fixture> ViewerSaved = {
+    {"gt-ozi/ace.map", 0.000005},         {"gt-ozi/gk5-pul42.map", 0.000005},
+    {"gt-ozi/utm11-nad27.map", 0.000005}, {"gt-ozi/lcc-2.map", 0.000005},
+    {"gt-ozi/mer.map", 0.000005},         {"gt-ozi/latlon-wgs84.map", 0.000005}};
+const std::vector<Fixture> Converted = {{"mapsoft2/out1.map", 0.001},
+                                        {"mapsoft2/ozi1.map", 0.001},
+                                        {"mapsoft2/m47-022.map", 0.001},
+                                        {"mapsoft2/9410_4633_14.map", 0.001}};
+
+class CornerResaveTest : public ::testing::Test {
+protected:
+    std::string Copy(const std::string& fixture) {
+        const std::string name = fixture.substr(fixture.find('/') + 1);
+        return dir.write("m/" + name, FixtureBytes(fixture));
+    }
+    TempDir dir;
+    velmora::TMapRows rows;
+    RecordingHost host;
+};
+
+TEST_F(CornerResaveTest, OnlyTheCornerLinesChangeAndTheyAreTheViewersOwn) {
+    std::vector<std::pair<std::string, Fixture>> maps;
+    for (const auto* set : {&ViewerSaved, &Converted})
+        for (const auto& f : *set)
+            maps.emplace_back(Copy(f.file), f);
+    for (const auto& m : maps)
+        AddRow(rows, m.first);
+
+    velmora::ResaveWithoutViewer(rows, host);
+
+    Log expected{"Computing map corners without OziExplorer..."};
+    for (const auto& m : maps)
+        expected.push_back(m.first + " - corners computed, saved");
+    expected.push_back("Maps proceeded: " + std::to_string(maps.size()));
+    EXPECT_EQ(host.Lines, expected);
+
+    for (const auto& [path, f] : maps) {
+        SCOPED_TRACE(f.file);
+        const std::string original = FixtureBytes(f.file), now = ReadBytes(path);
+        const auto before = TextLines(original), after = TextLines(now);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (IsCornerLine(before[i]))
+                EXPECT_TRUE(IsCornerLine(after[i])) << "line " << i + 1;
+            else
+                EXPECT_EQ(after[i], before[i]) << "line " << i + 1;
+        }
+        ExpectSameCorners(after, before, f.degrees);
+        // A file with CR LF line ends keeps every other byte; one with LF ends is written with CR LF, as
+        // every save writes it.
+        std::map<int, std::string> corners;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (IsCornerLine(after[i]))
+                corners[static_cast<int>(i)] = after[i];
+        const bool crlf = original.find("\r\n") != std::string::npos;
+        EXPECT_EQ(now, crlf ? ReplaceLines(original, corners) : CrLfText(after));
+    }
+    // The rows were read again from what is now on disk.
+    EXPECT_EQ(rows[0]->Data.Lines, mapfiles::SplitLines(ReadBytes(maps[0].first)));
+}
+
+TEST_F(CornerResaveTest, DefaultBordersThenCornersGiveTheViewersCornersBack) {
+    // These files' borders are their image frames already: after "Default borders" the computed corners must
+    // be the ones the map viewer wrote.
+    std::vector<std::string> maps;
+    for (const auto& f : ViewerSaved) {
+        maps.push_back(Copy(f.file));
+        dir.write("m/" + mapfiles::ExtractImageName(TextLines(FixtureBytes(f.file))[2]), "img");
+        AddRow(rows, maps.back());
+    }
+    velmora::SetDefaultBordersAndCorners(rows, host);
+
+    ASSERT_GE(host.Lines.size(), 3u);
+    EXPECT_EQ(host.Lines[0], "Maps proceeded: 6");
+    EXPECT_EQ(host.Lines[2], "Computing map corners without OziExplorer...");
+    EXPECT_EQ(host.Lines.back(), "Maps proceeded: 6");
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        SCOPED_TRACE(maps[i]);
+        const auto after = TextLines(ReadBytes(maps[i]));
+        ExpectSameCorners(after, TextLines(FixtureBytes(ViewerSaved[i].file)), ViewerSaved[i].degrees);
+        EXPECT_EQ(rows[i]->Texts[mapfiles::colDefaultBorders], "yes");
+    }
+}
+
+TEST_F(CornerResaveTest, AMapThatCannotBePlacedIsLeftAsItIsAndNamed) {
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {Copy("gt-ozi/vandg.map"), "unsupported projection \"Van Der Grinten\""},
+        // ace.map with the second of its two calibration points cleared
+        {dir.write("m/one-point.map",
+                   ReplaceLines(
+                       FixtureBytes("gt-ozi/ace.map"),
+                       {{17, "Point09,xy,     ,     ,in, deg,    ,        ,N,    ,        ,W, grid,   ,    "
+                             "       ,           ,N"}})),
+         "too few calibration points"},
+        // out1.map with its second border point numbered 7
+        {dir.write("m/bad-border.map",
+                   ReplaceLines(FixtureBytes("mapsoft2/out1.map"), {{46, "MMPXY,7,237,238"}})),
+         "the moving-map border cannot be read"},
+    };
+    const std::string good = Copy("mapsoft2/out1.map");
+    for (const auto& c : cases)
+        AddRow(rows, c.path);
+    AddRow(rows, good);
+    std::vector<std::string> before;
+    for (const auto& c : cases)
+        before.push_back(ReadBytes(c.path));
+
+    velmora::ResaveWithoutViewer(rows, host);
+
+    Log expected{"Computing map corners without OziExplorer..."};
+    for (const auto& c : cases)
+        expected.push_back(c.path + " - corners not computed: " + c.reason);
+    expected.push_back(good + " - corners computed, saved");
+    expected.push_back("Maps proceeded: 1");
+    EXPECT_EQ(host.Lines, expected);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ReadBytes(cases[i].path), before[i]) << cases[i].path;
+}
+
+// The window's resave command: without the API it computes the corners at once instead of waiting for a map
+// viewer that can never come; the refusal of maps whose image is missing stays as it was.
+TEST_F(CornerResaveTest, ResaveCommandWithoutTheApiComputesTheCorners) {
+    struct NoWindow : velmora::IResaveWindow {
+        bool timers = false;
+        void SetWaitTimer(bool on) override { timers = timers || on; }
+        void SetPauseTimer(bool on) override { timers = timers || on; }
+        void SelectRow(int, bool) override {}
+        void ProcessMessages() override {}
+    } window;
+    velmora::TOziApi api; // not loaded: no map viewer
+    const std::string map = Copy("mapsoft2/out1.map");
+    AddRow(rows, map);
+    velmora::TResave resave(rows, api, {}, window, host);
+
+    resave.mnuResaveInOziClick();
+    ASSERT_FALSE(host.Lines.empty());
+    EXPECT_EQ(host.Lines[0], "Some of marked maps are not correct. Stopped.");
+    EXPECT_EQ(ReadBytes(map), FixtureBytes("mapsoft2/out1.map"));
+
+    dir.write("m/out1.png", "img");
+    velmora::ReloadRow(*rows[0]);
+    rows[0]->Checked = true;
+    host.Lines.clear();
+    resave.mnuResaveInOziClick();
+    EXPECT_EQ(host.Lines, (Log{"Computing map corners without OziExplorer...",
+                               map + " - corners computed, saved", "Maps proceeded: 1"}));
+    EXPECT_FALSE(window.timers);
+    EXPECT_EQ(resave.State(), velmora::TResave::TState::Idle);
+}
+
+} // namespace
