@@ -1,5 +1,6 @@
 #include "platform/Memory.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
@@ -13,12 +14,14 @@ int32_t PageSize() {
     return n > 0 ? static_cast<int32_t>(n) : 4096;
 }
 
-void* AllocPages(int64_t size, void* hint, bool /*noCache*/) {
+Result<void*> AllocPages(int64_t size, void* hint, bool /*noCache*/) {
     if (size <= 0)
-        return nullptr;
+        return Error::FromErrno(EINVAL);
     void* p =
         ::mmap(hint, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
+    if (p == MAP_FAILED)
+        return Error::FromLastErrno();
+    return p;
 }
 
 void FreePages(void* p, int64_t size) {

@@ -32,7 +32,6 @@ protected:
     void SetUp() override {
         savedSector_ = tolva::ctSupposedSectorSize;
         tolva::ctSupposedSectorSize = static_cast<int32_t>(S);
-        tolva::EngineLastError = 0;
     }
     void TearDown() override { tolva::ctSupposedSectorSize = savedSector_; }
 
@@ -417,7 +416,7 @@ TEST_P(CopierFailureTest, StopsAtTheFailingFileKeepsFinishedFilesAndSources) {
         ASSERT_EQ(run.Stops().size(), 1u);
         EXPECT_EQ(run.Stops()[0].Error, static_cast<uint32_t>(fc.smallError));
         EXPECT_EQ(run.Stops()[0].LParam, static_cast<uint32_t>(fc.failing));
-        EXPECT_GT(tolva::EngineLastError, 0);
+        EXPECT_GT(run.StopError().Code, 0);
     } else {
         EXPECT_EQ(run.Stops()[0].Error, fc.blockError);
         if (TwoThreads(kind)) {

@@ -39,10 +39,11 @@ TEST(CreateDestFile, MakesMissingFoldersAndPreSizes) {
     for (const auto& c : cases) {
         testsupport::TempDir dir;
         std::string path = dir.file("one/two/dest.bin");
-        FileHandle h = CreateDestFile(path, c.flags, c.preSize);
-        ASSERT_NE(h, kInvalidFile) << c.name;
-        EXPECT_EQ(SeekFile(h, SeekOrigin::FromCurrent, 0), 0) << c.name;
-        platform::CloseFile(h);
+        const auto created = CreateDestFile(path, c.flags, c.preSize);
+        ASSERT_TRUE(created.ok()) << c.name;
+        const FileHandle h = created.value();
+        EXPECT_EQ(SeekFile(h, SeekOrigin::FromCurrent, 0).value(), 0) << c.name;
+        EXPECT_TRUE(platform::CloseFile(h).ok());
         EXPECT_TRUE(fs::is_directory(dir.file("one/two"))) << c.name;
         EXPECT_EQ(LengthOf(path), c.preSize) << c.name;
     }
@@ -51,25 +52,27 @@ TEST(CreateDestFile, MakesMissingFoldersAndPreSizes) {
 TEST(CreateDestFile, ReplacesAnExistingFile) {
     testsupport::TempDir dir;
     std::string path = dir.write("d/dest.bin", std::string(50000, 'x'));
-    FileHandle h = CreateDestFile(path, 0, 0);
-    ASSERT_NE(h, kInvalidFile);
-    platform::CloseFile(h);
+    const auto h = CreateDestFile(path, 0, 0);
+    ASSERT_TRUE(h.ok());
+    EXPECT_TRUE(platform::CloseFile(h.value()).ok());
     EXPECT_EQ(LengthOf(path), 0);
 }
 
-TEST(CreateDestFile, OnlyAFailedFolderSetsTheEngineError) {
+TEST(CreateDestFile, AFailureCarriesTheErrorOfTheStepThatFailed) {
     testsupport::TempDir dir;
     dir.write("blocker", "a file where a folder should be");
+    // The folder cannot be made: its error, naming the level that is in the way.
+    const auto folder = CreateDestFile(dir.file("blocker/sub/dest.bin"), 0, 0);
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.code(), ENOTDIR);
+    EXPECT_EQ(folder.error().Path, dir.file("blocker"));
 
-    EngineLastError = 0;
-    EXPECT_EQ(CreateDestFile(dir.file("blocker/sub/dest.bin"), 0, 0), kInvalidFile);
-    EXPECT_EQ(EngineLastError, ENOTDIR);
-
-    // The folder exists, the file cannot be made (a folder has its name): invalid handle, error untouched.
+    // The folder exists, the file cannot be made (a folder has its name): the create's own error.
     fs::create_directories(dir.file("d/taken"));
-    EngineLastError = 0;
-    EXPECT_EQ(CreateDestFile(dir.file("d/taken"), 0, 0), kInvalidFile);
-    EXPECT_EQ(EngineLastError, 0);
+    const auto file = CreateDestFile(dir.file("d/taken"), 0, 0);
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.code(), EISDIR);
+    EXPECT_EQ(file.error().Path, dir.file("d/taken"));
 }
 
 // The block copiers write whole sectors and leave the pointer up to a sector past the end; finishing
@@ -90,11 +93,12 @@ TEST(FinishFile, CutsThePaddingAndSetsTheTime) {
     for (const auto& c : cases) {
         testsupport::TempDir dir;
         std::string path = dir.file("dest.bin");
-        FileHandle h = CreateDestFile(path, c.flags, c.written);
-        ASSERT_NE(h, kInvalidFile) << c.name;
-        void* mem = platform::AllocPages(c.written, nullptr, false);
+        const auto created = CreateDestFile(path, c.flags, c.written);
+        ASSERT_TRUE(created.ok()) << c.name;
+        const FileHandle h = created.value();
+        void* mem = platform::AllocPages(c.written, nullptr, false).value();
         std::memset(mem, 'z', static_cast<size_t>(c.written));
-        ASSERT_EQ(platform::WriteFile(h, mem, c.written), c.written) << c.name;
+        ASSERT_EQ(platform::WriteFile(h, mem, c.written).value(), c.written) << c.name;
         platform::FreePages(mem, c.written);
 
         EXPECT_TRUE(FinishFile(h, path, kWhen, c.size)) << c.name;
@@ -107,8 +111,8 @@ TEST(FinishFile, CutsThePaddingAndSetsTheTime) {
 TEST(FinishFile, ReportsSuccessEvenWhenTheFileIsGone) {
     testsupport::TempDir dir;
     std::string path = dir.file("dest.bin");
-    FileHandle h = CreateDestFile(path, 0, 0);
-    platform::WriteFile(h, "abc", 3);
+    const FileHandle h = CreateDestFile(path, 0, 0).value();
+    ASSERT_EQ(platform::WriteFile(h, "abc", 3).value(), 3);
     fs::remove(path);
     EXPECT_TRUE(FinishFile(h, path, kWhen, 2));
     EXPECT_FALSE(fs::exists(path)) << "nothing is created again";
@@ -118,12 +122,12 @@ TEST(OpenSourceFile, ReadsFromTheStart) {
     testsupport::TempDir dir;
     std::string path = dir.write("src.bin", "0123456789");
     for (uint32_t flags : {0u, kFileFlagNoBuffering | kFileAttributeNormal}) {
-        FileHandle h = OpenSourceFile(path, flags);
-        ASSERT_NE(h, kInvalidFile);
-        EXPECT_EQ(SeekFile(h, SeekOrigin::FromCurrent, 0), 0);
-        platform::CloseFile(h);
+        const auto h = OpenSourceFile(path, flags);
+        ASSERT_TRUE(h.ok());
+        EXPECT_EQ(SeekFile(h.value(), SeekOrigin::FromCurrent, 0).value(), 0);
+        EXPECT_TRUE(platform::CloseFile(h.value()).ok());
     }
-    EXPECT_EQ(OpenSourceFile(dir.file("missing"), 0), kInvalidFile);
+    EXPECT_EQ(OpenSourceFile(dir.file("missing"), 0).code(), ENOENT);
 }
 
 TEST(FlushFile, FlushesExistingFilesAndSkipsMissingOnes) {
@@ -143,19 +147,17 @@ TEST(GetFileSize64, SizeOfAFileAndZeroForAnythingElse) {
 }
 
 TEST(AllocBlock, PageAlignedMemoryAndTheTwoReasons) {
-    std::string reason = "untouched";
-    void* p = nullptr;
-    ASSERT_TRUE(AllocBlock(p, 3 * 65536, reason));
+    const auto block = AllocBlock(3 * 65536);
+    ASSERT_TRUE(block.ok());
+    void* p = block.value();
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(platform::PageSize()), 0u);
-    EXPECT_EQ(reason, "untouched");
     std::memset(p, 1, 3 * 65536);
     FreeBlock(p, 3 * 65536);
     FreeBlock(nullptr, 4096);
 
-    p = reinterpret_cast<void*>(0x1000);
-    EXPECT_FALSE(AllocBlock(p, 0, reason));
-    EXPECT_EQ(p, nullptr);
-    EXPECT_EQ(reason, "Pointer not assigned");
+    const auto nothing = AllocBlock(0);
+    ASSERT_FALSE(nothing.ok());
+    EXPECT_EQ(nothing.error().Text, "Pointer not assigned");
 
     // An address-space limit just above what the process uses makes the system refuse.
     rlimit old{};
@@ -168,12 +170,11 @@ TEST(AllocBlock, PageAlignedMemoryAndTheTwoReasons) {
     rlimit tight = old;
     tight.rlim_cur = static_cast<rlim_t>(vmKb * 1024 + (64 << 20));
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
-    p = nullptr;
-    bool ok = AllocBlock(p, 512 << 20, reason);
+    const auto refused = AllocBlock(512 << 20);
     ::setrlimit(RLIMIT_AS, &old);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(p, nullptr);
-    EXPECT_EQ(reason, "Could not reserve or commit memory");
-    if (ok)
-        FreeBlock(p, 512 << 20);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().Text, "Could not reserve or commit memory");
+    EXPECT_EQ(refused.code(), ENOMEM) << "the system's reason is kept beside the engine's text";
+    if (refused.ok())
+        FreeBlock(refused.value(), 512 << 20);
 }

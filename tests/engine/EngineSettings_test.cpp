@@ -68,7 +68,7 @@ TEST_F(TolvaSettingsFile, MissingEmptyOrForeignFilesGiveEveryDefault) {
 TEST_F(TolvaSettingsFile, DefaultsAreWrittenAsPlainIntegersAndSinglePrecisionFloats) {
     ResetTolvaSettingsToDefaults();
     const auto path = dir_.file("tolva.ini");
-    WriteTolvaSettings(path);
+    ASSERT_TRUE(WriteTolvaSettings(path).ok());
     EXPECT_EQ(ReadBytes(path), testsupport::kDefaultTolvaIni);
     SetUp();
     ReadTolvaSettings(path);
@@ -120,7 +120,7 @@ TEST_F(TolvaSettingsFile, FloatsFollowTheLocaleBothWays) {
     ctMaxRAM = 1000000;
     {
         LocaleScope comma(QLocale(QLocale::German, QLocale::Germany));
-        WriteTolvaSettings(path);
+        ASSERT_TRUE(WriteTolvaSettings(path).ok());
         EXPECT_NE(ReadBytes(path).find("ctLowWeight=0,200000002980232\r\n"), std::string::npos);
         EXPECT_NE(ReadBytes(path).find("ctBlockSizeToTotalSize=0,5\r\n"), std::string::npos);
         SetUp();
@@ -145,7 +145,7 @@ TEST_F(TolvaSettingsFile, WritingKeepsOtherSectionsAndKeysAndReportsTheFileOnFai
     ReadTolvaSettings(path);
     EXPECT_EQ(ctMaxBlocks, 9);
     ctMaxBlocks = 16;
-    WriteTolvaSettings(path);
+    ASSERT_TRUE(WriteTolvaSettings(path).ok());
     const auto after = ReadBytes(path);
     EXPECT_EQ(after,
               "; engine\n[main]\nvlUseTolva=1\n[ct]\nctMaxBlocks=16\nctOwnNote=keep me\n"
@@ -156,10 +156,7 @@ TEST_F(TolvaSettingsFile, WritingKeepsOtherSectionsAndKeysAndReportsTheFileOnFai
               "ctMinM2Weight=0.300000011920929\n[tail]\nx=1\n");
 
     const auto unwritable = dir_.file("missing/tolva.ini");
-    try {
-        WriteTolvaSettings(unwritable);
-        FAIL() << "writing into a missing folder should fail";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(unwritable), std::string::npos) << e.what();
-    }
+    const auto written = WriteTolvaSettings(unwritable);
+    ASSERT_FALSE(written.ok()) << "writing into a missing folder should fail";
+    EXPECT_NE(written.error().Text.find(unwritable), std::string::npos) << written.error().Text;
 }

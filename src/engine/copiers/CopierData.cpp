@@ -26,10 +26,12 @@ std::string TCopierData::TakeFailureLine() {
 }
 
 char* TCopierData::AllocateMemory() {
-    void* p = nullptr;
-    if (!AllocBlock(p, task_.Profile.BlockSize, errorText_))
+    const auto p = AllocBlock(task_.Profile.BlockSize);
+    if (!p) {
+        errorText_ = p.error().Text;
         return nullptr;
-    return static_cast<char*>(p);
+    }
+    return static_cast<char*>(p.value());
 }
 
 void TCopierData::ReleaseMemory(char*& memory) {

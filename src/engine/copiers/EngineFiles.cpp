@@ -11,93 +11,95 @@
 
 namespace tolva {
 
-FileHandle OpenSourceFile(const std::string& fileName, uint32_t flags) {
+platform::Result<FileHandle> OpenSourceFile(const std::string& fileName, uint32_t flags) {
     return platform::OpenForReading(fileName, (flags & kFileFlagNoBuffering) != 0);
 }
 
 namespace {
 
-// Makes the folder of a destination with every missing parent: 0, or the system's error code.
-int MakeDestFolder(const std::string& dir) {
-    if (!dir.empty() && !(mapfiles::ShellPathExists(dir) && mapfiles::ShellPathIsDir(dir))) {
-        if (!platform::MakeDirs(dir))
-            return platform::LastSystemError();
-    }
-    return 0;
+// Makes the folder of a destination with every missing parent.
+platform::Result<void> MakeDestFolder(const std::string& dir) {
+    if (!dir.empty() && !(mapfiles::ShellPathExists(dir) && mapfiles::ShellPathIsDir(dir)))
+        return platform::MakeDirs(dir);
+    return {};
 }
 
 } // namespace
 
-FileHandle CreateDestFile(const std::string& fileName, uint32_t flags, int64_t preSize) {
-    if (const int error = MakeDestFolder(platform::PathDir(fileName)); error != 0) {
-        EngineLastError = error;
-        return kInvalidFile;
-    }
-    FileHandle h = platform::CreateForWriting(fileName, (flags & kFileFlagNoBuffering) != 0);
-    if (h != kInvalidFile && preSize > 0)
-        platform::SetFileLength(h, preSize);
+platform::Result<FileHandle> CreateDestFile(const std::string& fileName, uint32_t flags, int64_t preSize) {
+    if (auto made = MakeDestFolder(platform::PathDir(fileName)); !made)
+        return made.error();
+    auto h = platform::CreateForWriting(fileName, (flags & kFileFlagNoBuffering) != 0);
+    // Pre-sizing only reserves the space early; a file system that cannot do it is written all the same.
+    if (h && preSize > 0)
+        (void)platform::SetFileLength(h.value(), preSize);
     return h;
 }
 
 bool FinishFile(FileHandle h, const std::string& fileName, FileTime lastWrite, int64_t size) {
-    if (SeekFile(h, SeekOrigin::FromCurrent, 0) == size) {
-        platform::SetLastWriteTime(h, lastWrite);
-        platform::CloseFile(h);
+    const auto position = SeekFile(h, SeekOrigin::FromCurrent, 0);
+    if (position && position.value() == size) {
+        (void)platform::SetLastWriteTime(h, lastWrite);
+        (void)platform::CloseFile(h);
         return true;
     }
     // The last write went up to a sector past the end (or the file was pre-sized longer): cut it back
     // through a cached handle, which may end the file anywhere.
-    platform::CloseFile(h);
-    FileHandle w = platform::OpenForWriting(fileName);
-    if (w != kInvalidFile) {
-        platform::SetFileLength(w, size);
-        platform::SetLastWriteTime(w, lastWrite);
-        platform::CloseFile(w);
+    (void)platform::CloseFile(h);
+    if (const auto w = platform::OpenForWriting(fileName)) {
+        (void)platform::SetFileLength(w.value(), size);
+        (void)platform::SetLastWriteTime(w.value(), lastWrite);
+        (void)platform::CloseFile(w.value());
     }
     return true;
 }
 
-int CreateDestTemp(const std::string& fileName, uint32_t flags, int64_t preSize, bool cleanFolder,
-                   platform::TTempFile& temp) {
+platform::Result<void> CreateDestTemp(const std::string& fileName, uint32_t flags, int64_t preSize,
+                                      bool cleanFolder, platform::TTempFile& temp) {
     const std::string dir = platform::PathDir(fileName);
-    if (const int error = MakeDestFolder(dir); error != 0)
-        return error;
+    if (auto made = MakeDestFolder(dir); !made)
+        return made;
     if (cleanFolder) {
         std::vector<std::string> removed;
         platform::RemoveStaleTempFiles(dir, removed);
     }
-    if (const auto r = platform::TTempFile::Create(dir, temp, (flags & kFileFlagNoBuffering) != 0); !r.Ok())
-        return r.Code;
+    if (auto created = platform::TTempFile::Create(dir, temp, (flags & kFileFlagNoBuffering) != 0); !created)
+        return created;
+    // As in CreateDestFile: the reservation is a help, not a condition.
     if (preSize > 0)
-        platform::SetFileLength(temp.Fd(), preSize);
-    return 0;
+        (void)platform::SetFileLength(temp.Fd(), preSize);
+    return {};
 }
 
-int CommitDestTemp(platform::TTempFile& temp, const std::string& fileName, FileTime lastWrite, int64_t size,
-                   bool flush) {
+platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::string& fileName,
+                                      FileTime lastWrite, int64_t size, bool flush) {
     const FileHandle h = temp.Fd();
     // The last write may have gone up to a sector past the end, or the file was pre-sized longer.
-    if (SeekFile(h, SeekOrigin::FromCurrent, 0) != size || SeekFile(h, SeekOrigin::FromEnd, 0) != size) {
-        if (!platform::SetFileLength(h, size))
-            return platform::LastSystemError();
+    auto at = [&](SeekOrigin origin) {
+        const auto position = SeekFile(h, origin, 0);
+        return position ? position.value() : -1;
+    };
+    if (at(SeekOrigin::FromCurrent) != size || at(SeekOrigin::FromEnd) != size) {
+        if (auto cut = platform::SetFileLength(h, size); !cut)
+            return cut;
     }
-    if (!platform::SetLastWriteTime(h, lastWrite))
-        return platform::LastSystemError();
-    if (flush && !platform::FlushToDisk(h))
-        return platform::LastSystemError();
-    if (const auto r = temp.TakeModeOf(fileName); !r.Ok())
-        return r.Code;
-    if (const auto r = temp.Commit(fileName, true, flush); !r.Ok())
-        return r.Code;
-    return 0;
+    if (auto timed = platform::SetLastWriteTime(h, lastWrite); !timed)
+        return timed;
+    if (flush) {
+        if (auto flushed = platform::FlushToDisk(h); !flushed)
+            return flushed;
+    }
+    if (auto moded = temp.TakeModeOf(fileName); !moded)
+        return moded;
+    return temp.Commit(fileName, true, flush);
 }
 
 void FlushFile(const std::string& fileName) {
-    FileHandle h = platform::OpenForWriting(fileName);
-    if (h == kInvalidFile)
+    const auto h = platform::OpenForWriting(fileName);
+    if (!h)
         return;
-    platform::FlushToDisk(h);
-    platform::CloseFile(h);
+    (void)platform::FlushToDisk(h.value());
+    (void)platform::CloseFile(h.value());
 }
 
 int64_t GetFileSize64(const std::string& fileName) {
@@ -105,18 +107,13 @@ int64_t GetFileSize64(const std::string& fileName) {
     return size < 0 ? 0 : size;
 }
 
-bool AllocBlock(void*& p, int32_t size, std::string& reason) {
-    if (size <= 0) {
-        p = nullptr;
-        reason = "Pointer not assigned";
-        return false;
-    }
-    p = platform::AllocPages(size, p, ctMemAllocNoCache == 1);
-    if (!p) {
-        reason = "Could not reserve or commit memory";
-        return false;
-    }
-    return true;
+platform::Result<void*> AllocBlock(int32_t size) {
+    if (size <= 0)
+        return platform::Error{0, {}, "Pointer not assigned"};
+    auto p = platform::AllocPages(size, nullptr, ctMemAllocNoCache == 1);
+    if (!p)
+        return platform::Error{p.code(), {}, "Could not reserve or commit memory"};
+    return p;
 }
 
 void FreeBlock(void* p, int32_t size) {

@@ -95,7 +95,8 @@ void TSimpleControllerLogic::CopierStopped(uint32_t error, int32_t index) {
 }
 
 void TSimpleControllerLogic::LogFailure(uint32_t error, int32_t index) {
-    LogSystemError(EngineLastError);
+    if (copier_)
+        LogSystemError(copier_->StopError().Code);
     if (index < 0 || index >= FileCount())
         return;
     const auto& file = task_.FileList[static_cast<size_t>(index)];

@@ -25,8 +25,6 @@ int32_t ctMultiThreadM2 = 0;
 int32_t ctVerify = 0;
 float ctMinM2Weight = 0;
 
-int32_t EngineLastError = 0;
-
 namespace {
 
 constexpr const char* kSection = "ct";
@@ -97,7 +95,7 @@ void ReadTolvaSettings(const std::string& fileName) {
     ctVerify = ini.ReadInteger(kSection, "ctVerify", 0);
 }
 
-void WriteTolvaSettings(const std::string& fileName) {
+platform::Result<void> WriteTolvaSettings(const std::string& fileName) {
     platform::IniFile ini(fileName);
     for (const auto& s : kSettings) {
         if (s.integer)
@@ -105,7 +103,7 @@ void WriteTolvaSettings(const std::string& fileName) {
         else
             ini.WriteString(kSection, s.key, SettingFloatText(*s.real));
     }
-    ini.Save();
+    return ini.Save();
 }
 
 std::string TolvaSettingsFileName() {

@@ -1,7 +1,9 @@
 #pragma once
 
-// The copy engine's fifteen tuning values and its error variable, program-wide.
+// The copy engine's fifteen tuning values, program-wide.
 // They are zero until ReadTolvaSettings runs; a program that never reads them never uses the engine.
+
+#include "platform/Result.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,17 +32,12 @@ extern int32_t ctMultiThreadM2;
 extern int32_t ctVerify;
 extern float ctMinM2Weight;
 
-/// The system's last error code after a failed destination-folder creation or a failed small-file copy.
-/// Never reset. Written by worker threads, read by the panel while it handles the stop message that the
-/// failing thread sends and waits for, so the write is complete before the read.
-extern int32_t EngineLastError;
-
 /// Fills the fifteen values from the ini file; missing or malformed values give their defaults.
 void ReadTolvaSettings(const std::string& fileName);
 
 /// Writes the fifteen values into section "ct" of the ini file, keeping its other sections and keys.
-/// Throws std::runtime_error naming the file when it cannot be written.
-void WriteTolvaSettings(const std::string& fileName);
+/// The error's text names the file when it cannot be written.
+platform::Result<void> WriteTolvaSettings(const std::string& fileName);
 
 /// Sets the fifteen values to their defaults (what ReadTolvaSettings gives for a missing file).
 void ResetTolvaSettingsToDefaults();

@@ -22,12 +22,12 @@ void ReadProgramSettings(const std::string& fileName) {
     vlUseTolva = ini.ReadInteger(Section, "vlUseTolva", 0) != 0;
 }
 
-void WriteProgramSettings(const std::string& fileName) {
+platform::Result<void> WriteProgramSettings(const std::string& fileName) {
     platform::IniFile ini(fileName);
     ini.WriteInteger(Section, "vlOziCommandTimeout", vlOziCommandTimeout);
     ini.WriteInteger(Section, "vlWaitForOzi", vlWaitForOzi);
     ini.WriteString(Section, "vlUseTolva", vlUseTolva ? "1" : "0");
-    ini.Save();
+    return ini.Save();
 }
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 // directories in use and the flag that tells the copy hand-off whether the list was rebuilt.
 
 #include "operations/DirList.h"
+#include "platform/Result.h"
 
 #include <string>
 
@@ -27,7 +28,7 @@ extern bool ListChanged;
 /// Reads the three settings from the file; a missing file, section or key, or a value that is not an
 /// integer, gives the default.
 void ReadProgramSettings(const std::string& fileName);
-/// Writes all three settings; throws std::runtime_error when the file cannot be written.
-void WriteProgramSettings(const std::string& fileName);
+/// Writes all three settings; the error's text names the file when it cannot be written.
+platform::Result<void> WriteProgramSettings(const std::string& fileName);
 
 } // namespace velmora
