@@ -19,7 +19,13 @@ Result<void*> AllocPages(int64_t size, void* hint, bool noCache);
 /// Returns memory from AllocPages with the size it was asked for.
 void FreePages(void* p, int64_t size);
 
-/// Total physical memory and the part available to new work without swapping; false when unknown.
-bool QueryPhysicalMemory(int64_t& total, int64_t& available);
+struct PhysicalMemory {
+    int64_t Total = 0;
+    /// The part available to new work without swapping.
+    int64_t Available = 0;
+};
+
+/// The machine's physical memory.
+Result<PhysicalMemory> QueryPhysicalMemory();
 
 } // namespace platform

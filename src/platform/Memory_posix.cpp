@@ -29,7 +29,7 @@ void FreePages(void* p, int64_t size) {
         ::munmap(p, static_cast<size_t>(size));
 }
 
-bool QueryPhysicalMemory(int64_t& total, int64_t& available) {
+Result<PhysicalMemory> QueryPhysicalMemory() {
     // MemAvailable counts reclaimable cache as available, as the Windows memory status does;
     // sysinfo's free memory would not.
     int64_t memTotal = -1, memAvailable = -1;
@@ -47,13 +47,11 @@ bool QueryPhysicalMemory(int64_t& total, int64_t& available) {
     if (memTotal <= 0 || memAvailable < 0) {
         struct sysinfo si {};
         if (::sysinfo(&si) != 0)
-            return false;
+            return Error::FromLastErrno();
         memTotal = static_cast<int64_t>(si.totalram) * si.mem_unit;
         memAvailable = static_cast<int64_t>(si.freeram + si.bufferram) * si.mem_unit;
     }
-    total = memTotal;
-    available = memAvailable;
-    return true;
+    return PhysicalMemory{memTotal, memAvailable};
 }
 
 } // namespace platform

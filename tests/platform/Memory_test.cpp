@@ -36,8 +36,9 @@ TEST(Memory, NothingIsGivenForNothingOrForTooMuch) {
 }
 
 TEST(Memory, PhysicalMemoryIsKnownAndPlausible) {
-    int64_t total = 0, available = 0;
-    ASSERT_TRUE(platform::QueryPhysicalMemory(total, available));
+    const auto memory = platform::QueryPhysicalMemory();
+    ASSERT_TRUE(memory.ok());
+    const int64_t total = memory.value().Total, available = memory.value().Available;
     EXPECT_GE(total, int64_t{64} << 20);
     EXPECT_GT(available, 0);
     EXPECT_LE(available, total);
