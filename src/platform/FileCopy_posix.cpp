@@ -116,16 +116,16 @@ Result<void> CopyFileKeepingTime(const std::string& source, const std::string& d
     // single byte of it is lost.
     Fd out(::open(dest.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, st.st_mode & 07777));
     if (out.get() < 0)
-        return Error::FromErrno(errno, dest);
+        return Error::FromLastErrno(dest);
     struct stat outSt {};
     if (::fstat(out.get(), &outSt) != 0)
-        return Error::FromErrno(errno, dest);
+        return Error::FromLastErrno(dest);
     if (outSt.st_dev == st.st_dev && outSt.st_ino == st.st_ino)
         return Error::FromErrno(EINVAL, dest);
     // Only an existing file is cut: ext4 flushes a file on close once it has been truncated to zero,
     // which would make every new small file cost a disk round trip.
     if (outSt.st_size != 0 && ::ftruncate(out.get(), 0) != 0)
-        return Error::FromErrno(errno, dest);
+        return Error::FromLastErrno(dest);
 
     int err = CopyBytes(in.get(), out.get(), progress);
     if (err == 0)

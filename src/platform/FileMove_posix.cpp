@@ -45,11 +45,11 @@ Result<void> MoveFileNoReplace(const std::string& from, const std::string& to) {
 }
 
 Result<void> LinkFileNoReplace(const std::string& from, const std::string& to) {
-    return ::link(from.c_str(), to.c_str()) == 0 ? Result<void>() : Error::FromErrno(errno, to);
+    return ::link(from.c_str(), to.c_str()) == 0 ? Result<void>() : Error::FromLastErrno(to);
 }
 
 Result<void> RemoveFileName(const std::string& path) {
-    return ::unlink(path.c_str()) == 0 ? Result<void>() : Error::FromErrno(errno, path);
+    return ::unlink(path.c_str()) == 0 ? Result<void>() : Error::FromLastErrno(path);
 }
 
 } // namespace platform

@@ -27,7 +27,7 @@ Result<void> PutAll(int fd, std::string_view bytes, off_t at) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return Error::FromErrno(errno);
+            return Error::FromLastErrno();
         done += static_cast<size_t>(n);
     }
     return Result<void>();
@@ -41,7 +41,7 @@ Result<void> GetAll(int fd, std::string& bytes) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return Error::FromErrno(errno);
+            return Error::FromLastErrno();
         if (n == 0)
             return Result<void>();
         bytes.append(buf, static_cast<size_t>(n));
@@ -56,7 +56,7 @@ Result<void> WritableTarget(const std::string& path, std::string& target) {
     target = path;
     struct stat lst;
     if (::lstat(path.c_str(), &lst) != 0)
-        return Error::FromErrno(errno, path);
+        return Error::FromLastErrno(path);
     if (!S_ISLNK(lst.st_mode))
         return Result<void>();
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
@@ -64,7 +64,7 @@ Result<void> WritableTarget(const std::string& path, std::string& target) {
     std::unique_ptr<char, decltype(&std::free)> realDir(::realpath(dir.empty() ? "." : dir.c_str(), nullptr),
                                                         &std::free);
     if (!real || !realDir)
-        return Error::FromErrno(errno, path);
+        return Error::FromLastErrno(path);
     if (!IsBelowFolder(real.get(), realDir.get()))
         return Refused(ELOOP, "is a link to a file outside its folder", path);
     target = real.get();
@@ -83,7 +83,7 @@ Result<void> WriteThroughBackup(int fd, const std::string& dir, std::string_view
     if (Result<void> r = PutAll(backup.Fd(), old, 0); !r.ok())
         return r;
     if (::fsync(backup.Fd()) != 0)
-        return Error::FromErrno(errno);
+        return Error::FromLastErrno();
     if (Result<void> r = PutAll(fd, bytes, 0); !r.ok()) {
         (void)PutAll(fd, old, 0); // best effort: the old bytes back where they were
         return r;
@@ -101,11 +101,11 @@ Result<void> WriteTemp(TTempFile& tmp, const std::string& dir, std::string_view 
     if (Result<void> r = TTempFile::Create(dir, tmp); !r.ok())
         return r;
     if (::fchmod(tmp.Fd(), mode) != 0)
-        return Error::FromErrno(errno);
+        return Error::FromLastErrno();
     if (Result<void> r = PutAll(tmp.Fd(), bytes, 0); !r.ok())
         return r;
     if (::fsync(tmp.Fd()) != 0)
-        return Error::FromErrno(errno);
+        return Error::FromLastErrno();
     return Result<void>();
 }
 
@@ -120,7 +120,7 @@ Result<void> OpenRewritable(const std::string& path, std::string& target, Fd& fd
     if (fd.get() < 0)
         return Error::FromErrno(errno == ELOOP ? EINVAL : errno, path);
     if (::fstat(fd.get(), &st) != 0)
-        return Error::FromErrno(errno, path);
+        return Error::FromLastErrno(path);
     if (!S_ISREG(st.st_mode))
         return Refused(EINVAL, "not a regular file", path);
     // Root may write anything; a file that nobody may write is still one its owner wants kept.
@@ -195,7 +195,7 @@ Result<void> WriteTempLike(const std::string& dir, std::string_view bytes, const
                            TTempFile& tmp) {
     struct stat st;
     if (::stat(like.c_str(), &st) != 0)
-        return Error::FromErrno(errno, like);
+        return Error::FromLastErrno(like);
     if (Result<void> r = WriteTemp(tmp, dir, bytes, st.st_mode & 07777); !r.ok()) {
         tmp.Discard();
         return r;

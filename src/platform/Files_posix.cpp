@@ -195,10 +195,10 @@ Result<void> ReadWholeFile(const std::string& path, std::string& bytes, TFileSta
     // O_NONBLOCK keeps open() from waiting on a FIFO; it has no effect on regular files.
     FdCloser fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
-        return Error::FromErrno(errno, path);
+        return Error::FromLastErrno(path);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        return Error::FromErrno(errno, path);
+        return Error::FromLastErrno(path);
     if (S_ISDIR(st.st_mode))
         return Error::FromErrno(EISDIR, path);
     if (!S_ISREG(st.st_mode))
@@ -271,7 +271,7 @@ Result<void> ListDirectory(const std::string& dir, std::vector<DirEntry>& entrie
     entries.clear();
     DIR* d = ::opendir(dir.c_str());
     if (!d)
-        return Error::FromErrno(errno, dir);
+        return Error::FromLastErrno(dir);
     struct DirCloser {
         void operator()(DIR* p) const { ::closedir(p); }
     };

@@ -22,7 +22,7 @@ Result<void> TFolderLocks::Lock(std::vector<std::string> dirs,
             continue;
         int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            Error e = Error::FromErrno(errno, dir);
+            Error e = Error::FromLastErrno(dir);
             e.Text = dir + ": " + e.Text;
             result = std::move(e);
             continue;

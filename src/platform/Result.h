@@ -23,11 +23,15 @@ struct Error {
     std::string Text;
 
     /// The error for a system error number, with the system's text for it.
-    static Error FromErrno(int code, std::string path = {}) {
-        return Error{code, std::move(path), SystemErrorText(code)};
+    static Error FromErrno(int code, const std::string& path = {}) {
+        return Error{code, path, SystemErrorText(code)};
     }
     /// The error of the system call that just failed. Take it at once: any later call may change errno.
-    static Error FromLastErrno(std::string path = {}) { return FromErrno(errno, std::move(path)); }
+    /// errno is read before anything here allocates.
+    static Error FromLastErrno(const std::string& path = {}) {
+        const int code = errno;
+        return FromErrno(code, path);
+    }
 };
 
 /// A value, or the Error that prevented it. A success holds no strings, so it allocates nothing.

@@ -48,7 +48,7 @@ Result<void> TTempFile::Create(const std::string& dir, TTempFile& file) {
     std::string path = JoinPath(dir, std::string(kPrefix) + "XXXXXX" + std::string(kSuffix));
     int fd = ::mkostemps(path.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC);
     if (fd < 0)
-        return Error::FromErrno(errno, dir);
+        return Error::FromLastErrno(dir);
     // Held for the file's life, so that another run's cleanup passes over it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int e = errno;
@@ -82,7 +82,7 @@ Result<void> TTempFile::TakeModeOf(const std::string& finalPath) {
     struct stat st {};
     const mode_t mode =
         ::stat(finalPath.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666 & ~detail::CurrentUmask();
-    return ::fchmod(fd_, mode) == 0 ? Result<void>() : Error::FromErrno(errno, path_);
+    return ::fchmod(fd_, mode) == 0 ? Result<void>() : Error::FromLastErrno(path_);
 }
 
 Result<void> TTempFile::Commit(const std::string& finalPath, bool replace, bool flushFolder) {
@@ -97,7 +97,7 @@ Result<void> TTempFile::Commit(const std::string& finalPath, bool replace, bool 
             ::unlink(path_.c_str());
     }
     if (rc != 0)
-        return Error::FromErrno(errno, finalPath);
+        return Error::FromLastErrno(finalPath);
     int closeError = ::close(fd_) == 0 ? 0 : errno;
     fd_ = -1;
     path_.clear();
