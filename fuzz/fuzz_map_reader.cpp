@@ -1,4 +1,4 @@
-// Any bytes as a calibration file: the reader gives the row or a MapFileError, nothing else.
+// Any bytes as a calibration file: the reader gives the row or an error, never throws or crashes.
 
 #include "mapfiles/MapItem.h"
 
@@ -10,11 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mapfiles::TItemData item;
     item.MapFileName = "/nonexistent-fuzz-dir/fuzz.map";
     mapfiles::TMapTexts texts;
-    try {
-        mapfiles::LoadMapItemFromBytes(item, texts,
-                                       std::string_view(reinterpret_cast<const char*>(data), size));
+    if (mapfiles::LoadMapItemFromBytes(item, texts,
+                                       std::string_view(reinterpret_cast<const char*>(data), size)))
         (void)mapfiles::GetImageDir(texts, item);
-    } catch (const mapfiles::MapFileError&) {
-    }
     return 0;
 }

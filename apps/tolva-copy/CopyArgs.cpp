@@ -148,8 +148,8 @@ CopyPlan ExpandSources(const std::vector<std::string>& sources, const std::strin
 bool ReadPairsFile(const std::string& path, CopyPlan& plan, std::string& error) {
     std::string bytes;
     const auto r = platform::ReadWholeFile(path, bytes);
-    if (!r.Ok()) {
-        error = path + ": " + r.Text;
+    if (!r.ok()) {
+        error = path + ": " + r.error().Text;
         return false;
     }
     size_t start = 0;

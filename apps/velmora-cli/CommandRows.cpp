@@ -82,15 +82,15 @@ void ForEachMapFile(
             walker.Extension = ".map";
             walker.SetTargetPath(dir);
             walker.OnNewFile = onFile;
-            walker.OnDirError = [&](const std::string& d, const platform::SysResult& r) {
-                onFailure(d, "cannot be listed: " + r.Text);
+            walker.OnDirError = [&](const std::string& d, const platform::Error& e) {
+                onFailure(d, "cannot be listed: " + e.Text);
             };
             walker.Walk();
         } else {
             std::vector<std::string> files;
-            platform::SysResult r = mapfiles::ListMapFiles(dir, files);
-            if (!r.Ok())
-                onFailure(dir, "cannot be listed: " + r.Text);
+            platform::Result<void> r = mapfiles::ListMapFiles(dir, files);
+            if (!r.ok())
+                onFailure(dir, "cannot be listed: " + r.error().Text);
             for (const auto& f : files)
                 onFile(f);
         }

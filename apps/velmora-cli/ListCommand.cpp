@@ -59,11 +59,9 @@ public:
 
     void Map(const std::string& path) {
         item_.MapFileName = path;
-        try {
-            mapfiles::LoadMapItem(item_, texts_);
-        } catch (const mapfiles::MapFileError& e) {
+        if (const auto loaded = mapfiles::LoadMapItem(item_, texts_); !loaded) {
             std::fflush(stdout);
-            std::fprintf(stderr, "%s\n", e.what());
+            std::fprintf(stderr, "%s: %s\n", loaded.error().Path.c_str(), loaded.error().Text.c_str());
             failed_ = true;
             return;
         }
@@ -131,15 +129,15 @@ int RunList(const std::vector<std::string>& args) {
             walker.Extension = ".map";
             walker.SetTargetPath(dir);
             walker.OnNewFile = [&](const std::string& file) { lister.Map(file); };
-            walker.OnDirError = [&](const std::string& d, const platform::SysResult& r) {
-                lister.Failed(d, "cannot be listed: " + r.Text);
+            walker.OnDirError = [&](const std::string& d, const platform::Error& e) {
+                lister.Failed(d, "cannot be listed: " + e.Text);
             };
             walker.Walk();
         } else {
             std::vector<std::string> files;
-            platform::SysResult r = mapfiles::ListMapFiles(dir, files);
-            if (!r.Ok())
-                lister.Failed(dir, "cannot be listed: " + r.Text);
+            platform::Result<void> r = mapfiles::ListMapFiles(dir, files);
+            if (!r.ok())
+                lister.Failed(dir, "cannot be listed: " + r.error().Text);
             for (const auto& f : files)
                 lister.Map(f);
         }

@@ -123,11 +123,17 @@ private:
 
 } // namespace
 
-void LoadMapItemFromBytes(TItemData& item, TMapTexts& texts, std::string_view bytes) {
-    Reader(item, texts).Run(bytes);
+platform::Result<void> LoadMapItemFromBytes(TItemData& item, TMapTexts& texts, std::string_view bytes) {
+    // The reader stops at the first fault from deep inside its steps; the fault leaves it here.
+    try {
+        Reader(item, texts).Run(bytes);
+    } catch (const MapFileError& e) {
+        return platform::Error{0, e.FileName(), e.Reason()};
+    }
+    return {};
 }
 
-void LoadMapItem(TItemData& item, TMapTexts& texts) {
+platform::Result<void> LoadMapItem(TItemData& item, TMapTexts& texts) {
     // One read buffer per thread serves every file: the lines keep a copy of their own.
     thread_local std::string bytes;
     struct TTrim {
@@ -136,10 +142,9 @@ void LoadMapItem(TItemData& item, TMapTexts& texts) {
                 std::string().swap(bytes); // a rare huge file does not stay in memory
         }
     } trim;
-    platform::SysResult r = platform::ReadWholeFile(item.MapFileName, bytes, &item.Stamp);
-    if (!r.Ok())
-        throw MapFileError(item.MapFileName, "cannot be read: " + r.Text);
-    LoadMapItemFromBytes(item, texts, bytes);
+    if (const auto read = platform::ReadWholeFile(item.MapFileName, bytes, &item.Stamp); !read)
+        return platform::Error{read.code(), item.MapFileName, "cannot be read: " + read.error().Text};
+    return LoadMapItemFromBytes(item, texts, bytes);
 }
 
 std::string GetImageDir(const TMapTexts& texts, const TItemData& item) {

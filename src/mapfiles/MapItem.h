@@ -76,11 +76,14 @@ inline constexpr std::array<const char*, ColumnCount> ColumnCaptions = {
     "default borders",
 };
 
-/// A calibration file that cannot be read or does not hold what a row needs.
-/// what() is the file's path, a colon and the fault ("/maps/a.map: no "IWH" line").
+/// A calibration file that cannot be read or does not hold what a row needs, for the code that stops
+/// a whole command at such a file. what() is the file's path, a colon and the fault
+/// ("/maps/a.map: no "IWH" line").
 class MapFileError : public std::runtime_error {
 public:
     MapFileError(const std::string& fileName, const std::string& reason);
+    /// The same for an error of the reader: its Path is the file, its Text the fault.
+    explicit MapFileError(const platform::Error& error) : MapFileError(error.Path, error.Text) {}
     const std::string& FileName() const { return fileName_; }
     const std::string& Reason() const { return reason_; }
 
@@ -90,13 +93,14 @@ private:
 };
 
 /// Reads the file named by item.MapFileName into item.Lines and sets the fourteen texts and the
-/// rest of the item data; item.Correct is the row's new check mark. Throws MapFileError for a file
-/// that cannot be read or lacks what a row needs; texts and fields set before the fault stay.
-void LoadMapItem(TItemData& item, TMapTexts& texts);
+/// rest of the item data; item.Correct is the row's new check mark. A file that cannot be read or
+/// lacks what a row needs is an error whose Path is the file and whose Text is the fault (the system's
+/// error number with it when the file could not be read); texts and fields set before the fault stay.
+platform::Result<void> LoadMapItem(TItemData& item, TMapTexts& texts);
 
 /// LoadMapItem for bytes already read (the file is not opened; the image tests still look at the
 /// disk). item.MapFileName names the file in texts 0 and 1 and in errors.
-void LoadMapItemFromBytes(TItemData& item, TMapTexts& texts, std::string_view bytes);
+platform::Result<void> LoadMapItemFromBytes(TItemData& item, TMapTexts& texts, std::string_view bytes);
 
 /// The directory in which the row's image actually is: empty when the map is not correct, the
 /// image path (text 4) when the image was found there, else the map file's directory.

@@ -17,18 +17,31 @@ std::string JoinMapLines(const TLines& lines) {
     return bytes;
 }
 
-void SaveMapLines(const TLines& lines, const std::string& path) {
-    platform::SysResult r = platform::WriteFileReplacing(path, JoinMapLines(lines));
-    if (!r.Ok())
-        throw MapFileError(path, "cannot be written: " + r.Text);
+namespace {
+
+platform::Result<void> WriteError(const platform::Result<void>& written, const std::string& path) {
+    if (written)
+        return {};
+    return platform::Error{written.code(), path, "cannot be written: " + written.error().Text};
 }
 
-void SaveMapInPlace(const TLines& lines, const std::string& path, const platform::TFileStamp& stamp) {
-    platform::SysResult r = platform::SaveFileInPlace(path, JoinMapLines(lines), &stamp);
-    if (r.Code == platform::FileChangedError)
-        throw TMapChanged(path, "cannot be written: " + r.Text);
-    if (!r.Ok())
-        throw MapFileError(path, "cannot be written: " + r.Text);
+} // namespace
+
+void ThrowIfFailed(const platform::Result<void>& result) {
+    if (result)
+        return;
+    if (result.code() == platform::FileChangedError)
+        throw TMapChanged(result.error());
+    throw MapFileError(result.error());
+}
+
+platform::Result<void> SaveMapLines(const TLines& lines, const std::string& path) {
+    return WriteError(platform::WriteFileReplacing(path, JoinMapLines(lines)), path);
+}
+
+platform::Result<void> SaveMapInPlace(const TLines& lines, const std::string& path,
+                                      const platform::TFileStamp& stamp) {
+    return WriteError(platform::SaveFileInPlace(path, JoinMapLines(lines), &stamp), path);
 }
 
 } // namespace mapfiles

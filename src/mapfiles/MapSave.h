@@ -11,19 +11,25 @@ std::string JoinMapLines(const TLines& lines);
 
 /// Writes the lines as a new file at path (a copy), replacing any file there, through a temporary file
 /// and a rename so that a failure never leaves a half-written map; a link at path is replaced, not
-/// written through. Throws MapFileError naming the path when it cannot be written.
-void SaveMapLines(const TLines& lines, const std::string& path);
+/// written through. The error's Path is the path, its Text "cannot be written: " and the reason.
+platform::Result<void> SaveMapLines(const TLines& lines, const std::string& path);
 
 /// Rewrites the map file at path with the lines, keeping its mode, owner, group and hard links. Refuses,
-/// with the same MapFileError, a file the user cannot write, a link out of the map's folder, and a file
+/// with the same kind of error, a file the user cannot write, a link out of the map's folder, and a file
 /// that is no longer the one read (stamp), so that another program's change is never overwritten; a
-/// file changed since it was read throws TMapChanged, which is such a MapFileError.
-void SaveMapInPlace(const TLines& lines, const std::string& path, const platform::TFileStamp& stamp);
+/// file changed since it was read has the code platform::FileChangedError.
+platform::Result<void> SaveMapInPlace(const TLines& lines, const std::string& path,
+                                      const platform::TFileStamp& stamp);
 
-/// The map file changed on disk after its lines were read.
+/// The map file changed on disk after its lines were read: what the row commands throw for a save
+/// refused with platform::FileChangedError, so that an edit can read the file again and retry.
 class TMapChanged : public MapFileError {
 public:
     using MapFileError::MapFileError;
 };
+
+/// For the commands that stop at the first map file that fails: throws the failure of a read or a save
+/// as a MapFileError (TMapChanged for a file changed since it was read); nothing for a success.
+void ThrowIfFailed(const platform::Result<void>& result);
 
 } // namespace mapfiles

@@ -10,11 +10,11 @@ bool HasMapExtension(std::string_view name) {
     return ext[0] == '.' && lower(ext[1]) == 'm' && lower(ext[2]) == 'a' && lower(ext[3]) == 'p';
 }
 
-platform::SysResult ListMapFiles(const std::string& dir, std::vector<std::string>& files) {
+platform::Result<void> ListMapFiles(const std::string& dir, std::vector<std::string>& files) {
     files.clear();
     std::vector<platform::DirEntry> entries;
-    platform::SysResult r = platform::ListDirectory(dir, entries);
-    if (!r.Ok())
+    platform::Result<void> r = platform::ListDirectory(dir, entries);
+    if (!r.ok())
         return r;
     for (const auto& e : entries)
         if (!e.IsDir && HasMapExtension(e.Name))
@@ -38,10 +38,10 @@ void TTreeWalker::Enter(const std::string& dir, int depth) {
     if (OnNewDir)
         OnNewDir(dir);
     std::vector<platform::DirEntry> entries;
-    platform::SysResult r = platform::ListDirectory(dir, entries);
-    if (!r.Ok()) {
+    platform::Result<void> r = platform::ListDirectory(dir, entries);
+    if (!r.ok()) {
         if (OnDirError)
-            OnDirError(dir, r);
+            OnDirError(dir, r.error());
         return;
     }
     for (const auto& e : entries) {

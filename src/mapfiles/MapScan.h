@@ -18,11 +18,11 @@ bool HasMapExtension(std::string_view name);
 
 /// The map files directly in dir (names ending in ".map" in any letter case), each as dir joined
 /// with the name, in the file system's order. Fails when dir cannot be listed.
-platform::SysResult ListMapFiles(const std::string& dir, std::vector<std::string>& files);
+platform::Result<void> ListMapFiles(const std::string& dir, std::vector<std::string>& files);
 
 using PNewFile = std::function<void(const std::string& FileName)>;
 using PNewDir = std::function<void(const std::string& Dir)>;
-using PDirError = std::function<void(const std::string& Dir, const platform::SysResult& Error)>;
+using PDirError = std::function<void(const std::string& Dir, const platform::Error& Error)>;
 
 /// Walks a directory tree depth first and reports the files whose extension (the text from the
 /// last dot of the name, dot included) equals Extension exactly, letter case included.

@@ -13,7 +13,7 @@ constexpr std::size_t ImageLine = 2;
 
 bool FindsItsImage(const std::string& mapFile) {
     std::string bytes;
-    if (!platform::ReadWholeFile(mapFile, bytes).Ok())
+    if (!platform::ReadWholeFile(mapFile, bytes).ok())
         return false;
     mapfiles::TLines lines;
     lines.AssignBytes(std::move(bytes));

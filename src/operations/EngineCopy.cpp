@@ -20,7 +20,7 @@ constexpr std::size_t ImageLine = 2; // the third line of a map file names its i
 // Reads the map file's lines; true when line 3 names a file lying next to the map file.
 bool ImageIsNextToMap(const std::string& mapFile, mapfiles::TLines& lines, platform::TFileStamp& stamp) {
     std::string bytes;
-    if (!platform::ReadWholeFile(mapFile, bytes, &stamp).Ok())
+    if (!platform::ReadWholeFile(mapFile, bytes, &stamp).ok())
         return false;
     lines.AssignBytes(std::move(bytes));
     if (lines.size() <= ImageLine)
@@ -102,7 +102,7 @@ void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host) {
             lines[ImageLine] == cut.FormerImageLines[i])
             continue;
         lines.Set(ImageLine, cut.FormerImageLines[i]);
-        mapfiles::SaveMapInPlace(lines, mapFile, stamp);
+        mapfiles::ThrowIfFailed(mapfiles::SaveMapInPlace(lines, mapFile, stamp));
         host.Log(mapFile + " - image path restored");
     }
 }

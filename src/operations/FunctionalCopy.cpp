@@ -50,7 +50,7 @@ bool HasUpComponent(std::string_view path) {
 // Writes the row's lines to target; "existed" tells whether a file was replaced.
 void WriteCopy(const TMapRow& row, const std::string& target, TCopyCounts& counts) {
     const bool existed = platform::PathExists(target);
-    mapfiles::SaveMapLines(row.Data.Lines, target);
+    mapfiles::ThrowIfFailed(mapfiles::SaveMapLines(row.Data.Lines, target));
     ++counts.Proceeded;
     if (existed)
         ++counts.Rewritten;

@@ -34,8 +34,8 @@ void ScanDirectory(TMapRows& rows, const std::string& dir, bool reuse, ICommandH
         return;
     }
     std::vector<std::string> files;
-    if (platform::SysResult listed = mapfiles::ListMapFiles(dir, files); !listed.Ok())
-        throw std::runtime_error(dir + ": " + listed.Text);
+    if (platform::Result<void> listed = mapfiles::ListMapFiles(dir, files); !listed.ok())
+        throw std::runtime_error(dir + ": " + listed.error().Text);
     // Appending a folder to a long list looks every file up among the rows: an index keeps that
     // linear. It holds the first row of each path, as the search from the top would find it.
     std::unordered_map<std::string, TMapRow*> listed;

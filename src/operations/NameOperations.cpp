@@ -74,11 +74,12 @@ void RemoveInterruptedRenames(TMapRows& rows, ICommandHost& host) {
         mapfiles::TLines lines = row->Data.Lines;
         lines.Set(ImageLine, n.NewImage);
         std::string bytes;
-        if (!platform::ReadWholeFile(n.NewMap, bytes).Ok() || bytes != mapfiles::JoinMapLines(lines))
+        if (!platform::ReadWholeFile(n.NewMap, bytes).ok() || bytes != mapfiles::JoinMapLines(lines))
             continue;
-        platform::RemoveFileName(n.Old);
+        // A name that cannot go is met again, and tried again, by the next run.
+        (void)platform::RemoveFileName(n.Old);
         if (n.Image != n.NewImage && platform::NameExists(n.Image))
-            platform::RemoveFileName(n.Image);
+            (void)platform::RemoveFileName(n.Image);
         host.Log(n.Old + " - left over by an interrupted rename, removed; " + n.NewMap + " replaces it");
         row->Checked = false;
     }
@@ -110,36 +111,38 @@ bool RenameRow(TMapRow& row, ICommandHost& host) {
             return NotRenamed(host, old, " - could not proceed - " + file + " is not a regular file.",
                               file + " is not a regular file");
     }
-    if (platform::SysResult r = platform::CheckRewritable(old); !r.Ok())
-        return NotRenamed(host, old, " - could not proceed - the map file cannot be written: " + r.Text + ".",
-                          "cannot be written: " + r.Text);
+    if (platform::Result<void> r = platform::CheckRewritable(old); !r.ok())
+        return NotRenamed(host, old,
+                          " - could not proceed - the map file cannot be written: " + r.error().Text + ".",
+                          "cannot be written: " + r.error().Text);
     platform::TFileStamp now;
-    if (!platform::GetFileStamp(old, now).Ok() || !(now == row.Data.Stamp))
+    if (!platform::GetFileStamp(old, now).ok() || !(now == row.Data.Stamp))
         return NotRenamed(host, old, " - could not proceed - the map file was changed by someone else.",
                           "changed by someone else");
 
     mapfiles::TLines lines = row.Data.Lines;
     lines.Set(ImageLine, newImage);
     platform::TTempFile newMapFile;
-    if (platform::SysResult r =
+    if (platform::Result<void> r =
             platform::WriteTempLike(platform::PathDir(old), mapfiles::JoinMapLines(lines), old, newMapFile);
-        !r.Ok())
-        throw mapfiles::MapFileError(old, "cannot be written: " + r.Text);
+        !r.ok())
+        throw mapfiles::MapFileError(old, "cannot be written: " + r.error().Text);
 
-    bool linked = platform::LinkFileNoReplace(image, newImage).Ok();
-    if (!linked && !platform::MoveFileNoReplace(image, newImage).Ok())
+    bool linked = platform::LinkFileNoReplace(image, newImage).ok();
+    if (!linked && !platform::MoveFileNoReplace(image, newImage).ok())
         return NotRenamed(host, old, " - could not rename image file.", "could not rename image file");
-    if (!newMapFile.Commit(newMap, false).Ok()) {
+    if (!newMapFile.Commit(newMap, false).ok()) {
         // The old map file still names the image by its old name: that name must stay or come back.
         if (linked)
-            platform::RemoveFileName(newImage);
-        else if (!platform::MoveFileNoReplace(newImage, image).Ok())
+            (void)platform::RemoveFileName(newImage);
+        else if (!platform::MoveFileNoReplace(newImage, image).ok())
             host.Log(old + " - could not rename map file, image file is now " + newImage);
         return NotRenamed(host, old, " - could not rename map file.", "could not rename map file");
     }
-    platform::RemoveFileName(old);
+    // The new names are in place; an old name that cannot go is a leftover that the next run removes.
+    (void)platform::RemoveFileName(old);
     if (linked)
-        platform::RemoveFileName(image);
+        (void)platform::RemoveFileName(image);
     row.Data.MapFileName = newMap;
     ReloadRow(row);
     host.Log(old + " - Ok.");

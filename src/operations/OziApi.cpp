@@ -38,15 +38,17 @@ TOziApi::~TOziApi() {
 bool TOziApi::Load(const std::string& libraryPath) {
     if (handle_)
         return true;
-    if (!libraryPath.empty()) {
-        handle_ = oziapi_library::Open(libraryPath, loadError_);
+    auto open = [&](const std::string& path) {
+        if (auto opened = oziapi_library::Open(path))
+            handle_ = opened.value();
+        else
+            loadError_ = opened.error().Text;
         return handle_ != nullptr;
-    }
+    };
+    if (!libraryPath.empty())
+        return open(libraryPath);
     // The copy beside the program wins over one installed elsewhere.
-    handle_ = oziapi_library::Open(platform::ProgramFilePath(LibraryName), loadError_);
-    if (!handle_)
-        handle_ = oziapi_library::Open(LibraryName, loadError_);
-    return handle_ != nullptr;
+    return open(platform::ProgramFilePath(LibraryName)) || open(LibraryName);
 }
 
 void* TOziApi::Function(const char* name) const {

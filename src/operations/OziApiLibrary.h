@@ -2,12 +2,14 @@
 
 // Loading a shared library by name and finding its functions: one form per platform.
 
+#include "platform/Result.h"
+
 #include <string>
 
 namespace velmora::oziapi_library {
 
-/// Opens the library; nullptr on failure with the system's reason in error.
-void* Open(const std::string& path, std::string& error);
+/// Opens the library; a failure carries the loader's reason.
+platform::Result<void*> Open(const std::string& path);
 void* Symbol(void* handle, const char* name);
 void Close(void* handle);
 

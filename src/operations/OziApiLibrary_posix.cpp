@@ -4,12 +4,12 @@
 
 namespace velmora::oziapi_library {
 
-void* Open(const std::string& path, std::string& error) {
+platform::Result<void*> Open(const std::string& path) {
     // RTLD_LOCAL: the library's own symbols must not satisfy anybody else's references.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        error = why ? why : "cannot load " + path;
+        return platform::Error{0, path, why ? why : "cannot load " + path};
     }
     return handle;
 }

@@ -55,7 +55,7 @@ void JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host)
             if (!CopyTargetInside(dir, target, currentDir, host))
                 continue;
             const bool existed = platform::PathExists(target);
-            mapfiles::SaveMapLines(row->Data.Lines, target);
+            mapfiles::ThrowIfFailed(mapfiles::SaveMapLines(row->Data.Lines, target));
             ++copied;
             rewritten += existed ? 1 : 0;
         }
@@ -91,7 +91,7 @@ bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies,
         if (!realTarget.empty() && realTarget == platform::ResolvedPath(row->Data.MapFileName))
             continue;
         const bool existed = platform::PathExists(target);
-        mapfiles::SaveMapLines(row->Data.Lines, target);
+        mapfiles::ThrowIfFailed(mapfiles::SaveMapLines(row->Data.Lines, target));
         copies.push_back(target);
         ++proceeded;
         rewritten += existed ? 1 : 0;
@@ -210,8 +210,8 @@ bool CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHos
     for (const auto& t : pairs.Targets)
         dirs.push_back(platform::PathDir(t));
     TWriteGuard guard(dirs, host);
-    std::string error;
-    if (!ShellCopyFiles(pairs.Sources, pairs.Targets, follower, error)) {
+    if (const auto copied = ShellCopyFiles(pairs.Sources, pairs.Targets, follower); !copied) {
+        const std::string& error = copied.error().Text;
         if (!error.empty())
             host.Log(error);
         host.Log("Task was not finished. Map files was not changed.");

@@ -1,5 +1,7 @@
 #include "operations/RowReload.h"
 
+#include "mapfiles/MapSave.h"
+
 #include <utility>
 
 namespace velmora {
@@ -12,18 +14,14 @@ void ReloadRow(TMapRow& row) {
     auto& near = row.Texts[mapfiles::colImageNear];
     std::string oldFound = std::exchange(found, {});
     std::string oldNear = std::exchange(near, {});
-    try {
-        mapfiles::LoadMapItem(row.Data, row.Texts);
-    } catch (...) {
-        if (found.empty() && near.empty()) {
-            found = std::move(oldFound); // stopped before the image tests: the row keeps its texts
-            near = std::move(oldNear);
-        } else {
-            row.Checked = row.Data.Correct;
-        }
-        throw;
+    const auto loaded = mapfiles::LoadMapItem(row.Data, row.Texts);
+    if (!loaded && found.empty() && near.empty()) {
+        found = std::move(oldFound); // stopped before the image tests: the row keeps its texts
+        near = std::move(oldNear);
+    } else {
+        row.Checked = row.Data.Correct;
     }
-    row.Checked = row.Data.Correct;
+    mapfiles::ThrowIfFailed(loaded);
 }
 
 } // namespace velmora

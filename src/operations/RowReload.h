@@ -7,8 +7,8 @@
 namespace velmora {
 
 /// Reads the row's map file again into its texts and item data (LoadMapItem) and sets the check mark to the
-/// map's correctness, whatever the user had marked. Throws mapfiles::MapFileError as LoadMapItem does; the
-/// row then keeps what was set before the failure and its check mark stays as it was.
+/// map's correctness, whatever the user had marked. Throws mapfiles::MapFileError for the error LoadMapItem
+/// gives; the row then keeps what was set before the failure and its check mark stays as it was.
 void ReloadRow(TMapRow& row);
 
 } // namespace velmora

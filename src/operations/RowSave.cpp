@@ -6,8 +6,9 @@
 namespace velmora {
 
 void SaveRow(TMapRow& row) {
-    mapfiles::SaveMapInPlace(row.Data.Lines, row.Data.MapFileName, row.Data.Stamp);
-    platform::GetFileStamp(row.Data.MapFileName, row.Data.Stamp);
+    mapfiles::ThrowIfFailed(mapfiles::SaveMapInPlace(row.Data.Lines, row.Data.MapFileName, row.Data.Stamp));
+    // A stamp that cannot be taken now is empty, and the next save of the row then checks nothing.
+    (void)platform::GetFileStamp(row.Data.MapFileName, row.Data.Stamp);
 }
 
 bool EditWithReread(TMapRow& row, const std::function<bool(TMapRow&)>& edit) {

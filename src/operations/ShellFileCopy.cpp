@@ -81,13 +81,13 @@ void TShellFileCopy::Run() {
             bytesDone_.store(before + copied);
             return !cancel_.load();
         };
-        platform::SysResult r = platform::CopyFileIntoPlace(sources_[i], targets_[i], -1, progress, true);
-        if (!r.Ok()) {
+        platform::Result<void> r = platform::CopyFileIntoPlace(sources_[i], targets_[i], -1, progress, true);
+        if (!r.ok()) {
             ok = false;
-            if (r.Code != ECANCELED) {
+            if (r.code() != ECANCELED) {
                 std::lock_guard lock(mutex_);
-                error_ =
-                    sources_[i] + " -> " + targets_[i] + " - Error " + std::to_string(r.Code) + ": " + r.Text;
+                error_ = sources_[i] + " -> " + targets_[i] + " - Error " + std::to_string(r.code()) + ": " +
+                         r.error().Text;
             }
             break;
         }
@@ -97,15 +97,17 @@ void TShellFileCopy::Run() {
     finished_.store(true);
 }
 
-bool ShellCopyFiles(const std::vector<std::string>& sources, const std::vector<std::string>& targets,
-                    IShellCopyFollower* follower, std::string& error) {
+platform::Result<void> ShellCopyFiles(const std::vector<std::string>& sources,
+                                      const std::vector<std::string>& targets, IShellCopyFollower* follower) {
     TShellFileCopy copy(sources, targets);
     copy.Start();
     if (follower)
         follower->Follow(copy);
     copy.Wait();
-    error = copy.Error();
-    return copy.Succeeded();
+    if (copy.Succeeded())
+        return {};
+    std::string error = copy.Error();
+    return platform::Error{error.empty() ? ECANCELED : 0, {}, std::move(error)};
 }
 
 } // namespace velmora

@@ -5,6 +5,8 @@
 // The front end follows it with a progress window that can cancel it (the main window) or simply waits
 // (velmora-cli, tests).
 
+#include "platform/Result.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -76,9 +78,9 @@ public:
     virtual void Follow(TShellFileCopy& copy) = 0;
 };
 
-/// Copies every pair in one operation and follows it (no follower: just waits). True when every file was
-/// copied; otherwise error says why (empty after a cancel).
-bool ShellCopyFiles(const std::vector<std::string>& sources, const std::vector<std::string>& targets,
-                    IShellCopyFollower* follower, std::string& error);
+/// Copies every pair in one operation and follows it (no follower: just waits). Succeeds when every file
+/// was copied; a cancel fails with ECANCELED and no text.
+platform::Result<void> ShellCopyFiles(const std::vector<std::string>& sources,
+                                      const std::vector<std::string>& targets, IShellCopyFollower* follower);
 
 } // namespace velmora

@@ -21,7 +21,8 @@ TWriteGuard::TWriteGuard(const std::vector<std::string>& dirs, ICommandHost& hos
 }
 
 void TWriteGuard::Add(const std::vector<std::string>& dirs) {
-    locks_.Lock(dirs, [this](const std::string& dir) {
+    // A folder that cannot be opened goes unlocked: a write into it reports its own error.
+    (void)locks_.Lock(dirs, [this](const std::string& dir) {
         host_.Log(dir + " - another run is changing this folder, waiting");
     });
     // Only under the lock: a leftover is then surely not being written by a run of ours.

@@ -22,8 +22,9 @@ std::string UserConfigDir() {
 void CarryOverOldSettings(const std::string& old, const std::string& dir) {
     for (const std::string& name : SettingsFileNames()) {
         std::string bytes;
-        if (IsRegularFile(JoinPath(old, name)) && ReadWholeFile(JoinPath(old, name), bytes).Ok())
-            WriteFileAtomic(JoinPath(dir, name), bytes);
+        // A file that cannot be carried over only means its program starts from its defaults.
+        if (IsRegularFile(JoinPath(old, name)) && ReadWholeFile(JoinPath(old, name), bytes).ok())
+            (void)WriteFileAtomic(JoinPath(dir, name), bytes);
     }
 }
 

@@ -39,9 +39,10 @@ TRegion* RegionOf(void* block) {
 
 TRegion* NewRegion() {
     // Twice the size is mapped so that an aligned region lies inside; the rest goes back at once.
-    void* raw = AllocPages(static_cast<int64_t>(2 * RegionSize), nullptr, false);
-    if (!raw)
+    const Result<void*> mapped = AllocPages(static_cast<int64_t>(2 * RegionSize), nullptr, false);
+    if (!mapped)
         throw std::bad_alloc();
+    void* raw = mapped.value();
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = (start + RegionSize - 1) & ~(RegionSize - 1);
     FreePages(raw, static_cast<int64_t>(aligned - start));

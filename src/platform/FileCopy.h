@@ -20,8 +20,8 @@ using CopyProgress = std::function<bool(int64_t copied)>;
 /// the source's permission bits and last-write time.
 /// A copy that fails or is stopped through progress removes what it wrote of dest, so that no
 /// half-written file is left under the name; a stop is reported as ECANCELED.
-SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest,
-                              const CopyProgress& progress = {});
+Result<void> CopyFileKeepingTime(const std::string& source, const std::string& dest,
+                                 const CopyProgress& progress = {});
 
 /// Copies source to dest as CopyFileKeepingTime does, but into a temporary file beside dest that is
 /// renamed over dest only once complete: a copy that fails, is stopped through progress (ECANCELED) or
@@ -31,7 +31,7 @@ SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest
 /// copy with EIO, because the copy would not be the file that was planned. With durable, the file and
 /// its folder are flushed before the call returns; without, the caller flushes them later (a flusher
 /// that flushes a whole task at once).
-SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize = -1,
-                            const CopyProgress& progress = {}, bool durable = false);
+Result<void> CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize = -1,
+                               const CopyProgress& progress = {}, bool durable = false);
 
 } // namespace platform

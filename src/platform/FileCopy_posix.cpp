@@ -105,27 +105,27 @@ int TakeModeAndTime(int out, const struct stat& st) {
 
 } // namespace
 
-SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest,
-                              const CopyProgress& progress) {
+Result<void> CopyFileKeepingTime(const std::string& source, const std::string& dest,
+                                 const CopyProgress& progress) {
     Fd in(OpenSourceFd(source));
     struct stat st {};
     if (const int e = CheckRegularSource(in, st); e != 0)
-        return SysResult::FromErrno(e);
+        return Error::FromErrno(e, dest);
 
     // Opened without truncating first: a destination that is the source itself must be refused before a
     // single byte of it is lost.
     Fd out(::open(dest.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, st.st_mode & 07777));
     if (out.get() < 0)
-        return SysResult::FromErrno(errno);
+        return Error::FromLastErrno(dest);
     struct stat outSt {};
     if (::fstat(out.get(), &outSt) != 0)
-        return SysResult::FromErrno(errno);
+        return Error::FromLastErrno(dest);
     if (outSt.st_dev == st.st_dev && outSt.st_ino == st.st_ino)
-        return SysResult::FromErrno(EINVAL);
+        return Error::FromErrno(EINVAL, dest);
     // Only an existing file is cut: ext4 flushes a file on close once it has been truncated to zero,
     // which would make every new small file cost a disk round trip.
     if (outSt.st_size != 0 && ::ftruncate(out.get(), 0) != 0)
-        return SysResult::FromErrno(errno);
+        return Error::FromLastErrno(dest);
 
     int err = CopyBytes(in.get(), out.get(), progress);
     if (err == 0)
@@ -134,20 +134,20 @@ SysResult CopyFileKeepingTime(const std::string& source, const std::string& dest
         err = closeErr;
     if (err != 0) {
         ::unlink(dest.c_str());
-        return SysResult::FromErrno(err);
+        return Error::FromErrno(err, dest);
     }
-    return SysResult::Success();
+    return Result<void>();
 }
 
-SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize,
-                            const CopyProgress& progress, bool durable) {
+Result<void> CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize,
+                               const CopyProgress& progress, bool durable) {
     Fd in(OpenSourceFd(source));
     struct stat st {};
     if (const int e = CheckRegularSource(in, st); e != 0)
-        return SysResult::FromErrno(e);
+        return Error::FromErrno(e, dest);
 
     TTempFile temp;
-    if (SysResult r = TTempFile::Create(PathDir(dest), temp); !r.Ok())
+    if (Result<void> r = TTempFile::Create(PathDir(dest), temp); !r.ok())
         return r;
     int64_t copied = 0;
     int err = CopyBytes(in.get(), temp.Fd(), progress, &copied);
@@ -158,7 +158,7 @@ SysResult CopyFileIntoPlace(const std::string& source, const std::string& dest, 
     if (err == 0 && durable && ::fsync(temp.Fd()) != 0)
         err = errno;
     if (err != 0)
-        return SysResult::FromErrno(err);
+        return Error::FromErrno(err, dest);
     // A destination that is the source itself loses nothing: the rename puts a whole copy of the
     // source's content in its place.
     return temp.Commit(dest, true, durable);

@@ -10,7 +10,7 @@
 
 namespace platform {
 
-/// The 64-bit xxHash (XXH3) of the file's bytes into hash; a failure to open or read is the result.
-SysResult HashFileContent(const std::string& path, uint64_t& hash);
+/// The 64-bit xxHash (XXH3) of the file's bytes.
+Result<uint64_t> HashFileContent(const std::string& path);
 
 } // namespace platform

@@ -28,21 +28,21 @@ inline constexpr int FileChangedError = 116; // ESTALE
 ///  - anything but a regular file: EINVAL or EISDIR;
 ///  - with expected given and valid, a file that is no longer the one expected describes (another
 ///    inode, size or modification time): FileChangedError.
-SysResult SaveFileInPlace(const std::string& path, std::string_view bytes,
-                          const TFileStamp* expected = nullptr);
+Result<void> SaveFileInPlace(const std::string& path, std::string_view bytes,
+                             const TFileStamp* expected = nullptr);
 
 /// Writes bytes as a complete file under path, replacing what is there: through a temporary file in the
 /// same folder, flushed and renamed over the name. A symbolic link at path is replaced by the file, never
 /// written through. A regular file replaced keeps its permission bits; a new one gets 0666 less the umask.
-SysResult WriteFileReplacing(const std::string& path, std::string_view bytes);
+Result<void> WriteFileReplacing(const std::string& path, std::string_view bytes);
 
 /// Whether SaveFileInPlace would accept the file at path as it is now: the same refusals, nothing written.
-SysResult CheckRewritable(const std::string& path);
+Result<void> CheckRewritable(const std::string& path);
 
 /// Writes bytes into a new temporary file in dir, flushed to disk, with the permission bits, owner and
 /// group of the regular file like; tmp.Commit gives it its name once the caller is ready. An owner that
 /// cannot be given (another user's file) refuses with EPERM, nothing left behind.
-SysResult WriteTempLike(const std::string& dir, std::string_view bytes, const std::string& like,
-                        TTempFile& tmp);
+Result<void> WriteTempLike(const std::string& dir, std::string_view bytes, const std::string& like,
+                           TTempFile& tmp);
 
 } // namespace platform

@@ -16,24 +16,24 @@ namespace {
 
 using Fd = detail::UniqueFd;
 
-SysResult Refused(int code, const std::string& why) {
-    return SysResult{code, why};
+Error Refused(int code, const std::string& why, const std::string& path) {
+    return Error{code, path, why};
 }
 
-SysResult PutAll(int fd, std::string_view bytes, off_t at) {
+Result<void> PutAll(int fd, std::string_view bytes, off_t at) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return SysResult::FromErrno(errno);
+            return Error::FromLastErrno();
         done += static_cast<size_t>(n);
     }
-    return SysResult::Success();
+    return Result<void>();
 }
 
-SysResult GetAll(int fd, std::string& bytes) {
+Result<void> GetAll(int fd, std::string& bytes) {
     bytes.clear();
     char buf[65536];
     for (off_t at = 0;;) {
@@ -41,9 +41,9 @@ SysResult GetAll(int fd, std::string& bytes) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return SysResult::FromErrno(errno);
+            return Error::FromLastErrno();
         if (n == 0)
-            return SysResult::Success();
+            return Result<void>();
         bytes.append(buf, static_cast<size_t>(n));
         at += n;
     }
@@ -52,97 +52,97 @@ SysResult GetAll(int fd, std::string& bytes) {
 // The file a map path names, where the save may write: the path itself, or the target of a link that
 // stays inside the link's folder. A link leading elsewhere would let a collection's file rewrite any
 // file of the system.
-SysResult WritableTarget(const std::string& path, std::string& target) {
+Result<void> WritableTarget(const std::string& path, std::string& target) {
     target = path;
     struct stat lst;
     if (::lstat(path.c_str(), &lst) != 0)
-        return SysResult::FromErrno(errno);
+        return Error::FromLastErrno(path);
     if (!S_ISLNK(lst.st_mode))
-        return SysResult::Success();
+        return Result<void>();
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
     const std::string dir = PathDir(path);
     std::unique_ptr<char, decltype(&std::free)> realDir(::realpath(dir.empty() ? "." : dir.c_str(), nullptr),
                                                         &std::free);
     if (!real || !realDir)
-        return SysResult::FromErrno(errno);
+        return Error::FromLastErrno(path);
     if (!IsBelowFolder(real.get(), realDir.get()))
-        return Refused(ELOOP, "is a link to a file outside its folder");
+        return Refused(ELOOP, "is a link to a file outside its folder", path);
     target = real.get();
-    return SysResult::Success();
+    return Result<void>();
 }
 
 // Writes over the file itself, so that its inode, and with it every hard link, owner and mode, stays.
 // The old bytes are first put into a flushed temporary file: a crash midway leaves them beside the map.
-SysResult WriteThroughBackup(int fd, const std::string& dir, std::string_view bytes) {
+Result<void> WriteThroughBackup(int fd, const std::string& dir, std::string_view bytes) {
     std::string old;
-    if (SysResult r = GetAll(fd, old); !r.Ok())
+    if (Result<void> r = GetAll(fd, old); !r.ok())
         return r;
     TTempFile backup;
-    if (SysResult r = TTempFile::Create(dir, backup); !r.Ok())
+    if (Result<void> r = TTempFile::Create(dir, backup); !r.ok())
         return r;
-    if (SysResult r = PutAll(backup.Fd(), old, 0); !r.Ok())
+    if (Result<void> r = PutAll(backup.Fd(), old, 0); !r.ok())
         return r;
     if (::fsync(backup.Fd()) != 0)
-        return SysResult::FromErrno(errno);
-    if (SysResult r = PutAll(fd, bytes, 0); !r.Ok()) {
-        PutAll(fd, old, 0); // best effort: the old bytes back where they were
+        return Error::FromLastErrno();
+    if (Result<void> r = PutAll(fd, bytes, 0); !r.ok()) {
+        (void)PutAll(fd, old, 0); // best effort: the old bytes back where they were
         return r;
     }
     if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0) {
         int e = errno;
-        PutAll(fd, old, 0);
-        return SysResult::FromErrno(e);
+        (void)PutAll(fd, old, 0);
+        return Error::FromErrno(e);
     }
     backup.Discard();
-    return SysResult::Success();
+    return Result<void>();
 }
 
-SysResult WriteTemp(TTempFile& tmp, const std::string& dir, std::string_view bytes, mode_t mode) {
-    if (SysResult r = TTempFile::Create(dir, tmp); !r.Ok())
+Result<void> WriteTemp(TTempFile& tmp, const std::string& dir, std::string_view bytes, mode_t mode) {
+    if (Result<void> r = TTempFile::Create(dir, tmp); !r.ok())
         return r;
     if (::fchmod(tmp.Fd(), mode) != 0)
-        return SysResult::FromErrno(errno);
-    if (SysResult r = PutAll(tmp.Fd(), bytes, 0); !r.Ok())
+        return Error::FromLastErrno();
+    if (Result<void> r = PutAll(tmp.Fd(), bytes, 0); !r.ok())
         return r;
     if (::fsync(tmp.Fd()) != 0)
-        return SysResult::FromErrno(errno);
-    return SysResult::Success();
+        return Error::FromLastErrno();
+    return Result<void>();
 }
 
 // Opens the file a save may rewrite, refusing what SaveFileInPlace refuses.
-SysResult OpenRewritable(const std::string& path, std::string& target, Fd& fd, struct stat& st) {
+Result<void> OpenRewritable(const std::string& path, std::string& target, Fd& fd, struct stat& st) {
     if (path.empty())
-        return SysResult::FromErrno(ENOENT);
-    if (SysResult r = WritableTarget(path, target); !r.Ok())
+        return Error::FromErrno(ENOENT, path);
+    if (Result<void> r = WritableTarget(path, target); !r.ok())
         return r;
     // Opening for writing asks the system whether this user may write the file; nothing is changed yet.
     fd = Fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
-        return SysResult::FromErrno(errno == ELOOP ? EINVAL : errno);
+        return Error::FromErrno(errno == ELOOP ? EINVAL : errno, path);
     if (::fstat(fd.get(), &st) != 0)
-        return SysResult::FromErrno(errno);
+        return Error::FromLastErrno(path);
     if (!S_ISREG(st.st_mode))
-        return Refused(EINVAL, "not a regular file");
+        return Refused(EINVAL, "not a regular file", path);
     // Root may write anything; a file that nobody may write is still one its owner wants kept.
     if ((st.st_mode & 0222) == 0)
-        return SysResult::FromErrno(EACCES);
-    return SysResult::Success();
+        return Error::FromErrno(EACCES, path);
+    return Result<void>();
 }
 
 } // namespace
 
-SysResult CheckRewritable(const std::string& path) {
+Result<void> CheckRewritable(const std::string& path) {
     std::string target;
     Fd fd(-1);
     struct stat st;
     return OpenRewritable(path, target, fd, st);
 }
 
-SysResult SaveFileInPlace(const std::string& path, std::string_view bytes, const TFileStamp* expected) {
+Result<void> SaveFileInPlace(const std::string& path, std::string_view bytes, const TFileStamp* expected) {
     std::string target;
     Fd fd(-1);
     struct stat st;
-    if (SysResult r = OpenRewritable(path, target, fd, st); !r.Ok())
+    if (Result<void> r = OpenRewritable(path, target, fd, st); !r.ok())
         return r;
     if (expected && expected->Valid()) {
         TFileStamp now;
@@ -152,14 +152,14 @@ SysResult SaveFileInPlace(const std::string& path, std::string_view bytes, const
         now.MtimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
         now.MtimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
         if (!(now == *expected))
-            return Refused(FileChangedError, "changed by someone else");
+            return Refused(FileChangedError, "changed by someone else", path);
     }
     const std::string dir = PathDir(target);
     if (st.st_nlink > 1)
         return WriteThroughBackup(fd.get(), dir, bytes);
 
     TTempFile tmp;
-    if (SysResult r = WriteTemp(tmp, dir, bytes, st.st_mode & 07777); !r.Ok())
+    if (Result<void> r = WriteTemp(tmp, dir, bytes, st.st_mode & 07777); !r.ok())
         return r;
     // A new file belongs to whoever writes it: give it the old owner and group. Where that is not allowed
     // (another user's file that this user may write), write through the file itself instead.
@@ -173,30 +173,30 @@ SysResult SaveFileInPlace(const std::string& path, std::string_view bytes, const
     return tmp.Commit(target, true);
 }
 
-SysResult WriteFileReplacing(const std::string& path, std::string_view bytes) {
+Result<void> WriteFileReplacing(const std::string& path, std::string_view bytes) {
     if (path.empty())
-        return SysResult::FromErrno(ENOENT);
+        return Error::FromErrno(ENOENT, path);
     struct stat lst;
     mode_t mode = 0666 & ~detail::CurrentUmask();
     if (::lstat(path.c_str(), &lst) == 0) {
         if (S_ISDIR(lst.st_mode))
-            return SysResult::FromErrno(EISDIR);
+            return Error::FromErrno(EISDIR, path);
         if (S_ISREG(lst.st_mode))
             mode = lst.st_mode & 07777;
     }
     const std::string dir = PathDir(path);
     TTempFile tmp;
-    if (SysResult r = WriteTemp(tmp, dir, bytes, mode); !r.Ok())
+    if (Result<void> r = WriteTemp(tmp, dir, bytes, mode); !r.ok())
         return r;
     return tmp.Commit(path, true);
 }
 
-SysResult WriteTempLike(const std::string& dir, std::string_view bytes, const std::string& like,
-                        TTempFile& tmp) {
+Result<void> WriteTempLike(const std::string& dir, std::string_view bytes, const std::string& like,
+                           TTempFile& tmp) {
     struct stat st;
     if (::stat(like.c_str(), &st) != 0)
-        return SysResult::FromErrno(errno);
-    if (SysResult r = WriteTemp(tmp, dir, bytes, st.st_mode & 07777); !r.Ok()) {
+        return Error::FromLastErrno(like);
+    if (Result<void> r = WriteTemp(tmp, dir, bytes, st.st_mode & 07777); !r.ok()) {
         tmp.Discard();
         return r;
     }
@@ -204,10 +204,10 @@ SysResult WriteTempLike(const std::string& dir, std::string_view bytes, const st
         ::fchown(tmp.Fd(), st.st_uid, st.st_gid) != 0) {
         int e = errno;
         tmp.Discard();
-        return SysResult::FromErrno(e);
+        return Error::FromErrno(e, like);
     }
     ::fchmod(tmp.Fd(), st.st_mode & 07777);
-    return SysResult::Success();
+    return Result<void>();
 }
 
 } // namespace platform

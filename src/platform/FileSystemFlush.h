@@ -2,6 +2,8 @@
 
 // Writing a whole file system's buffers to its disk at once.
 
+#include "platform/Result.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,7 +13,7 @@ namespace platform {
 uint64_t FileSystemIdOf(const std::string& path);
 
 /// Writes the buffers of every file on the file system that holds path to the disk, in one go.
-/// False when path cannot be opened or the system refuses.
-bool FlushFileSystemOf(const std::string& path);
+/// Fails when path cannot be opened or the system refuses.
+Result<void> FlushFileSystemOf(const std::string& path);
 
 } // namespace platform

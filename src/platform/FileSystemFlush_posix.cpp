@@ -13,13 +13,15 @@ uint64_t FileSystemIdOf(const std::string& path) {
     return static_cast<uint64_t>(st.st_dev) + 1; // never 0 for a path that exists
 }
 
-bool FlushFileSystemOf(const std::string& path) {
+Result<void> FlushFileSystemOf(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    const bool ok = ::syncfs(fd) == 0;
+        return Error::FromLastErrno(path);
+    Result<void> flushed;
+    if (::syncfs(fd) != 0)
+        flushed = Error::FromLastErrno(path);
     ::close(fd);
-    return ok;
+    return flushed;
 }
 
 } // namespace platform

@@ -1,8 +1,9 @@
 #pragma once
 
 // Files and directories as the calibration-file layer and the catalogue need them.
-// Every routine reports an operating-system failure as a value (the error number and the
-// system's text for it); the layers above decide whether that becomes an exception.
+// Every routine that can fail reports it as a Result (the error number and the system's text for it).
+
+#include "platform/Result.h"
 
 #include <cstdint>
 #include <string>
@@ -10,21 +11,6 @@
 #include <vector>
 
 namespace platform {
-
-/// The outcome of a file operation: Code 0 is success, otherwise the system's error number
-/// and a text for people (the system's message, sometimes with a word on what was attempted).
-struct SysResult {
-    int Code = 0;
-    std::string Text;
-
-    bool Ok() const { return Code == 0; }
-    static SysResult Success() { return {}; }
-    /// The result for an error number, with the system's text for it.
-    static SysResult FromErrno(int code);
-};
-
-/// The system's message text for an error number (strerror_r), never empty.
-std::string SystemErrorText(int code);
 
 /// The native separator between a directory and a name.
 inline constexpr char PathSeparator = '/';
@@ -55,7 +41,7 @@ struct TFileStamp {
 };
 
 /// The stamp of the file a path names (links followed).
-SysResult GetFileStamp(const std::string& path, TFileStamp& stamp);
+Result<void> GetFileStamp(const std::string& path, TFileStamp& stamp);
 
 /// Whether anything, a dangling symbolic link included, has that name.
 bool NameExists(const std::string& path);
@@ -68,14 +54,14 @@ bool SameFile(const std::string& a, const std::string& b);
 /// Reads a whole regular file into bytes, replacing what they held. A directory, a device or a
 /// pipe is refused with an error instead of being read (which could block or never end).
 /// stamp, when given, receives what the file was when it was opened.
-SysResult ReadWholeFile(const std::string& path, std::string& bytes, TFileStamp* stamp = nullptr);
+Result<void> ReadWholeFile(const std::string& path, std::string& bytes, TFileStamp* stamp = nullptr);
 
 /// Replaces a file's content without ever leaving it half-written: the bytes go to a temporary
 /// file in the same folder, are flushed to disk and then renamed over the old file. The old
 /// file's permission bits are kept; a new file gets the usual ones (0666 less the umask).
 /// When the path is a symbolic link, the file it points to is replaced, not the link.
 /// On failure the old file is untouched and no temporary file is left behind.
-SysResult WriteFileAtomic(const std::string& path, std::string_view bytes);
+Result<void> WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 struct DirEntry {
     std::string Name;    // the entry's name, without its directory
@@ -84,7 +70,7 @@ struct DirEntry {
 };
 
 /// The entries of one directory in the order the file system gives them, "." and ".." left out.
-SysResult ListDirectory(const std::string& dir, std::vector<DirEntry>& entries);
+Result<void> ListDirectory(const std::string& dir, std::vector<DirEntry>& entries);
 
 /// The path made absolute where it enters the program, without resolving the links the user gave:
 /// a relative path is taken from the current directory, "." components and repeated separators are

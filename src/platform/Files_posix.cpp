@@ -18,27 +18,20 @@
 namespace platform {
 namespace {
 
-// strerror_r comes in two forms; this overload set takes whichever the C library declares.
-[[maybe_unused]] const char* PickErrorText(int result, const char* buf) {
-    return result == 0 ? buf : nullptr;
-}
-[[maybe_unused]] const char* PickErrorText(const char* result, const char*) {
-    return result;
-}
-
 using FdCloser = detail::UniqueFd;
 
 bool StatPath(const std::string& path, struct stat& st) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-SysResult WithContext(int code, const char* what) {
-    SysResult r = SysResult::FromErrno(code);
-    r.Text = std::string(what) + ": " + r.Text;
-    return r;
+// The system's text with a word on what was attempted in front, "write: No space left on device".
+Error WithContext(int code, const char* what, const std::string& path) {
+    Error e = Error::FromErrno(code, path);
+    e.Text = std::string(what) + ": " + e.Text;
+    return e;
 }
 
-SysResult WriteAll(int fd, std::string_view bytes) {
+Result<void> WriteAll(int fd, std::string_view bytes, const std::string& path) {
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -46,12 +39,12 @@ SysResult WriteAll(int fd, std::string_view bytes) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return WithContext(errno, "write");
+            return WithContext(errno, "write", path);
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    return SysResult::Success();
+    return Result<void>();
 }
 
 } // namespace
@@ -91,18 +84,6 @@ void SyncFolder(const std::string& dir) {
 
 } // namespace detail
 
-SysResult SysResult::FromErrno(int code) {
-    return SysResult{code, SystemErrorText(code)};
-}
-
-std::string SystemErrorText(int code) {
-    char buf[256] = {};
-    const char* text = PickErrorText(::strerror_r(code, buf, sizeof buf), buf);
-    if (!text || !*text)
-        return "Unknown error " + std::to_string(code);
-    return text;
-}
-
 bool PathExists(const std::string& path) {
     struct stat st;
     return StatPath(path, st);
@@ -141,13 +122,13 @@ static void StampFromStat(const struct stat& st, TFileStamp& stamp) {
     stamp.MtimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
 }
 
-SysResult GetFileStamp(const std::string& path, TFileStamp& stamp) {
+Result<void> GetFileStamp(const std::string& path, TFileStamp& stamp) {
     stamp = {};
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        return SysResult::FromErrno(path.empty() ? ENOENT : errno);
+        return Error::FromErrno(path.empty() ? ENOENT : errno, path);
     StampFromStat(st, stamp);
-    return SysResult::Success();
+    return Result<void>();
 }
 
 std::string ResolvedPath(const std::string& path) {
@@ -209,19 +190,19 @@ std::string AbsolutePath(const std::string& path) {
     return head.empty() ? std::string(1, PathSeparator) : head;
 }
 
-SysResult ReadWholeFile(const std::string& path, std::string& bytes, TFileStamp* stamp) {
+Result<void> ReadWholeFile(const std::string& path, std::string& bytes, TFileStamp* stamp) {
     bytes.clear();
     // O_NONBLOCK keeps open() from waiting on a FIFO; it has no effect on regular files.
     FdCloser fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
-        return SysResult::FromErrno(errno);
+        return Error::FromLastErrno(path);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0)
-        return SysResult::FromErrno(errno);
+        return Error::FromLastErrno(path);
     if (S_ISDIR(st.st_mode))
-        return SysResult::FromErrno(EISDIR);
+        return Error::FromErrno(EISDIR, path);
     if (!S_ISREG(st.st_mode))
-        return SysResult{EINVAL, "not a regular file"};
+        return Error{EINVAL, path, "not a regular file"};
     if (stamp)
         StampFromStat(st, *stamp);
 
@@ -241,19 +222,19 @@ SysResult ReadWholeFile(const std::string& path, std::string& bytes, TFileStamp*
                 continue;
             int e = errno;
             bytes.clear();
-            return SysResult::FromErrno(e);
+            return Error::FromErrno(e, path);
         }
         have += static_cast<size_t>(n);
         if (n == 0 || (static_cast<size_t>(n) < want && have >= expected))
             break;
     }
     bytes.resize(have);
-    return SysResult::Success();
+    return Result<void>();
 }
 
-SysResult WriteFileAtomic(const std::string& path, std::string_view bytes) {
+Result<void> WriteFileAtomic(const std::string& path, std::string_view bytes) {
     if (path.empty())
-        return SysResult::FromErrno(ENOENT);
+        return Error::FromErrno(ENOENT, path);
 
     // Replace the file a symbolic link points to, not the link.
     std::string target = path;
@@ -261,36 +242,36 @@ SysResult WriteFileAtomic(const std::string& path, std::string_view bytes) {
     if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
         std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
         if (!real)
-            return WithContext(errno, "resolve link");
+            return WithContext(errno, "resolve link", path);
         target = real.get();
     }
 
     struct stat old;
     bool hadOld = ::stat(target.c_str(), &old) == 0;
     if (hadOld && S_ISDIR(old.st_mode))
-        return SysResult::FromErrno(EISDIR);
+        return Error::FromErrno(EISDIR, path);
     mode_t mode = hadOld ? (old.st_mode & 07777) : (0666 & ~detail::CurrentUmask());
 
     TTempFile tmp;
-    if (SysResult r = TTempFile::Create(PathDir(target), tmp); !r.Ok())
-        return WithContext(r.Code, "create temporary file");
+    if (Result<void> r = TTempFile::Create(PathDir(target), tmp); !r.ok())
+        return WithContext(r.code(), "create temporary file", path);
     if (::fchmod(tmp.Fd(), mode) != 0)
-        return WithContext(errno, "set permissions");
-    if (SysResult r = WriteAll(tmp.Fd(), bytes); !r.Ok())
+        return WithContext(errno, "set permissions", path);
+    if (Result<void> r = WriteAll(tmp.Fd(), bytes, path); !r.ok())
         return r;
     if (::fsync(tmp.Fd()) != 0)
-        return WithContext(errno, "flush");
+        return WithContext(errno, "flush", path);
     // The rename is made durable with its folder; the temporary file goes on every failure.
-    if (SysResult r = tmp.Commit(target, true); !r.Ok())
-        return WithContext(r.Code, "rename");
-    return SysResult::Success();
+    if (Result<void> r = tmp.Commit(target, true); !r.ok())
+        return WithContext(r.code(), "rename", path);
+    return Result<void>();
 }
 
-SysResult ListDirectory(const std::string& dir, std::vector<DirEntry>& entries) {
+Result<void> ListDirectory(const std::string& dir, std::vector<DirEntry>& entries) {
     entries.clear();
     DIR* d = ::opendir(dir.c_str());
     if (!d)
-        return SysResult::FromErrno(errno);
+        return Error::FromLastErrno(dir);
     struct DirCloser {
         void operator()(DIR* p) const { ::closedir(p); }
     };
@@ -303,7 +284,7 @@ SysResult ListDirectory(const std::string& dir, std::vector<DirEntry>& entries) 
             if (errno != 0) {
                 int err = errno;
                 entries.clear();
-                return SysResult::FromErrno(err);
+                return Error::FromErrno(err, dir);
             }
             break;
         }
@@ -336,7 +317,7 @@ SysResult ListDirectory(const std::string& dir, std::vector<DirEntry>& entries) 
         }
         entries.push_back(std::move(entry));
     }
-    return SysResult::Success();
+    return Result<void>();
 }
 
 } // namespace platform

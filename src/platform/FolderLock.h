@@ -22,7 +22,8 @@ public:
     /// overlapping sets never wait for each other in a circle. When another run holds a folder, onWait is
     /// called with it once and the lock is waited for. A folder that cannot be opened is skipped and named
     /// in the result's text; the others are still locked.
-    SysResult Lock(std::vector<std::string> dirs, const std::function<void(const std::string& dir)>& onWait);
+    Result<void> Lock(std::vector<std::string> dirs,
+                      const std::function<void(const std::string& dir)>& onWait);
 
     /// Gives every lock back.
     void Release();

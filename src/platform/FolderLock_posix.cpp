@@ -12,18 +12,19 @@ TFolderLocks::~TFolderLocks() {
     Release();
 }
 
-SysResult TFolderLocks::Lock(std::vector<std::string> dirs,
-                             const std::function<void(const std::string& dir)>& onWait) {
+Result<void> TFolderLocks::Lock(std::vector<std::string> dirs,
+                                const std::function<void(const std::string& dir)>& onWait) {
     std::sort(dirs.begin(), dirs.end());
     dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
-    SysResult result;
+    Result<void> result;
     for (const auto& dir : dirs) {
         if (std::find(held_.begin(), held_.end(), dir) != held_.end())
             continue;
         int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            result = SysResult::FromErrno(errno);
-            result.Text = dir + ": " + result.Text;
+            Error e = Error::FromLastErrno(dir);
+            e.Text = dir + ": " + e.Text;
+            result = std::move(e);
             continue;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

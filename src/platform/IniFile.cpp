@@ -70,11 +70,11 @@ bool HasLineBreak(std::string_view s) {
 
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
     std::string bytes;
-    if (const SysResult r = ReadWholeFile(fileName_, bytes); !r.Ok()) {
+    if (const Result<void> r = ReadWholeFile(fileName_, bytes); !r.ok()) {
         // A missing file is an empty one; anything else is remembered so that Save does not replace
         // a file whose contents were never seen.
-        if (r.Code != ENOENT && r.Code != ENOTDIR)
-            loadError_ = r.Text;
+        if (r.code() != ENOENT && r.code() != ENOTDIR)
+            loadError_ = r.error().Text;
         return;
     }
 
@@ -215,15 +215,17 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int32
     WriteString(section, key, std::to_string(value));
 }
 
-void IniFile::Save() const {
+Result<void> IniFile::Save() const {
     if (!loadError_.empty())
-        throw std::runtime_error("Unable to write to " + fileName_ +
-                                 ": the file exists but could not be read (" + loadError_ + ")");
+        return Error{0, fileName_,
+                     "Unable to write to " + fileName_ + ": the file exists but could not be read (" +
+                         loadError_ + ")"};
     std::string bytes = bom_;
     for (const auto& line : lines_)
         bytes += line.text + line.eol;
-    if (const SysResult r = WriteFileAtomic(fileName_, bytes); !r.Ok())
-        throw std::runtime_error("Unable to write to " + fileName_ + ": " + r.Text);
+    if (const Result<void> r = WriteFileAtomic(fileName_, bytes); !r.ok())
+        return Error{r.code(), fileName_, "Unable to write to " + fileName_ + ": " + r.error().Text};
+    return {};
 }
 
 } // namespace platform

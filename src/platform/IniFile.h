@@ -13,6 +13,8 @@
 // file edited by hand on Linux stays LF and one from Windows stays CR LF; a new file gets CR LF, as the
 // Windows profile functions write it.
 
+#include "platform/Result.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,8 +47,8 @@ public:
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
 
     /// Writes the whole file through a temporary file and a rename, so that a failure leaves the old
-    /// file whole. Throws std::runtime_error naming the file when it cannot be written.
-    void Save() const;
+    /// file whole. The error's text names the file.
+    Result<void> Save() const;
 
 private:
     struct Line {

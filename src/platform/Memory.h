@@ -2,6 +2,8 @@
 
 // Copy memory straight from the system, and what the machine has of it.
 
+#include "platform/Result.h"
+
 #include <cstdint>
 
 namespace platform {
@@ -9,16 +11,21 @@ namespace platform {
 /// The memory page size in bytes.
 int32_t PageSize();
 
-/// Maps size bytes of zeroed, page-aligned read-write memory, or returns nullptr (the error number is then
-/// in LastSystemError()). hint is a preferred address, nullptr to let the system choose. noCache asks
-/// for memory that the processor does not cache; there is no such request from user space here, so it
-/// is accepted and ignored.
-void* AllocPages(int64_t size, void* hint, bool noCache);
+/// Maps size bytes of zeroed, page-aligned read-write memory. hint is a preferred address, nullptr to let the
+/// system choose. noCache asks for memory that the processor does not cache; there is no such request from
+/// user space here, so it is accepted and ignored.
+Result<void*> AllocPages(int64_t size, void* hint, bool noCache);
 
 /// Returns memory from AllocPages with the size it was asked for.
 void FreePages(void* p, int64_t size);
 
-/// Total physical memory and the part available to new work without swapping; false when unknown.
-bool QueryPhysicalMemory(int64_t& total, int64_t& available);
+struct PhysicalMemory {
+    int64_t Total = 0;
+    /// The part available to new work without swapping.
+    int64_t Available = 0;
+};
+
+/// The machine's physical memory.
+Result<PhysicalMemory> QueryPhysicalMemory();
 
 } // namespace platform

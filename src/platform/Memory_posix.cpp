@@ -1,5 +1,6 @@
 #include "platform/Memory.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
@@ -13,12 +14,14 @@ int32_t PageSize() {
     return n > 0 ? static_cast<int32_t>(n) : 4096;
 }
 
-void* AllocPages(int64_t size, void* hint, bool /*noCache*/) {
+Result<void*> AllocPages(int64_t size, void* hint, bool /*noCache*/) {
     if (size <= 0)
-        return nullptr;
+        return Error::FromErrno(EINVAL);
     void* p =
         ::mmap(hint, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
+    if (p == MAP_FAILED)
+        return Error::FromLastErrno();
+    return p;
 }
 
 void FreePages(void* p, int64_t size) {
@@ -26,7 +29,7 @@ void FreePages(void* p, int64_t size) {
         ::munmap(p, static_cast<size_t>(size));
 }
 
-bool QueryPhysicalMemory(int64_t& total, int64_t& available) {
+Result<PhysicalMemory> QueryPhysicalMemory() {
     // MemAvailable counts reclaimable cache as available, as the Windows memory status does;
     // sysinfo's free memory would not.
     int64_t memTotal = -1, memAvailable = -1;
@@ -44,13 +47,11 @@ bool QueryPhysicalMemory(int64_t& total, int64_t& available) {
     if (memTotal <= 0 || memAvailable < 0) {
         struct sysinfo si {};
         if (::sysinfo(&si) != 0)
-            return false;
+            return Error::FromLastErrno();
         memTotal = static_cast<int64_t>(si.totalram) * si.mem_unit;
         memAvailable = static_cast<int64_t>(si.freeram + si.bufferram) * si.mem_unit;
     }
-    total = memTotal;
-    available = memAvailable;
-    return true;
+    return PhysicalMemory{memTotal, memAvailable};
 }
 
 } // namespace platform

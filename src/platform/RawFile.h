@@ -2,14 +2,16 @@
 
 // Files as the copy engine moves them: opened by handle, read and written in large pieces, optionally
 // past the system cache (direct I/O), given their final length and last-write time when done.
-// Every routine reports failure as a value; the system's error number is then in LastSystemError().
+// Every routine that can fail returns a Result, with the system's error number taken at the failing call.
+
+#include "platform/Result.h"
 
 #include <cstdint>
 #include <string>
 
 namespace platform {
 
-/// A file handle; kInvalidFile when an open or a create failed.
+/// A file handle; kInvalidFile stands for none.
 using FileHandle = intptr_t;
 inline constexpr FileHandle kInvalidFile = -1;
 
@@ -24,20 +26,17 @@ struct FileTime {
 
 enum class SeekOrigin { FromStart, FromCurrent, FromEnd };
 
-/// The error number of the calling thread's last failed system call.
-int LastSystemError();
-
 /// Opens an existing file for reading. With direct set the system cache is bypassed where the file
 /// system allows it; where it refuses (tmpfs, some FUSE file systems) the file is opened cached instead,
 /// because a copy must never fail for that. IsDirect tells which one was given.
-FileHandle OpenForReading(const std::string& path, bool direct);
+Result<FileHandle> OpenForReading(const std::string& path, bool direct);
 
 /// Creates a file for writing, replacing an existing one; direct as in OpenForReading.
 /// The folder must exist.
-FileHandle CreateForWriting(const std::string& path, bool direct);
+Result<FileHandle> CreateForWriting(const std::string& path, bool direct);
 
 /// Opens an existing file for writing without truncating it, cached.
-FileHandle OpenForWriting(const std::string& path);
+Result<FileHandle> OpenForWriting(const std::string& path);
 
 /// Whether the handle bypasses the system cache.
 bool IsDirect(FileHandle h);
@@ -55,24 +54,24 @@ bool DirectIoRefused(const std::string& path);
 /// 0 when it cannot be told (no permission to write there, for example).
 int32_t DirectIoAlignment(const std::string& path);
 
-/// Moves the file position; the new position, or -1 on failure.
-int64_t SeekFile(FileHandle h, SeekOrigin origin, int64_t offset);
+/// Moves the file position; the new position.
+Result<int64_t> SeekFile(FileHandle h, SeekOrigin origin, int64_t offset);
 
 /// Reads up to count bytes at the file position, fewer only at the end of the file.
-/// The bytes read (0 at the end), or -1 on failure. Direct handles need page-aligned memory and
+/// The bytes read (0 at the end). Direct handles need page-aligned memory and
 /// counts and positions that are multiples of the device's sector size.
-int64_t ReadFile(FileHandle h, void* buffer, int64_t count);
+Result<int64_t> ReadFile(FileHandle h, void* buffer, int64_t count);
 
-/// Writes count bytes at the file position: the bytes written (count unless the disk is full),
-/// or -1 on failure. The same alignment rules as ReadFile apply to direct handles.
-int64_t WriteFile(FileHandle h, const void* buffer, int64_t count);
+/// Writes count bytes at the file position: the bytes written (count unless the disk is full). The same
+/// alignment rules as ReadFile apply to direct handles.
+Result<int64_t> WriteFile(FileHandle h, const void* buffer, int64_t count);
 
 /// Gives the file the length size, reserving the disk blocks when it grows where the file system can
 /// (so that a pre-sized destination cannot run out of space half-way). The position stays.
-bool SetFileLength(FileHandle h, int64_t size);
+Result<void> SetFileLength(FileHandle h, int64_t size);
 
 /// Sets the last-write time only; the access time stays.
-bool SetLastWriteTime(FileHandle h, FileTime time);
+Result<void> SetLastWriteTime(FileHandle h, FileTime time);
 
 /// The file's last-write time, or FileTime{} when it cannot be read.
 FileTime GetLastWriteTime(FileHandle h);
@@ -81,18 +80,18 @@ FileTime GetLastWriteTime(FileHandle h);
 FileTime GetLastWriteTime(const std::string& path);
 
 /// Writes the system's buffers of the file to the disk.
-bool FlushToDisk(FileHandle h);
+Result<void> FlushToDisk(FileHandle h);
 
-bool CloseFile(FileHandle h);
+Result<void> CloseFile(FileHandle h);
 
 /// Removes a file (not a folder).
-bool DeleteFile(const std::string& path);
+Result<void> DeleteFile(const std::string& path);
 
 /// The size of a regular file by name; -1 when there is none.
 int64_t RegularFileSize(const std::string& path);
 
-/// Creates a folder together with every missing parent. True when the folder exists afterwards.
-bool MakeDirs(const std::string& path);
+/// Creates a folder together with every missing parent; success when the folder exists afterwards.
+Result<void> MakeDirs(const std::string& path);
 
 /// Whether two paths name one existing file (the same device and inode), whatever links, letter
 /// case on a case-blind file system or "." and ".." make their texts look like.

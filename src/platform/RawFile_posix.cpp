@@ -14,15 +14,27 @@ int ToFd(FileHandle h) {
     return static_cast<int>(h);
 }
 
+Result<FileHandle> HandleOrError(int fd, const std::string& path) {
+    if (fd < 0)
+        return Error::FromLastErrno(path);
+    return FileHandle{fd};
+}
+
+Result<void> DoneOrError(bool done) {
+    if (!done)
+        return Error::FromLastErrno();
+    return {};
+}
+
 // O_DIRECT is refused at open time with EINVAL by file systems without direct I/O; the caller gets a
 // cached handle then. Any other error is a real failure.
-FileHandle OpenMaybeDirect(const std::string& path, int flags, bool direct) {
+Result<FileHandle> OpenMaybeDirect(const std::string& path, int flags, bool direct) {
     if (direct) {
         int fd = ::open(path.c_str(), flags | O_DIRECT | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EINVAL)
-            return fd;
+            return HandleOrError(fd, path);
     }
-    return ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    return HandleOrError(::open(path.c_str(), flags | O_CLOEXEC, 0666), path);
 }
 
 FileTime ToFileTime(const struct timespec& ts) {
@@ -31,20 +43,16 @@ FileTime ToFileTime(const struct timespec& ts) {
 
 } // namespace
 
-int LastSystemError() {
-    return errno;
-}
-
-FileHandle OpenForReading(const std::string& path, bool direct) {
+Result<FileHandle> OpenForReading(const std::string& path, bool direct) {
     return OpenMaybeDirect(path, O_RDONLY, direct);
 }
 
-FileHandle CreateForWriting(const std::string& path, bool direct) {
+Result<FileHandle> CreateForWriting(const std::string& path, bool direct) {
     return OpenMaybeDirect(path, O_WRONLY | O_CREAT | O_TRUNC, direct);
 }
 
-FileHandle OpenForWriting(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+Result<FileHandle> OpenForWriting(const std::string& path) {
+    return HandleOrError(::open(path.c_str(), O_WRONLY | O_CLOEXEC), path);
 }
 
 bool IsDirect(FileHandle h) {
@@ -123,15 +131,17 @@ int32_t DirectIoAlignment(const std::string& path) {
     return unit;
 }
 
-int64_t SeekFile(FileHandle h, SeekOrigin origin, int64_t offset) {
+Result<int64_t> SeekFile(FileHandle h, SeekOrigin origin, int64_t offset) {
     int whence = origin == SeekOrigin::FromStart     ? SEEK_SET
                  : origin == SeekOrigin::FromCurrent ? SEEK_CUR
                                                      : SEEK_END;
     off_t r = ::lseek(ToFd(h), static_cast<off_t>(offset), whence);
-    return r == static_cast<off_t>(-1) ? -1 : static_cast<int64_t>(r);
+    if (r == static_cast<off_t>(-1))
+        return Error::FromLastErrno();
+    return static_cast<int64_t>(r);
 }
 
-int64_t ReadFile(FileHandle h, void* buffer, int64_t count) {
+Result<int64_t> ReadFile(FileHandle h, void* buffer, int64_t count) {
     auto* p = static_cast<char*>(buffer);
     int64_t done = 0;
     while (done < count) {
@@ -139,7 +149,7 @@ int64_t ReadFile(FileHandle h, void* buffer, int64_t count) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return -1;
+            return Error::FromLastErrno();
         }
         if (n == 0)
             break;
@@ -148,7 +158,7 @@ int64_t ReadFile(FileHandle h, void* buffer, int64_t count) {
     return done;
 }
 
-int64_t WriteFile(FileHandle h, const void* buffer, int64_t count) {
+Result<int64_t> WriteFile(FileHandle h, const void* buffer, int64_t count) {
     const auto* p = static_cast<const char*>(buffer);
     int64_t done = 0;
     while (done < count) {
@@ -157,7 +167,9 @@ int64_t WriteFile(FileHandle h, const void* buffer, int64_t count) {
             if (errno == EINTR)
                 continue;
             // A full disk after some bytes: report what was written, as the count tells the caller.
-            return done > 0 && errno == ENOSPC ? done : -1;
+            if (done > 0 && errno == ENOSPC)
+                return done;
+            return Error::FromLastErrno();
         }
         if (n == 0)
             break;
@@ -166,22 +178,22 @@ int64_t WriteFile(FileHandle h, const void* buffer, int64_t count) {
     return done;
 }
 
-bool SetFileLength(FileHandle h, int64_t size) {
+Result<void> SetFileLength(FileHandle h, int64_t size) {
     struct stat st {};
     if (::fstat(ToFd(h), &st) == 0 && size > st.st_size) {
         // Best effort: file systems without fallocate get a plain (possibly sparse) length below.
         (void)::fallocate(ToFd(h), 0, st.st_size, static_cast<off_t>(size - st.st_size));
     }
-    return ::ftruncate(ToFd(h), static_cast<off_t>(size)) == 0;
+    return DoneOrError(::ftruncate(ToFd(h), static_cast<off_t>(size)) == 0);
 }
 
-bool SetLastWriteTime(FileHandle h, FileTime time) {
+Result<void> SetLastWriteTime(FileHandle h, FileTime time) {
     struct timespec ts[2];
     ts[0].tv_sec = 0;
     ts[0].tv_nsec = UTIME_OMIT;
     ts[1].tv_sec = static_cast<time_t>(time.Seconds);
     ts[1].tv_nsec = static_cast<long>(time.Nanoseconds);
-    return ::futimens(ToFd(h), ts) == 0;
+    return DoneOrError(::futimens(ToFd(h), ts) == 0);
 }
 
 FileTime GetLastWriteTime(FileHandle h) {
@@ -194,16 +206,18 @@ FileTime GetLastWriteTime(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? ToFileTime(st.st_mtim) : FileTime{};
 }
 
-bool FlushToDisk(FileHandle h) {
-    return ::fsync(ToFd(h)) == 0;
+Result<void> FlushToDisk(FileHandle h) {
+    return DoneOrError(::fsync(ToFd(h)) == 0);
 }
 
-bool CloseFile(FileHandle h) {
-    return ::close(ToFd(h)) == 0;
+Result<void> CloseFile(FileHandle h) {
+    return DoneOrError(::close(ToFd(h)) == 0);
 }
 
-bool DeleteFile(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
+Result<void> DeleteFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0)
+        return Error::FromLastErrno(path);
+    return {};
 }
 
 int64_t RegularFileSize(const std::string& path) {
@@ -213,30 +227,30 @@ int64_t RegularFileSize(const std::string& path) {
     return static_cast<int64_t>(st.st_size);
 }
 
-bool MakeDirs(const std::string& path) {
+Result<void> MakeDirs(const std::string& path) {
     struct stat st {};
     if (path.empty())
-        return false;
+        return Error::FromErrno(ENOENT, path);
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            return true;
-        errno = ENOTDIR;
-        return false;
+            return {};
+        return Error::FromErrno(ENOTDIR, path);
     }
     auto slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0) {
         std::string parent = path.substr(0, slash);
-        if (parent.find_first_not_of('/') != std::string::npos && !MakeDirs(parent))
-            return false;
+        if (parent.find_first_not_of('/') != std::string::npos) {
+            if (Result<void> made = MakeDirs(parent); !made)
+                return made;
+        }
     }
     if (::mkdir(path.c_str(), 0777) == 0)
-        return true;
+        return {};
     // Another thread or program may have made it meanwhile.
-    int err = errno;
-    if (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return true;
-    errno = err;
-    return false;
+    Error failed = Error::FromLastErrno(path);
+    if (failed.Code == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return {};
+    return failed;
 }
 
 bool IsSameExistingFile(const std::string& a, const std::string& b) {

@@ -30,10 +30,10 @@ public:
     TTempFile& operator=(TTempFile&& other) noexcept;
 
     /// Creates a new temporary file in dir (mode 0600 until Commit gives it its own) and locks it.
-    static SysResult Create(const std::string& dir, TTempFile& file);
+    static Result<void> Create(const std::string& dir, TTempFile& file);
     /// The same; with direct, the file is written past the system cache where its file system
     /// allows it, and cached where it refuses (a copy must never fail for that).
-    static SysResult Create(const std::string& dir, TTempFile& file, bool direct);
+    static Result<void> Create(const std::string& dir, TTempFile& file, bool direct);
 
     /// The open descriptor, for writing; -1 when there is no file.
     int Fd() const { return fd_; }
@@ -44,12 +44,12 @@ public:
     /// flushes the data first where it must be durable; the folder entry is flushed here unless
     /// flushFolder is false (a caller that flushes the whole file system afterwards, where one flush
     /// of the folder per file would cost more than the copy of a small file).
-    SysResult Commit(const std::string& finalPath, bool replace, bool flushFolder = true);
+    Result<void> Commit(const std::string& finalPath, bool replace, bool flushFolder = true);
 
     /// Gives the file the permission bits of the file at finalPath, or where there is none those
     /// that a newly created file gets (0666 less the process's umask), so that a replaced file
     /// keeps its mode and a new one looks as if written in place.
-    SysResult TakeModeOf(const std::string& finalPath);
+    Result<void> TakeModeOf(const std::string& finalPath);
 
     /// Closes and removes the file now (what the destructor does), reporting nothing.
     void Discard();

@@ -43,27 +43,27 @@ TTempFile& TTempFile::operator=(TTempFile&& other) noexcept {
     return *this;
 }
 
-SysResult TTempFile::Create(const std::string& dir, TTempFile& file) {
+Result<void> TTempFile::Create(const std::string& dir, TTempFile& file) {
     file.Discard();
     std::string path = JoinPath(dir, std::string(kPrefix) + "XXXXXX" + std::string(kSuffix));
     int fd = ::mkostemps(path.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC);
     if (fd < 0)
-        return SysResult::FromErrno(errno);
+        return Error::FromLastErrno(dir);
     // Held for the file's life, so that another run's cleanup passes over it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int e = errno;
         ::close(fd);
         ::unlink(path.c_str());
-        return SysResult::FromErrno(e);
+        return Error::FromErrno(e, dir);
     }
     file.fd_ = fd;
     file.path_ = std::move(path);
-    return SysResult::Success();
+    return Result<void>();
 }
 
-SysResult TTempFile::Create(const std::string& dir, TTempFile& file, bool direct) {
-    SysResult r = Create(dir, file);
-    if (!r.Ok() || !direct)
+Result<void> TTempFile::Create(const std::string& dir, TTempFile& file, bool direct) {
+    Result<void> r = Create(dir, file);
+    if (!r.ok() || !direct)
         return r;
     // Set after the create, so that a file system that refuses it leaves no file behind: it then
     // stays cached.
@@ -71,23 +71,23 @@ SysResult TTempFile::Create(const std::string& dir, TTempFile& file, bool direct
     if (flags != -1 && ::fcntl(file.fd_, F_SETFL, flags | O_DIRECT) != 0 && errno != EINVAL) {
         const int e = errno;
         file.Discard();
-        return SysResult::FromErrno(e);
+        return Error::FromErrno(e, dir);
     }
     return r;
 }
 
-SysResult TTempFile::TakeModeOf(const std::string& finalPath) {
+Result<void> TTempFile::TakeModeOf(const std::string& finalPath) {
     if (fd_ < 0)
-        return SysResult::FromErrno(EBADF);
+        return Error::FromErrno(EBADF, path_);
     struct stat st {};
     const mode_t mode =
         ::stat(finalPath.c_str(), &st) == 0 ? st.st_mode & 07777 : 0666 & ~detail::CurrentUmask();
-    return ::fchmod(fd_, mode) == 0 ? SysResult::Success() : SysResult::FromErrno(errno);
+    return ::fchmod(fd_, mode) == 0 ? Result<void>() : Error::FromLastErrno(path_);
 }
 
-SysResult TTempFile::Commit(const std::string& finalPath, bool replace, bool flushFolder) {
+Result<void> TTempFile::Commit(const std::string& finalPath, bool replace, bool flushFolder) {
     if (fd_ < 0)
-        return SysResult::FromErrno(EBADF);
+        return Error::FromErrno(EBADF, finalPath);
     int rc = replace ? ::rename(path_.c_str(), finalPath.c_str())
                      : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
@@ -97,13 +97,13 @@ SysResult TTempFile::Commit(const std::string& finalPath, bool replace, bool flu
             ::unlink(path_.c_str());
     }
     if (rc != 0)
-        return SysResult::FromErrno(errno);
+        return Error::FromLastErrno(finalPath);
     int closeError = ::close(fd_) == 0 ? 0 : errno;
     fd_ = -1;
     path_.clear();
     if (flushFolder)
         detail::SyncFolder(PathDir(finalPath));
-    return closeError ? SysResult::FromErrno(closeError) : SysResult::Success();
+    return closeError ? Error::FromErrno(closeError, finalPath) : Result<void>();
 }
 
 void TTempFile::Discard() {
@@ -117,7 +117,7 @@ void TTempFile::Discard() {
 
 void RemoveStaleTempFiles(const std::string& dir, std::vector<std::string>& removed) {
     std::vector<DirEntry> entries;
-    if (!ListDirectory(dir, entries).Ok())
+    if (!ListDirectory(dir, entries).ok())
         return;
     for (const DirEntry& e : entries) {
         if (e.IsDir || e.IsLink || !IsTempFileName(e.Name))

@@ -196,7 +196,8 @@ TEST(SimpleControllerLogic, StopReportsLogTheCancelOrTheSystemError) {
         logic.Start();
         Deliver(logic, TM_SMALL_FILE_DONE, 0, 0);
         const auto before = logic.View().pbSAll.Position;
-        EngineLastError = c.engineError;
+        copiers.smallThread->SetStopError(c.engineError != 0 ? platform::Error::FromErrno(c.engineError)
+                                                             : platform::Error{});
         Deliver(logic, TM_WORKER_STOPPED, c.error, 1);
         EXPECT_EQ(ev.log, c.log);
         EXPECT_EQ(ev.ends, 1);
@@ -212,7 +213,6 @@ TEST(SimpleControllerLogic, StopReportsLogTheCancelOrTheSystemError) {
         EXPECT_EQ(ev.ends, 1);
         EXPECT_EQ(ev.log.size(), c.log.size());
     }
-    EngineLastError = 0;
 }
 
 TEST(SimpleControllerLogic, CancelWhileTheThirdOfFiveFilesIsCopied) {

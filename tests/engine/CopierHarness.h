@@ -164,6 +164,8 @@ public:
     const std::vector<Stop>& Stops() const { return stops_; }
     const std::vector<uint32_t>& FilesDone() const { return filesDone_; }
     int32_t LastError() const { return lastError_; }
+    /// Why the small-files copier stopped (it has no worker data to keep it in).
+    const platform::Error& StopError() const { return reader_->StopError(); }
     /// The line naming the file and operation of the first failure.
     const std::string& FailureLine() const { return failureLine_; }
     std::string ErrorText() const { return errorText_; }

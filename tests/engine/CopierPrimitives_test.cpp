@@ -21,12 +21,12 @@ TEST(OpenSourceFile, ReadsFromTheStart) {
     testsupport::TempDir dir;
     std::string path = dir.write("src.bin", "0123456789");
     for (uint32_t flags : {0u, kFileFlagNoBuffering | kFileAttributeNormal}) {
-        FileHandle h = OpenSourceFile(path, flags);
-        ASSERT_NE(h, kInvalidFile);
-        EXPECT_EQ(SeekFile(h, SeekOrigin::FromCurrent, 0), 0);
-        platform::CloseFile(h);
+        const auto h = OpenSourceFile(path, flags);
+        ASSERT_TRUE(h.ok());
+        EXPECT_EQ(SeekFile(h.value(), SeekOrigin::FromCurrent, 0).value(), 0);
+        EXPECT_TRUE(platform::CloseFile(h.value()).ok());
     }
-    EXPECT_EQ(OpenSourceFile(dir.file("missing"), 0), kInvalidFile);
+    EXPECT_EQ(OpenSourceFile(dir.file("missing"), 0).code(), ENOENT);
 }
 
 TEST(FlushFile, FlushesExistingFilesAndSkipsMissingOnes) {
@@ -46,19 +46,17 @@ TEST(GetFileSize64, SizeOfAFileAndZeroForAnythingElse) {
 }
 
 TEST(AllocBlock, PageAlignedMemoryAndTheTwoReasons) {
-    std::string reason = "untouched";
-    void* p = nullptr;
-    ASSERT_TRUE(AllocBlock(p, 3 * 65536, false, reason));
+    const auto block = AllocBlock(3 * 65536, false);
+    ASSERT_TRUE(block.ok());
+    void* p = block.value();
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(platform::PageSize()), 0u);
-    EXPECT_EQ(reason, "untouched");
     std::memset(p, 1, 3 * 65536);
     FreeBlock(p, 3 * 65536);
     FreeBlock(nullptr, 4096);
 
-    p = reinterpret_cast<void*>(0x1000);
-    EXPECT_FALSE(AllocBlock(p, 0, false, reason));
-    EXPECT_EQ(p, nullptr);
-    EXPECT_EQ(reason, "Pointer not assigned");
+    const auto nothing = AllocBlock(0, false);
+    ASSERT_FALSE(nothing.ok());
+    EXPECT_EQ(nothing.error().Text, "Pointer not assigned");
 
     // An address-space limit just above what the process uses makes the system refuse.
     rlimit old{};
@@ -71,12 +69,11 @@ TEST(AllocBlock, PageAlignedMemoryAndTheTwoReasons) {
     rlimit tight = old;
     tight.rlim_cur = static_cast<rlim_t>(vmKb * 1024 + (64 << 20));
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
-    p = nullptr;
-    bool ok = AllocBlock(p, 512 << 20, false, reason);
+    const auto refused = AllocBlock(512 << 20, false);
     ::setrlimit(RLIMIT_AS, &old);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(p, nullptr);
-    EXPECT_EQ(reason, "Could not reserve or commit memory");
-    if (ok)
-        FreeBlock(p, 512 << 20);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().Text, "Could not reserve or commit memory");
+    EXPECT_EQ(refused.code(), ENOMEM) << "the system's reason is kept beside the engine's text";
+    if (refused.ok())
+        FreeBlock(refused.value(), 512 << 20);
 }

@@ -21,7 +21,6 @@ class CopierFullDiskTest : public MountFixture, public ::testing::WithParamInter
 protected:
     void SetUp() override {
         MountFixture::SetUp();
-        tolva::EngineLastError = 0;
     }
 };
 
@@ -49,7 +48,7 @@ TEST_P(CopierFullDiskTest, StopsWithTheDiskFullKeepsFinishedFilesAndLeavesNoPart
     const uint32_t error = run.Stops()[0].Error;
     if (kind == Kind::Small) {
         EXPECT_EQ(error, tolva::weSmallCopy);
-        EXPECT_EQ(tolva::EngineLastError, ENOSPC);
+        EXPECT_EQ(run.StopError().Code, ENOSPC);
     } else {
         // Pre-sizing reserves the blocks where it can, so the full disk shows at creation or at a write.
         EXPECT_TRUE(error == tolva::weWriteCount || error == tolva::weCreateWrite) << error;

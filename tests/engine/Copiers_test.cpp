@@ -29,7 +29,6 @@ constexpr int64_t B = 4 * S; // block (or single-thread buffer) size
 
 class CopierTest : public ::testing::Test {
 protected:
-    void SetUp() override { tolva::EngineLastError = 0; }
 
     struct Files {
         std::vector<std::pair<std::string, std::string>> Pairs;
@@ -411,7 +410,7 @@ TEST_P(CopierFailureTest, StopsAtTheFailingFileKeepsFinishedFilesAndSources) {
         ASSERT_EQ(run.Stops().size(), 1u);
         EXPECT_EQ(run.Stops()[0].Error, static_cast<uint32_t>(fc.smallError));
         EXPECT_EQ(run.Stops()[0].LParam, static_cast<uint32_t>(fc.failing));
-        EXPECT_GT(tolva::EngineLastError, 0);
+        EXPECT_GT(run.StopError().Code, 0);
     } else {
         EXPECT_EQ(run.Stops()[0].Error, fc.blockError);
         if (TwoThreads(kind)) {

@@ -53,7 +53,7 @@ TEST_F(TolvaSettingsFile, MissingEmptyOrForeignFilesGiveEveryDefault) {
 
 TEST_F(TolvaSettingsFile, DefaultsAreWrittenAsPlainIntegersAndSinglePrecisionFloats) {
     const auto path = dir_.file("tolva.ini");
-    WriteTolvaSettings(path, EngineSettings{});
+    ASSERT_TRUE(WriteTolvaSettings(path, EngineSettings{}).ok());
     EXPECT_EQ(ReadBytes(path), testsupport::kDefaultTolvaIni);
     ExpectDefaults(ReadTolvaSettings(path));
 }
@@ -126,7 +126,7 @@ TEST_F(TolvaSettingsFile, FloatsFollowTheLocaleBothWays) {
     written.ctMaxRAM = 1000000;
     {
         LocaleScope comma(QLocale(QLocale::German, QLocale::Germany));
-        WriteTolvaSettings(path, written);
+        ASSERT_TRUE(WriteTolvaSettings(path, written).ok());
         EXPECT_NE(ReadBytes(path).find("ctLowWeight=0,200000002980232\r\n"), std::string::npos);
         EXPECT_NE(ReadBytes(path).find("ctBlockSizeToTotalSize=0,5\r\n"), std::string::npos);
         const EngineSettings read = ReadTolvaSettings(path);
@@ -149,7 +149,7 @@ TEST_F(TolvaSettingsFile, WritingKeepsOtherSectionsAndKeysAndReportsTheFileOnFai
     EngineSettings settings = ReadTolvaSettings(path);
     EXPECT_EQ(settings.ctMaxBlocks, 9);
     settings.ctMaxBlocks = 16;
-    WriteTolvaSettings(path, settings);
+    ASSERT_TRUE(WriteTolvaSettings(path, settings).ok());
     const auto after = ReadBytes(path);
     EXPECT_EQ(after,
               "; engine\n[main]\nvlUseTolva=1\n[ct]\nctMaxBlocks=16\nctOwnNote=keep me\n"
@@ -160,10 +160,7 @@ TEST_F(TolvaSettingsFile, WritingKeepsOtherSectionsAndKeysAndReportsTheFileOnFai
               "ctMinM2Weight=0.300000011920929\n[tail]\nx=1\n");
 
     const auto unwritable = dir_.file("missing/tolva.ini");
-    try {
-        WriteTolvaSettings(unwritable, settings);
-        FAIL() << "writing into a missing folder should fail";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(unwritable), std::string::npos) << e.what();
-    }
+    const auto written = WriteTolvaSettings(unwritable, settings);
+    ASSERT_FALSE(written.ok()) << "writing into a missing folder should fail";
+    EXPECT_NE(written.error().Text.find(unwritable), std::string::npos) << written.error().Text;
 }

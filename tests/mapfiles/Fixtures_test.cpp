@@ -52,8 +52,7 @@ TEST(Fixtures, EveryMapGivesItsRowOrItsFault) {
         mapfiles::TItemData item;
         item.MapFileName = e.path().string();
         mapfiles::TMapTexts texts;
-        try {
-            mapfiles::LoadMapItem(item, texts);
+        if (const auto loaded = mapfiles::LoadMapItem(item, texts); loaded.ok()) {
             EXPECT_FALSE(faults.count(rel)) << "expected the fault: " << faults.at(rel);
             EXPECT_EQ(texts[mapfiles::colMapPath], e.path().parent_path().string());
             EXPECT_EQ(texts[mapfiles::colMapFile], e.path().filename().string());
@@ -63,10 +62,11 @@ TEST(Fixtures, EveryMapGivesItsRowOrItsFault) {
                 EXPECT_EQ(texts[mapfiles::colIWH], it->second.iwh);
                 EXPECT_EQ(texts[mapfiles::colDefaultBorders], it->second.borders);
             }
-        } catch (const mapfiles::MapFileError& err) {
-            ASSERT_TRUE(faults.count(rel)) << "unexpected fault: " << err.what();
-            EXPECT_NE(err.Reason().find(faults.at(rel)), std::string::npos) << err.Reason();
-            EXPECT_EQ(err.FileName(), item.MapFileName);
+        } else {
+            const platform::Error& err = loaded.error();
+            ASSERT_TRUE(faults.count(rel)) << "unexpected fault: " << err.Path << ": " << err.Text;
+            EXPECT_NE(err.Text.find(faults.at(rel)), std::string::npos) << err.Text;
+            EXPECT_EQ(err.Path, item.MapFileName);
         }
     }
     EXPECT_GE(seen, static_cast<int>(faults.size() + rows.size()));

@@ -26,7 +26,8 @@ struct Loaded {
 Loaded Load(const std::string& path) {
     Loaded l;
     l.item.MapFileName = path;
-    mapfiles::LoadMapItem(l.item, l.texts);
+    const auto loaded = mapfiles::LoadMapItem(l.item, l.texts);
+    EXPECT_TRUE(loaded.ok()) << loaded.error().Text;
     return l;
 }
 
@@ -190,13 +191,13 @@ TEST(LoadMapItem, FaultsNameTheFileAndKeepTheTextsReadBefore) {
         item.MapFileName = path;
         TMapTexts texts;
         texts.fill("old");
-        try {
-            mapfiles::LoadMapItem(item, texts);
+        const auto loaded = mapfiles::LoadMapItem(item, texts);
+        if (loaded.ok()) {
             ADD_FAILURE() << "no error";
-        } catch (const mapfiles::MapFileError& e) {
-            EXPECT_EQ(e.FileName(), path);
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
-            EXPECT_NE(e.Reason().find(c.reasonPart), std::string::npos) << e.Reason();
+        } else {
+            EXPECT_EQ(loaded.error().Path, path);
+            EXPECT_EQ(loaded.code(), 0) << "a fault of the file, not of the system";
+            EXPECT_NE(loaded.error().Text.find(c.reasonPart), std::string::npos) << loaded.error().Text;
         }
         for (int i = 0; i < mapfiles::ColumnCount; ++i) {
             SCOPED_TRACE(i);
@@ -214,7 +215,10 @@ TEST(LoadMapItem, UnreadableFilesGiveErrors) {
         item.MapFileName = path;
         item.Lines = {"kept"};
         TMapTexts texts;
-        EXPECT_THROW(mapfiles::LoadMapItem(item, texts), mapfiles::MapFileError);
+        const auto loaded = mapfiles::LoadMapItem(item, texts);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_NE(loaded.code(), 0) << "the system's reason travels with the error";
+        EXPECT_EQ(loaded.error().Text.rfind("cannot be read: ", 0), 0u) << loaded.error().Text;
         EXPECT_EQ(item.Lines, mapfiles::TLines{"kept"});
     }
 }
@@ -269,14 +273,10 @@ TEST(LoadMapItem, JunkGivesARowOrAnErrorNeverACrash) {
         TItemData item;
         item.MapFileName = path;
         TMapTexts texts;
-        bool row = true;
-        try {
-            mapfiles::LoadMapItem(item, texts);
-        } catch (const mapfiles::MapFileError& e) {
-            row = false;
-            EXPECT_EQ(e.FileName(), path);
-        }
-        EXPECT_EQ(row, c.row);
+        const auto loaded = mapfiles::LoadMapItem(item, texts);
+        if (!loaded.ok())
+            EXPECT_EQ(loaded.error().Path, path);
+        EXPECT_EQ(loaded.ok(), c.row);
     }
 }
 
@@ -289,7 +289,7 @@ TEST(LoadMapItem, RereadReplacesWhatTheRowHeld) {
 
     fs::remove(image);
     tmp.write("m.map", MapText().Set("MM0", "MM0,No").Points("0", {}).Bytes());
-    mapfiles::LoadMapItem(l.item, l.texts);
+    ASSERT_TRUE(mapfiles::LoadMapItem(l.item, l.texts).ok());
     EXPECT_FALSE(l.item.Correct);
     EXPECT_EQ(l.texts[mapfiles::colImageNear], "no");
     EXPECT_EQ(l.texts[mapfiles::colMovingMap], "No");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -50,7 +51,7 @@ TEST(SaveMapLines, EveryLineEndsInCrLf) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = tmp.file("out.map");
-        mapfiles::SaveMapLines(c.lines, path);
+        ASSERT_TRUE(mapfiles::SaveMapLines(c.lines, path).ok());
         EXPECT_EQ(ReadBytes(path), c.bytes);
         EXPECT_EQ(mapfiles::SplitLines(ReadBytes(path)), c.lines);
     }
@@ -59,18 +60,17 @@ TEST(SaveMapLines, EveryLineEndsInCrLf) {
 TEST(SaveMapLines, FailureNamesThePathAndKeepsTheOldFile) {
     TempDir tmp;
     std::string path = tmp.file("missing/dir/a.map");
-    try {
-        mapfiles::SaveMapLines({"a"}, path);
-        ADD_FAILURE() << "no error";
-    } catch (const mapfiles::MapFileError& e) {
-        EXPECT_EQ(e.FileName(), path);
-    }
+    const auto saved = mapfiles::SaveMapLines({"a"}, path);
+    ASSERT_FALSE(saved.ok()) << "no error";
+    EXPECT_EQ(saved.error().Path, path);
+    EXPECT_EQ(saved.code(), ENOENT);
+    EXPECT_EQ(saved.error().Text.rfind("cannot be written: ", 0), 0u) << saved.error().Text;
 
     // A folder that cannot take the temporary file: the map stays as it was.
     if (::geteuid() != 0) {
         std::string kept = tmp.write("ro/a.map", "old\r\n");
         fs::permissions(tmp.file("ro"), fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_THROW(mapfiles::SaveMapLines({"new"}, kept), mapfiles::MapFileError);
+        EXPECT_FALSE(mapfiles::SaveMapLines({"new"}, kept).ok());
         fs::permissions(tmp.file("ro"), fs::perms::owner_all);
         EXPECT_EQ(ReadBytes(kept), "old\r\n");
     }
@@ -89,13 +89,10 @@ TEST(SaveMapLines, EveryFixtureRoundTripsByteForByte) {
         mapfiles::TItemData item;
         item.MapFileName = e.path().string();
         mapfiles::TMapTexts texts;
-        try {
-            mapfiles::LoadMapItem(item, texts);
-        } catch (const mapfiles::MapFileError&) {
-            // Files that give no row still hold their lines; saving them must not change a byte.
-        }
+        // Files that give no row still hold their lines; saving them must not change a byte.
+        (void)mapfiles::LoadMapItem(item, texts);
         EXPECT_EQ(item.Lines, mapfiles::SplitLines(original));
-        mapfiles::SaveMapLines(item.Lines, item.MapFileName);
+        ASSERT_TRUE(mapfiles::SaveMapLines(item.Lines, item.MapFileName).ok());
         EXPECT_EQ(ReadBytes(item.MapFileName), WithCrLf(original));
     }
     EXPECT_GT(files, 0);

@@ -29,12 +29,12 @@ TEST(MapScan, OneFolderMatchesTheExtensionInAnyCase) {
     TempDir tmp;
     MakeTree(tmp);
     std::vector<std::string> files;
-    ASSERT_TRUE(mapfiles::ListMapFiles(tmp.str(), files).Ok());
+    ASSERT_TRUE(mapfiles::ListMapFiles(tmp.str(), files).ok());
     EXPECT_EQ(Names(files.begin(), files.end()),
               (Names{tmp.file("a.map"), tmp.file("B.MAP"), tmp.file("c.Map"), tmp.file(".map"),
                      tmp.file("linked.map")}));
 
-    EXPECT_FALSE(mapfiles::ListMapFiles(tmp.file("missing"), files).Ok());
+    EXPECT_FALSE(mapfiles::ListMapFiles(tmp.file("missing"), files).ok());
     EXPECT_TRUE(files.empty());
 }
 
@@ -90,9 +90,9 @@ TEST(MapScan, TreeWalkReportsAFolderItCannotList) {
     walker.Extension = ".map";
     walker.SetTargetPath(tmp.file("missing"));
     std::string failed;
-    walker.OnDirError = [&](const std::string& d, const platform::SysResult& r) {
+    walker.OnDirError = [&](const std::string& d, const platform::Error& e) {
         failed = d;
-        EXPECT_FALSE(r.Ok());
+        EXPECT_NE(e.Code, 0);
     };
     walker.Walk();
     EXPECT_EQ(failed, tmp.file("missing") + "/");

@@ -31,7 +31,7 @@ TEST(FileCopy, CopiesBytesModeAndTimeReplacingAnOldFile) {
         fs::last_write_time(src, fs::file_time_type::clock::now() - std::chrono::hours(50));
 
         auto r = platform::CopyFileKeepingTime(src, dst);
-        ASSERT_TRUE(r.Ok()) << r.Text;
+        ASSERT_TRUE(r.ok()) << r.error().Text;
         EXPECT_EQ(ReadBytes(dst), ReadBytes(src));
         EXPECT_EQ(fs::last_write_time(dst), fs::last_write_time(src));
         EXPECT_EQ(fs::status(dst).permissions(), fs::status(src).permissions());
@@ -47,7 +47,7 @@ TEST(FileCopy, ReportsProgressAndAStopLeavesNoPartialFile) {
         seen.push_back(copied);
         return seen.size() < 2;
     });
-    EXPECT_EQ(r.Code, ECANCELED);
+    EXPECT_EQ(r.code(), ECANCELED);
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_GT(seen[1], seen[0]);
     EXPECT_FALSE(fs::exists(dst));
@@ -58,13 +58,13 @@ TEST(FileCopy, FailuresAreValuesAndTouchNothing) {
     auto src = dir.write("a.bin", "abc");
     fs::create_directory(dir.file("folder"));
 
-    EXPECT_EQ(platform::CopyFileKeepingTime(dir.file("missing.bin"), dir.file("x.bin")).Code, ENOENT);
+    EXPECT_EQ(platform::CopyFileKeepingTime(dir.file("missing.bin"), dir.file("x.bin")).code(), ENOENT);
     EXPECT_FALSE(fs::exists(dir.file("x.bin")));
-    EXPECT_EQ(platform::CopyFileKeepingTime(dir.file("folder"), dir.file("x.bin")).Code, EISDIR);
-    EXPECT_EQ(platform::CopyFileKeepingTime(src, dir.file("no/such/dir/x.bin")).Code, ENOENT);
+    EXPECT_EQ(platform::CopyFileKeepingTime(dir.file("folder"), dir.file("x.bin")).code(), EISDIR);
+    EXPECT_EQ(platform::CopyFileKeepingTime(src, dir.file("no/such/dir/x.bin")).code(), ENOENT);
     // The same file under a second name: refused before a byte of it is lost.
     fs::create_hard_link(src, dir.file("link.bin"));
-    EXPECT_FALSE(platform::CopyFileKeepingTime(src, dir.file("link.bin")).Ok());
+    EXPECT_FALSE(platform::CopyFileKeepingTime(src, dir.file("link.bin")).ok());
     EXPECT_EQ(ReadBytes(src), "abc");
 }
 
@@ -75,14 +75,14 @@ TEST(FileMove, MovesButNeverReplaces) {
     auto a = dir.write("a.jpg", "image a");
     auto b = dir.write("b.jpg", "image b");
 
-    EXPECT_EQ(platform::MoveFileNoReplace(a, b).Code, EEXIST);
+    EXPECT_EQ(platform::MoveFileNoReplace(a, b).code(), EEXIST);
     EXPECT_EQ(ReadBytes(a), "image a");
     EXPECT_EQ(ReadBytes(b), "image b");
 
-    ASSERT_TRUE(platform::MoveFileNoReplace(a, dir.file("c.jpg")).Ok());
+    ASSERT_TRUE(platform::MoveFileNoReplace(a, dir.file("c.jpg")).ok());
     EXPECT_FALSE(fs::exists(a));
     EXPECT_EQ(ReadBytes(dir.file("c.jpg")), "image a");
-    EXPECT_EQ(platform::MoveFileNoReplace(a, dir.file("d.jpg")).Code, ENOENT);
+    EXPECT_EQ(platform::MoveFileNoReplace(a, dir.file("d.jpg")).code(), ENOENT);
 }
 
 // A copy into place goes through a temporary file: the old destination stays until the copy is
@@ -109,7 +109,7 @@ TEST(FileCopy, IntoPlaceReplacesOnlyWithAWholeCopyOfThePlannedSize) {
         SCOPED_TRACE(c.name);
         const std::string dest = tmp.write("out/dest.bin", "old");
         const auto r = platform::CopyFileIntoPlace(c.source, dest, c.expected);
-        EXPECT_EQ(r.Code, c.error);
+        EXPECT_EQ(r.code(), c.error);
         if (c.error == 0) {
             EXPECT_TRUE(ReadBytes(dest) == ReadBytes(src));
             EXPECT_EQ(fs::status(dest).permissions() & fs::perms::all, fs::perms(0640));

@@ -62,7 +62,7 @@ TEST(SaveFileInPlace, KeepsModeOwnerGroupAndHardLinks) {
             fs::create_hard_link(path, other);
         const struct stat before = StatOf(path);
 
-        ASSERT_TRUE(platform::SaveFileInPlace(path, "new").Ok());
+        ASSERT_TRUE(platform::SaveFileInPlace(path, "new").ok());
 
         const struct stat after = StatOf(path);
         EXPECT_EQ(ReadBytes(path), "new");
@@ -107,8 +107,8 @@ TEST(SaveFileInPlace, RefusesWhatItMustNotWriteAndLeavesItUntouched) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        platform::SysResult r = platform::SaveFileInPlace(c.path, "new");
-        EXPECT_EQ(r.Code, c.code) << r.Text;
+        platform::Result<void> r = platform::SaveFileInPlace(c.path, "new");
+        EXPECT_EQ(r.code(), c.code) << r.error().Text;
         if (!c.untouched.empty())
             EXPECT_EQ(ReadBytes(c.untouched), "old");
     }
@@ -123,7 +123,7 @@ TEST(SaveFileInPlace, WritesThroughALinkThatStaysInItsFolder) {
     const std::string real = tmp.write("maps/real/a.map", "old");
     const std::string link = tmp.file("maps/a.map");
     fs::create_symlink("real/a.map", link);
-    ASSERT_TRUE(platform::SaveFileInPlace(link, "new").Ok());
+    ASSERT_TRUE(platform::SaveFileInPlace(link, "new").ok());
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadBytes(real), "new");
 }
@@ -140,7 +140,7 @@ TEST(SaveFileInPlace, AnotherUsersFileThatTheUserCannotWriteIsRefused) {
     if (pid == 0) {
         if (::setgid(OtherGid + 1) != 0 || ::setuid(OtherUid + 1) != 0)
             ::_exit(90);
-        ::_exit(platform::SaveFileInPlace(path, "new").Code == EACCES ? 0 : 1);
+        ::_exit(platform::SaveFileInPlace(path, "new").code() == EACCES ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -153,7 +153,7 @@ TEST(SaveFileInPlace, RefusesAFileThatChangedSinceItWasRead) {
     TempDir tmp;
     const std::string path = tmp.write("a.map", "as read");
     platform::TFileStamp stamp;
-    ASSERT_TRUE(platform::GetFileStamp(path, stamp).Ok());
+    ASSERT_TRUE(platform::GetFileStamp(path, stamp).ok());
 
     struct Case {
         const char* name;
@@ -172,12 +172,12 @@ TEST(SaveFileInPlace, RefusesAFileThatChangedSinceItWasRead) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         c.change();
         const std::string now = ReadBytes(path);
-        platform::SysResult r = platform::SaveFileInPlace(path, "edit", &stamp);
-        EXPECT_EQ(r.Code, platform::FileChangedError) << r.Text;
+        platform::Result<void> r = platform::SaveFileInPlace(path, "edit", &stamp);
+        EXPECT_EQ(r.code(), platform::FileChangedError) << r.error().Text;
         EXPECT_EQ(ReadBytes(path), now);
     }
-    ASSERT_TRUE(platform::GetFileStamp(path, stamp).Ok());
-    EXPECT_TRUE(platform::SaveFileInPlace(path, "edit", &stamp).Ok());
+    ASSERT_TRUE(platform::GetFileStamp(path, stamp).ok());
+    EXPECT_TRUE(platform::SaveFileInPlace(path, "edit", &stamp).ok());
     EXPECT_EQ(ReadBytes(path), "edit");
 }
 
@@ -187,7 +187,7 @@ TEST(WriteFileReplacing, ReplacesALinkInsteadOfWritingThroughIt) {
     const std::string secret = outside.write("secret", "old");
     const std::string link = tmp.file("a.map");
     fs::create_symlink(secret, link);
-    ASSERT_TRUE(platform::WriteFileReplacing(link, "copy").Ok());
+    ASSERT_TRUE(platform::WriteFileReplacing(link, "copy").ok());
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(ReadBytes(link), "copy");
     EXPECT_EQ(ReadBytes(secret), "old");
@@ -197,8 +197,8 @@ TEST(FileSave, LongestNamesTheFileSystemAllowsCanBeWritten) {
     TempDir tmp;
     const std::string name = std::string(251, 'n') + ".map"; // 255 bytes
     const std::string path = tmp.write(name, "old");
-    EXPECT_TRUE(platform::SaveFileInPlace(path, "edit").Ok());
-    EXPECT_TRUE(platform::WriteFileReplacing(tmp.file(std::string(251, 'c') + ".map"), "copy").Ok());
+    EXPECT_TRUE(platform::SaveFileInPlace(path, "edit").ok());
+    EXPECT_TRUE(platform::WriteFileReplacing(tmp.file(std::string(251, 'c') + ".map"), "copy").ok());
     EXPECT_EQ(ReadBytes(path), "edit");
 }
 
@@ -206,11 +206,12 @@ TEST(CopyFileIntoPlace, AStoppedCopyLeavesNoCutFileUnderTheName) {
     TempDir tmp;
     const std::string source = tmp.write("src.jpg", std::string(20 << 20, 's'));
     const std::string dest = tmp.write("dst/img.jpg", "the old image");
-    platform::SysResult r = platform::CopyFileIntoPlace(source, dest, -1, [](int64_t) { return false; }, true);
-    EXPECT_EQ(r.Code, ECANCELED);
+    platform::Result<void> r = platform::CopyFileIntoPlace(
+        source, dest, -1, [](int64_t) { return false; }, true);
+    EXPECT_EQ(r.code(), ECANCELED);
     EXPECT_EQ(ReadBytes(dest), "the old image");
     EXPECT_EQ(CountEntries(tmp.file("dst")), 1u);
-    ASSERT_TRUE(platform::CopyFileIntoPlace(source, dest, -1, {}, true).Ok());
+    ASSERT_TRUE(platform::CopyFileIntoPlace(source, dest, -1, {}, true).ok());
     EXPECT_EQ(fs::file_size(dest), fs::file_size(source));
 }
 
@@ -255,12 +256,12 @@ TEST(FolderLocks, ASecondWriterWaitsUntilTheFirstReleases) {
     fs::create_directory(tmp.file("a"));
     fs::create_directory(tmp.file("b"));
     platform::TFolderLocks first;
-    ASSERT_TRUE(first.Lock({tmp.file("b"), tmp.file("a")}, {}).Ok());
+    ASSERT_TRUE(first.Lock({tmp.file("b"), tmp.file("a")}, {}).ok());
 
     std::atomic<bool> waited{false}, locked{false};
     std::thread second([&] {
         platform::TFolderLocks locks;
-        locks.Lock({tmp.file("a")}, [&](const std::string&) { waited = true; });
+        EXPECT_TRUE(locks.Lock({tmp.file("a")}, [&](const std::string&) { waited = true; }).ok());
         locked = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

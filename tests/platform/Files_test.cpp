@@ -59,11 +59,11 @@ TEST(Files, ReadWholeFileGivesEveryByte) {
     bytes += std::string(1 << 20, 'x'); // larger than any single buffer the reader might assume
     std::string path = tmp.write("a.map", bytes);
     std::string got = "old content";
-    ASSERT_TRUE(platform::ReadWholeFile(path, got).Ok());
+    ASSERT_TRUE(platform::ReadWholeFile(path, got).ok());
     EXPECT_EQ(got, bytes);
 
     std::string empty = tmp.write("empty.map", "");
-    ASSERT_TRUE(platform::ReadWholeFile(empty, got).Ok());
+    ASSERT_TRUE(platform::ReadWholeFile(empty, got).ok());
     EXPECT_TRUE(got.empty());
 }
 
@@ -84,13 +84,14 @@ TEST(Files, ReadWholeFileRefusesWhatIsNotAReadableFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::string got = "stale";
-        platform::SysResult r = platform::ReadWholeFile(c.path, got);
-        EXPECT_EQ(r.Code, c.code);
-        EXPECT_FALSE(r.Text.empty());
+        platform::Result<void> r = platform::ReadWholeFile(c.path, got);
+        EXPECT_EQ(r.code(), c.code);
+        EXPECT_FALSE(r.error().Text.empty());
         EXPECT_TRUE(got.empty());
     }
     std::string got;
-    EXPECT_EQ(platform::ReadWholeFile(tmp.file("missing.map"), got).Text, platform::SystemErrorText(ENOENT));
+    EXPECT_EQ(platform::ReadWholeFile(tmp.file("missing.map"), got).error().Text,
+              platform::SystemErrorText(ENOENT));
 }
 
 TEST(Files, AtomicWriteReplacesContentAndKeepsPermissions) {
@@ -98,7 +99,7 @@ TEST(Files, AtomicWriteReplacesContentAndKeepsPermissions) {
     std::string path = tmp.write("a.map", "old old old old");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
 
-    ASSERT_TRUE(platform::WriteFileAtomic(path, "new").Ok());
+    ASSERT_TRUE(platform::WriteFileAtomic(path, "new").ok());
     EXPECT_EQ(testsupport::ReadBytes(path), "new");
     EXPECT_EQ(ModeOf(path), 0640u);
     EXPECT_EQ(CountEntries(tmp.str()), 1u) << "the temporary file must be gone";
@@ -106,7 +107,7 @@ TEST(Files, AtomicWriteReplacesContentAndKeepsPermissions) {
     // A new file gets the ordinary permissions, not the private ones of a temporary file.
     mode_t mask = ::umask(022);
     std::string fresh = tmp.file("fresh.map");
-    ASSERT_TRUE(platform::WriteFileAtomic(fresh, std::string("a\0b", 3)).Ok());
+    ASSERT_TRUE(platform::WriteFileAtomic(fresh, std::string("a\0b", 3)).ok());
     ::umask(mask);
     EXPECT_EQ(ModeOf(fresh), 0644u);
     EXPECT_EQ(testsupport::ReadBytes(fresh), std::string("a\0b", 3));
@@ -118,7 +119,7 @@ TEST(Files, AtomicWriteThroughALinkReplacesTheLinkedFile) {
     std::string link = tmp.file("a.map");
     fs::create_symlink(real, link);
 
-    ASSERT_TRUE(platform::WriteFileAtomic(link, "new").Ok());
+    ASSERT_TRUE(platform::WriteFileAtomic(link, "new").ok());
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(testsupport::ReadBytes(real), "new");
 }
@@ -127,11 +128,11 @@ TEST(Files, FailedAtomicWriteLeavesNothingBehind) {
     TempDir tmp;
     fs::create_directory(tmp.file("dir.map"));
 
-    platform::SysResult r = platform::WriteFileAtomic(tmp.file("no/such/dir/a.map"), "x");
-    EXPECT_EQ(r.Code, ENOENT);
-    EXPECT_NE(r.Text.find(platform::SystemErrorText(ENOENT)), std::string::npos) << r.Text;
+    platform::Result<void> r = platform::WriteFileAtomic(tmp.file("no/such/dir/a.map"), "x");
+    EXPECT_EQ(r.code(), ENOENT);
+    EXPECT_NE(r.error().Text.find(platform::SystemErrorText(ENOENT)), std::string::npos) << r.error().Text;
 
-    EXPECT_EQ(platform::WriteFileAtomic(tmp.file("dir.map"), "x").Code, EISDIR);
+    EXPECT_EQ(platform::WriteFileAtomic(tmp.file("dir.map"), "x").code(), EISDIR);
     EXPECT_TRUE(fs::is_directory(tmp.file("dir.map")));
     EXPECT_EQ(CountEntries(tmp.str()), 1u);
 }
@@ -145,7 +146,7 @@ TEST(Files, ListDirectoryNamesEntriesAndTellsDirectories) {
     fs::create_symlink(tmp.file("a.map"), tmp.file("filelink"));
 
     std::vector<platform::DirEntry> entries;
-    ASSERT_TRUE(platform::ListDirectory(tmp.str(), entries).Ok());
+    ASSERT_TRUE(platform::ListDirectory(tmp.str(), entries).ok());
     std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.Name < b.Name; });
     ASSERT_EQ(entries.size(), 5u);
     struct Expect {
@@ -162,9 +163,9 @@ TEST(Files, ListDirectoryNamesEntriesAndTellsDirectories) {
         EXPECT_EQ(entries[i].IsLink, expected[i].link);
     }
 
-    EXPECT_EQ(platform::ListDirectory(tmp.file("missing"), entries).Code, ENOENT);
+    EXPECT_EQ(platform::ListDirectory(tmp.file("missing"), entries).code(), ENOENT);
     EXPECT_TRUE(entries.empty());
-    EXPECT_EQ(platform::ListDirectory(tmp.file("a.map"), entries).Code, ENOTDIR);
+    EXPECT_EQ(platform::ListDirectory(tmp.file("a.map"), entries).code(), ENOTDIR);
 }
 
 TEST(Files, NativePathSplitAndJoin) {

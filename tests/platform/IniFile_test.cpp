@@ -21,7 +21,7 @@ TEST(IniFile, MissingFileReadsEmptyAndSaveCreatesItWithCrLf) {
     ini.WriteInteger("ct", "ctMinRAM", 2097152);
     ini.WriteString("ct", "ctLowWeight", "0.5");
     ini.WriteString("main", "vlDir", "/maps");
-    ini.Save();
+    ASSERT_TRUE(ini.Save().ok());
     EXPECT_EQ(ReadBytes(dir.file("tolva.ini")),
               "[ct]\r\nctMinRAM=2097152\r\nctLowWeight=0.5\r\n\r\n[main]\r\nvlDir=/maps\r\n");
     // Nothing but the file itself is left in the folder.
@@ -79,7 +79,7 @@ TEST(IniFile, WritingKeepsEveryOtherLineByteForByteInTheFilesLineEndStyle) {
         ini.WriteInteger("ct", "ctMaxRAM", 2); // unchanged value: line left alone
         ini.WriteInteger("ct", "ctMinBlocks", -4);
         ini.WriteString("extra", "k", "v");
-        ini.Save();
+        ASSERT_TRUE(ini.Save().ok());
         EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBF; settings" + n + "[main]" + n + "vlDir = /new dir" + n +
                                        "vlKeep=\xE0\xE1 raw" + n + "vlAdded=x" + n + n + "; about ct" + n +
                                        "[CT]" + n + "ctMinRAM=1" + n + "ctMaxRAM=2" + n + "ctMinBlocks=-4" +
@@ -148,7 +148,7 @@ TEST(IniFile, RefusesNamesAndValuesThatWouldBreakTheLineStructure) {
     for (const auto& c : cases)
         EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), std::invalid_argument)
             << c.key << "=" << c.value;
-    ini.Save();
+    ASSERT_TRUE(ini.Save().ok());
     EXPECT_EQ(ReadBytes(path), "[s]\nk=1\n");
 }
 
@@ -157,18 +157,16 @@ TEST(IniFile, SaveFailureNamesTheFileAndLosesNothing) {
     // A folder that does not exist: nothing can be written.
     IniFile missingFolder(dir.file("no/such/tolva.ini"));
     missingFolder.WriteString("ct", "k", "v");
-    try {
-        missingFolder.Save();
-        FAIL() << "Save should fail";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find(dir.file("no/such/tolva.ini")), std::string::npos) << e.what();
-    }
+    const platform::Result<void> saved = missingFolder.Save();
+    ASSERT_FALSE(saved.ok()) << "Save should fail";
+    EXPECT_NE(saved.error().Text.find(dir.file("no/such/tolva.ini")), std::string::npos)
+        << saved.error().Text;
 
     // A name that exists but cannot be read as a file is never replaced by what little was read.
     std::filesystem::create_directory(dir.file("taken.ini"));
     IniFile unreadable(dir.file("taken.ini"));
     EXPECT_EQ(unreadable.ReadString("ct", "k", "d"), "d");
     unreadable.WriteString("ct", "k", "v");
-    EXPECT_THROW(unreadable.Save(), std::runtime_error);
+    EXPECT_FALSE(unreadable.Save().ok());
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken.ini")));
 }

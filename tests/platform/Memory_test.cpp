@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -11,7 +12,9 @@ TEST(Memory, PagesAreAlignedZeroedAndWritable) {
     EXPECT_EQ(page & (page - 1), 0) << "page size is a power of two";
     for (int64_t size : {int64_t{1}, int64_t{page} + 1, int64_t{4} << 20}) {
         for (bool noCache : {false, true}) {
-            void* p = platform::AllocPages(size, nullptr, noCache);
+            const platform::Result<void*> mapped = platform::AllocPages(size, nullptr, noCache);
+            ASSERT_TRUE(mapped.ok()) << size;
+            void* p = mapped.value();
             ASSERT_NE(p, nullptr) << size;
             EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % static_cast<uintptr_t>(page), 0u) << size;
             auto* bytes = static_cast<unsigned char*>(p);
@@ -24,14 +27,18 @@ TEST(Memory, PagesAreAlignedZeroedAndWritable) {
 }
 
 TEST(Memory, NothingIsGivenForNothingOrForTooMuch) {
-    EXPECT_EQ(platform::AllocPages(0, nullptr, false), nullptr);
-    EXPECT_EQ(platform::AllocPages(-4096, nullptr, false), nullptr);
-    EXPECT_EQ(platform::AllocPages(int64_t{1} << 62, nullptr, false), nullptr);
+    EXPECT_FALSE(platform::AllocPages(0, nullptr, false).ok());
+    EXPECT_FALSE(platform::AllocPages(-4096, nullptr, false).ok());
+    const platform::Result<void*> tooMuch = platform::AllocPages(int64_t{1} << 62, nullptr, false);
+    ASSERT_FALSE(tooMuch.ok());
+    EXPECT_EQ(tooMuch.code(), ENOMEM);
+    EXPECT_EQ(tooMuch.error().Text, platform::SystemErrorText(ENOMEM));
 }
 
 TEST(Memory, PhysicalMemoryIsKnownAndPlausible) {
-    int64_t total = 0, available = 0;
-    ASSERT_TRUE(platform::QueryPhysicalMemory(total, available));
+    const auto memory = platform::QueryPhysicalMemory();
+    ASSERT_TRUE(memory.ok());
+    const int64_t total = memory.value().Total, available = memory.value().Available;
     EXPECT_GE(total, int64_t{64} << 20);
     EXPECT_GT(available, 0);
     EXPECT_LE(available, total);

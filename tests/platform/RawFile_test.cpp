@@ -17,7 +17,7 @@ using namespace platform;
 
 // Page-aligned memory for direct reads and writes, released with the test.
 struct Pages {
-    explicit Pages(int64_t n) : size(n), p(static_cast<char*>(AllocPages(n, nullptr, false))) {}
+    explicit Pages(int64_t n) : size(n), p(static_cast<char*>(AllocPages(n, nullptr, false).value())) {}
     ~Pages() { FreePages(p, size); }
     int64_t size;
     char* p;
@@ -34,21 +34,23 @@ void RoundTrip(const std::string& dir, bool expectDirect) {
         out.p[i] = static_cast<char>(i * 7);
     std::string path = dir + "/f.bin";
 
-    FileHandle w = CreateForWriting(path, true);
-    ASSERT_NE(w, kInvalidFile) << std::strerror(LastSystemError());
+    const Result<FileHandle> created = CreateForWriting(path, true);
+    ASSERT_TRUE(created.ok()) << created.error().Text;
+    const FileHandle w = created.value();
     EXPECT_EQ(IsDirect(w), expectDirect);
-    EXPECT_EQ(WriteFile(w, out.p, padded), padded);
-    EXPECT_TRUE(SetFileLength(w, size));
-    EXPECT_TRUE(CloseFile(w));
+    EXPECT_EQ(WriteFile(w, out.p, padded).value(), padded);
+    EXPECT_TRUE(SetFileLength(w, size).ok());
+    EXPECT_TRUE(CloseFile(w).ok());
     EXPECT_EQ(RegularFileSize(path), size);
 
-    FileHandle r = OpenForReading(path, true);
-    ASSERT_NE(r, kInvalidFile);
+    const Result<FileHandle> opened = OpenForReading(path, true);
+    ASSERT_TRUE(opened.ok());
+    const FileHandle r = opened.value();
     EXPECT_EQ(IsDirect(r), expectDirect);
-    EXPECT_EQ(ReadFile(r, in.p, padded), size) << "a read past the end returns what there is";
+    EXPECT_EQ(ReadFile(r, in.p, padded).value(), size) << "a read past the end returns what there is";
     EXPECT_EQ(std::memcmp(in.p, out.p, static_cast<size_t>(size)), 0);
-    EXPECT_EQ(ReadFile(r, in.p, page), 0) << "at the end";
-    EXPECT_TRUE(CloseFile(r));
+    EXPECT_EQ(ReadFile(r, in.p, page).value(), 0) << "at the end";
+    EXPECT_TRUE(CloseFile(r).ok());
 }
 
 } // namespace
@@ -67,50 +69,63 @@ TEST_F(RawFileMounts, CachedWhereTheFileSystemRefusesDirectIo) {
     RoundTrip(ram, false);
 }
 
-TEST(RawFile, OpenFailuresGiveTheInvalidHandleAndTheReason) {
+TEST(RawFile, OpenFailuresCarryTheReasonAndThePath) {
     testsupport::TempDir dir;
-    EXPECT_EQ(OpenForReading(dir.file("missing"), true), kInvalidFile);
-    EXPECT_EQ(LastSystemError(), ENOENT);
-    EXPECT_EQ(CreateForWriting(dir.file("no/such/folder/f"), true), kInvalidFile);
-    EXPECT_EQ(LastSystemError(), ENOENT);
-    EXPECT_EQ(OpenForWriting(dir.file("missing")), kInvalidFile);
+    dir.write("file", "x");
+    const struct {
+        const char* name;
+        Result<FileHandle> opened;
+        std::string path;
+        int code;
+    } cases[] = {
+        {"read missing", OpenForReading(dir.file("missing"), true), dir.file("missing"), ENOENT},
+        {"create in missing folder", CreateForWriting(dir.file("no/such/folder/f"), true),
+         dir.file("no/such/folder/f"), ENOENT},
+        {"write missing", OpenForWriting(dir.file("missing")), dir.file("missing"), ENOENT},
+        {"below a file", OpenForReading(dir.file("file/sub"), false), dir.file("file/sub"), ENOTDIR},
+    };
+    // Every later call failed for a reason of its own; each result still holds the error of its own call.
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.opened.ok()) << c.name;
+        EXPECT_EQ(c.opened.code(), c.code) << c.name;
+        EXPECT_EQ(c.opened.error().Path, c.path) << c.name;
+        EXPECT_EQ(c.opened.error().Text, SystemErrorText(c.code)) << c.name;
+    }
 }
 
 TEST(RawFile, CreateReplacesAnExistingFile) {
     testsupport::TempDir dir;
     std::string path = dir.write("f", "old content");
-    FileHandle h = CreateForWriting(path, false);
-    ASSERT_NE(h, kInvalidFile);
-    CloseFile(h);
+    const Result<FileHandle> h = CreateForWriting(path, false);
+    ASSERT_TRUE(h.ok());
+    EXPECT_TRUE(CloseFile(h.value()).ok());
     EXPECT_EQ(RegularFileSize(path), 0);
 }
 
 TEST(RawFile, SeekFromEachOrigin) {
     testsupport::TempDir dir;
-    FileHandle h = OpenForReading(dir.write("f", std::string(1000, 'x')), false);
-    ASSERT_NE(h, kInvalidFile);
-    EXPECT_EQ(SeekFile(h, SeekOrigin::FromStart, 100), 100);
-    EXPECT_EQ(SeekFile(h, SeekOrigin::FromCurrent, 50), 150);
-    EXPECT_EQ(SeekFile(h, SeekOrigin::FromEnd, -1), 999);
-    EXPECT_EQ(SeekFile(h, SeekOrigin::FromStart, -1), -1);
-    EXPECT_EQ(SeekFile(h, SeekOrigin::FromCurrent, 0), 999) << "a failed seek leaves the position";
-    CloseFile(h);
-    EXPECT_EQ(SeekFile(h, SeekOrigin::FromCurrent, 0), -1) << "closed handle";
+    const FileHandle h = OpenForReading(dir.write("f", std::string(1000, 'x')), false).value();
+    EXPECT_EQ(SeekFile(h, SeekOrigin::FromStart, 100).value(), 100);
+    EXPECT_EQ(SeekFile(h, SeekOrigin::FromCurrent, 50).value(), 150);
+    EXPECT_EQ(SeekFile(h, SeekOrigin::FromEnd, -1).value(), 999);
+    EXPECT_EQ(SeekFile(h, SeekOrigin::FromStart, -1).code(), EINVAL);
+    EXPECT_EQ(SeekFile(h, SeekOrigin::FromCurrent, 0).value(), 999) << "a failed seek leaves the position";
+    EXPECT_TRUE(CloseFile(h).ok());
+    EXPECT_EQ(SeekFile(h, SeekOrigin::FromCurrent, 0).code(), EBADF) << "closed handle";
 }
 
 TEST(RawFile, LengthGrowsReservedAndShrinks) {
     testsupport::TempDir dir;
     std::string path = dir.file("f");
-    FileHandle h = CreateForWriting(path, false);
-    ASSERT_NE(h, kInvalidFile);
-    ASSERT_TRUE(SetFileLength(h, 1 << 20));
-    EXPECT_EQ(SeekFile(h, SeekOrigin::FromCurrent, 0), 0) << "position stays";
+    const FileHandle h = CreateForWriting(path, false).value();
+    ASSERT_TRUE(SetFileLength(h, 1 << 20).ok());
+    EXPECT_EQ(SeekFile(h, SeekOrigin::FromCurrent, 0).value(), 0) << "position stays";
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 1 << 20);
     EXPECT_GE(st.st_blocks * 512, 1 << 20) << "the blocks are reserved, not a sparse hole";
-    ASSERT_TRUE(SetFileLength(h, 10));
-    CloseFile(h);
+    ASSERT_TRUE(SetFileLength(h, 10).ok());
+    EXPECT_TRUE(CloseFile(h).ok());
     EXPECT_EQ(RegularFileSize(path), 10);
 }
 
@@ -121,10 +136,10 @@ TEST(RawFile, LastWriteTimeIsSetAloneAndReadBack) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 
     const FileTime when{1600000000, 123456789};
-    FileHandle h = OpenForWriting(path);
-    ASSERT_TRUE(SetLastWriteTime(h, when));
+    const FileHandle h = OpenForWriting(path).value();
+    ASSERT_TRUE(SetLastWriteTime(h, when).ok());
     EXPECT_EQ(GetLastWriteTime(h), when);
-    CloseFile(h);
+    EXPECT_TRUE(CloseFile(h).ok());
     EXPECT_EQ(GetLastWriteTime(path), when);
     struct stat st {};
     ::stat(path.c_str(), &st);
@@ -142,13 +157,14 @@ TEST(RawFile, SizeOnlyOfRegularFiles) {
 
 TEST(RawFile, MakeDirsCreatesEveryMissingLevel) {
     testsupport::TempDir dir;
-    EXPECT_TRUE(MakeDirs(dir.file("a/b/c")));
+    EXPECT_TRUE(MakeDirs(dir.file("a/b/c")).ok());
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("a/b/c")));
-    EXPECT_TRUE(MakeDirs(dir.file("a/b/c/"))) << "an existing folder, trailing separator";
+    EXPECT_TRUE(MakeDirs(dir.file("a/b/c/")).ok()) << "an existing folder, trailing separator";
     dir.write("file", "x");
-    EXPECT_FALSE(MakeDirs(dir.file("file/sub")));
-    EXPECT_EQ(LastSystemError(), ENOTDIR);
-    EXPECT_FALSE(MakeDirs(""));
+    const Result<void> belowFile = MakeDirs(dir.file("file/sub/deeper"));
+    EXPECT_EQ(belowFile.code(), ENOTDIR);
+    EXPECT_EQ(belowFile.error().Path, dir.file("file")) << "the level that could not be made";
+    EXPECT_FALSE(MakeDirs("").ok());
 }
 
 TEST(RawFile, SameExistingFileSeesThroughLinksAndDots) {

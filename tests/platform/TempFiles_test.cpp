@@ -50,12 +50,12 @@ TEST(TempFiles, CommitPutsTheBytesUnderTheFinalNameOnlyWhenComplete) {
         if (c.existing)
             tmp.write(c.name, "old");
         platform::TTempFile f;
-        ASSERT_TRUE(platform::TTempFile::Create(tmp.str(), f).Ok());
+        ASSERT_TRUE(platform::TTempFile::Create(tmp.str(), f).ok());
         EXPECT_TRUE(platform::IsTempFileName(platform::PathName(f.Path())));
         Write(f, "new");
         EXPECT_EQ(Content(final), c.existing ? "old" : "")
             << "nothing under the final name before the commit";
-        EXPECT_EQ(f.Commit(final, c.replace).Code, c.error);
+        EXPECT_EQ(f.Commit(final, c.replace).code(), c.error);
         EXPECT_EQ(Content(final), c.expected);
     }
     EXPECT_EQ(Entries(tmp), std::size(cases)) << "no temporary file is left on any path";
@@ -64,7 +64,7 @@ TEST(TempFiles, CommitPutsTheBytesUnderTheFinalNameOnlyWhenComplete) {
 TEST(TempFiles, CleanupRemovesLeftoversButNeverAFileStillBeingWritten) {
     TempDir tmp;
     platform::TTempFile held;
-    ASSERT_TRUE(platform::TTempFile::Create(tmp.str(), held).Ok());
+    ASSERT_TRUE(platform::TTempFile::Create(tmp.str(), held).ok());
     std::string leftover = tmp.write(".velmora-abc123.tmp", "from a killed run");
     tmp.write(".velmora-toolong1.tmp", "not of our form");
     tmp.write("map.map.tmp", "not ours");
@@ -85,19 +85,19 @@ TEST(TempFiles, CleanupRemovesLeftoversButNeverAFileStillBeingWritten) {
 TEST(TempFiles, DirectWhereAllowedAndTheModeOfWhatItReplaces) {
     TempDir tmp;
     platform::TTempFile f;
-    ASSERT_TRUE(platform::TTempFile::Create(tmp.str(), f, true).Ok());
+    ASSERT_TRUE(platform::TTempFile::Create(tmp.str(), f, true).ok());
     EXPECT_EQ(platform::IsDirect(f.Fd()), !platform::DirectIoRefused(tmp.str()));
 
     const std::string old = tmp.write("old.bin", "old");
     ::chmod(old.c_str(), 0604);
-    ASSERT_TRUE(f.TakeModeOf(old).Ok());
+    ASSERT_TRUE(f.TakeModeOf(old).ok());
     struct stat st {};
     ::fstat(f.Fd(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
 
     const mode_t mask = ::umask(022);
     ::umask(mask);
-    ASSERT_TRUE(f.TakeModeOf(tmp.file("new.bin")).Ok());
+    ASSERT_TRUE(f.TakeModeOf(tmp.file("new.bin")).ok());
     ::fstat(f.Fd(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
 }

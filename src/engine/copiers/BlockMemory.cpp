@@ -4,18 +4,13 @@
 
 namespace tolva {
 
-bool AllocBlock(void*& p, int32_t size, bool noCache, std::string& reason) {
-    if (size <= 0) {
-        p = nullptr;
-        reason = "Pointer not assigned";
-        return false;
-    }
-    p = platform::AllocPages(size, p, noCache);
-    if (!p) {
-        reason = "Could not reserve or commit memory";
-        return false;
-    }
-    return true;
+platform::Result<void*> AllocBlock(int32_t size, bool noCache) {
+    if (size <= 0)
+        return platform::Error{0, {}, "Pointer not assigned"};
+    auto p = platform::AllocPages(size, nullptr, noCache);
+    if (!p)
+        return platform::Error{p.code(), {}, "Could not reserve or commit memory"};
+    return p;
 }
 
 void FreeBlock(void* p, int32_t size) {

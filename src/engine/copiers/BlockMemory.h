@@ -4,16 +4,15 @@
 // writes past the system cache can use them.
 
 #include <cstdint>
-#include <string>
+#include "platform/Result.h"
 
 namespace tolva {
 
-/// Obtains size bytes of page-aligned memory straight from the system into p (p's value on entry is the
-/// preferred address; pass nullptr). noCache (ctMemAllocNoCache of the task's settings) asks for
-/// uncached memory where the system has it. False with reason "Could not reserve or commit memory" when
-/// the system refuses, or "Pointer not assigned" when there is nothing to allocate (a size of 0 or
-/// less); reason is untouched on success.
-bool AllocBlock(void*& p, int32_t size, bool noCache, std::string& reason);
+/// Obtains size bytes of page-aligned memory straight from the system. noCache (ctMemAllocNoCache of
+/// the task's settings) asks for uncached memory where the system has it. The error's text is
+/// "Could not reserve or commit memory" when the system refuses, or "Pointer not assigned" when there
+/// is nothing to allocate (a size of 0 or less).
+platform::Result<void*> AllocBlock(int32_t size, bool noCache);
 
 /// Returns a piece from AllocBlock, whole, with the size it was asked for. nullptr is ignored.
 void FreeBlock(void* p, int32_t size);

@@ -32,10 +32,12 @@ std::string TCopierData::TakeFailurePath() {
 }
 
 char* TCopierData::AllocateMemory() {
-    void* p = nullptr;
-    if (!AllocBlock(p, task_.Profile.BlockSize, task_.Settings.ctMemAllocNoCache == 1, errorText_))
+    const auto p = AllocBlock(task_.Profile.BlockSize, task_.Settings.ctMemAllocNoCache == 1);
+    if (!p) {
+        errorText_ = p.error().Text;
         return nullptr;
-    return static_cast<char*>(p);
+    }
+    return static_cast<char*>(p.value());
 }
 
 void TCopierData::ReleaseMemory(char*& memory) {

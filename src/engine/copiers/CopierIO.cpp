@@ -24,17 +24,16 @@ bool HoldsWholeSectors(int64_t size, int64_t sector) {
     return size >= sector && size % sector == 0;
 }
 
-int64_t ReadSourceData(platform::FileHandle h, char* buffer, int64_t want, int64_t remaining, int& error) {
-    error = 0;
+platform::Result<int64_t> ReadSourceData(platform::FileHandle h, char* buffer, int64_t want,
+                                         int64_t remaining) {
     int64_t got = 0;
     // Regular files return short counts only at their end; the loop is for the rare file system
     // that splits a large read.
     while (got < want) {
-        const int64_t n = platform::ReadFile(h, buffer + got, want - got);
-        if (n < 0) {
-            error = platform::LastSystemError();
-            return -1;
-        }
+        const auto read = platform::ReadFile(h, buffer + got, want - got);
+        if (!read)
+            return read;
+        const int64_t n = read.value();
         if (n == 0)
             break;
         got += n;
@@ -44,50 +43,42 @@ int64_t ReadSourceData(platform::FileHandle h, char* buffer, int64_t want, int64
     if (got > remaining)
         got = remaining;
     if (got < want && got < remaining)
-        return -1;
+        return platform::Error{0, {}, "the source ended before its measured size"};
     return got;
 }
 
-int64_t WriteDestData(platform::FileHandle h, const char* buffer, int64_t count) {
+platform::Result<int64_t> WriteDestData(platform::FileHandle h, const char* buffer, int64_t count) {
     if (count == 0)
-        return 0;
+        return int64_t{0};
     return platform::WriteFile(h, buffer, count);
-}
-
-int WriteErrorCode(int64_t written) {
-    if (written < 0) {
-        const int code = platform::LastSystemError();
-        return code != 0 ? code : EIO;
-    }
-    // A write that stops short has run out of space.
-    return ENOSPC;
 }
 
 bool TSourceCursor::OpenNext() {
     Close();
     ++index_;
     auto& file = files_[static_cast<size_t>(index_)];
-    handle_ = OpenSourceFile(file.Source, data_.Task().Profile.ReadFlags);
-    if (handle_ == platform::kInvalidFile) {
-        data_.NoteFailure(platform::LastSystemError(), file.Source, "opening for reading");
+    const auto opened = OpenSourceFile(file.Source, data_.Task().Profile.ReadFlags);
+    if (!opened) {
+        data_.NoteFailure(opened.code(), file.Source, "opening for reading");
         return false;
     }
+    handle_ = opened.value();
     file.LastWrite = platform::GetLastWriteTime(handle_);
     return true;
 }
 
 int64_t TSourceCursor::Read(char* buffer, int64_t want, int64_t remaining) const {
-    int error = 0;
-    const int64_t got = ReadSourceData(handle_, buffer, want, remaining, error);
-    if (got < 0)
-        data_.NoteFailure(error, File().Source,
-                          error != 0 ? "reading" : "reading (the source ended before its measured size)");
-    return got;
+    const auto got = ReadSourceData(handle_, buffer, want, remaining);
+    if (got)
+        return got.value();
+    data_.NoteFailure(got.code(), File().Source,
+                      got.code() != 0 ? "reading" : "reading (the source ended before its measured size)");
+    return -1;
 }
 
 void TSourceCursor::Close() {
     if (handle_ != platform::kInvalidFile)
-        platform::CloseFile(handle_);
+        (void)platform::CloseFile(handle_);
     handle_ = platform::kInvalidFile;
 }
 
@@ -97,9 +88,9 @@ bool TOpenDestination::Create(int index, TCopierData& data) {
     // Leftovers of killed runs are removed once per folder, the first time a task writes there.
     std::string folder = platform::PathDir(file.Dest);
     const bool clean = folder != cleanedFolder_;
-    if (const int error = CreateDestTemp(file.Dest, task_.Profile.WriteFlags, preSize, clean, temp_);
-        error != 0) {
-        data.NoteFailure(error, file.Dest, "creating");
+    if (const auto created = CreateDestTemp(file.Dest, task_.Profile.WriteFlags, preSize, clean, temp_);
+        !created) {
+        data.NoteFailure(created.code(), file.Dest, "creating");
         return false;
     }
     cleanedFolder_ = std::move(folder);
@@ -108,18 +99,24 @@ bool TOpenDestination::Create(int index, TCopierData& data) {
 }
 
 int64_t TOpenDestination::Write(const char* buffer, int64_t count, TCopierData& data) const {
-    const int64_t written = WriteDestData(temp_.Fd(), buffer, count);
-    if (written != count)
-        data.NoteFailure(WriteErrorCode(written), files_[static_cast<size_t>(index_)].Dest, "writing");
-    return written;
+    const auto written = WriteDestData(temp_.Fd(), buffer, count);
+    const std::string& dest = files_[static_cast<size_t>(index_)].Dest;
+    if (!written) {
+        data.NoteFailure(written.code() != 0 ? written.code() : EIO, dest, "writing");
+        return -1;
+    }
+    // A write that stops short has run out of space.
+    if (written.value() != count)
+        data.NoteFailure(ENOSPC, dest, "writing");
+    return written.value();
 }
 
 std::optional<uint32_t> TOpenDestination::Finish(TCopierData& data) {
     const auto& file = files_[static_cast<size_t>(index_)];
-    const int error = CommitDestTemp(temp_, file.Dest, file.LastWrite, file.Size, task_.Profile.Flush);
+    const auto committed = CommitDestTemp(temp_, file.Dest, file.LastWrite, file.Size, task_.Profile.Flush);
     Discard();
-    if (error != 0) {
-        data.NoteFailure(error, file.Dest, "renaming into place");
+    if (!committed) {
+        data.NoteFailure(committed.code(), file.Dest, "renaming into place");
         return weCreateWrite;
     }
     if (task_.Profile.Verify && !VerifyCopy(file, data))
@@ -128,16 +125,17 @@ std::optional<uint32_t> TOpenDestination::Finish(TCopierData& data) {
 }
 
 bool VerifyCopy(const TFileListRecord& file, TCopierData& data) {
-    uint64_t source = 0, dest = 0;
-    if (const auto r = platform::HashFileContent(file.Source, source); !r.Ok()) {
-        data.NoteFailure(r.Code, file.Source, "reading for verification");
+    const auto source = platform::HashFileContent(file.Source);
+    if (!source) {
+        data.NoteFailure(source.code(), file.Source, "reading for verification");
         return false;
     }
-    if (const auto r = platform::HashFileContent(file.Dest, dest); !r.Ok()) {
-        data.NoteFailure(r.Code, file.Dest, "reading for verification");
+    const auto dest = platform::HashFileContent(file.Dest);
+    if (!dest) {
+        data.NoteFailure(dest.code(), file.Dest, "reading for verification");
         return false;
     }
-    if (source != dest) {
+    if (source.value() != dest.value()) {
         data.NoteFailure(0, file.Dest, "verifying (the copy differs from its source)");
         return false;
     }

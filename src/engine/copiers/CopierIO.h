@@ -29,18 +29,15 @@ bool HoldsWholeSectors(int64_t size, int64_t sector);
 
 /// Reads up to want bytes of a source of which remaining bytes are still to come.
 /// Returns the bytes that belong to the file (never more than remaining, so a source that grew
-/// since it was measured is copied at its measured size), or -1 on failure with the system's error
-/// code in error. A source that ends before remaining bytes have come, while the read could have
-/// brought them, has shrunk since it was measured: that is a failure too, with error 0, because
-/// copying on would leave a destination shorter than its recorded size.
-int64_t ReadSourceData(platform::FileHandle h, char* buffer, int64_t want, int64_t remaining, int& error);
+/// since it was measured is copied at its measured size). A source that ends before remaining bytes
+/// have come, while the read could have brought them, has shrunk since it was measured: that is a
+/// failure too, with error code 0, because copying on would leave a destination shorter than its
+/// recorded size.
+platform::Result<int64_t> ReadSourceData(platform::FileHandle h, char* buffer, int64_t want,
+                                         int64_t remaining);
 
-/// Writes count bytes; the bytes written, or -1 on failure. A write that stops short (the disk
-/// filled up) gives its count; WriteErrorCode then says why.
-int64_t WriteDestData(platform::FileHandle h, const char* buffer, int64_t count);
-
-/// The system's error code after WriteDestData wrote written bytes instead of count.
-int WriteErrorCode(int64_t written);
+/// Writes count bytes; the bytes written. A write that stops short has filled the disk.
+platform::Result<int64_t> WriteDestData(platform::FileHandle h, const char* buffer, int64_t count);
 
 /// The sources of a task's files as a reading thread meets them: one open at a time, in list order.
 class TSourceCursor {

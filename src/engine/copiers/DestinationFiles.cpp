@@ -10,64 +10,68 @@
 namespace tolva {
 
 using platform::FileHandle;
+using platform::FileTime;
 using platform::kInvalidFile;
 using platform::SeekFile;
 using platform::SeekOrigin;
 
 namespace {
 
-// Makes the folder of a destination with every missing parent: 0, or the system's error code.
-int MakeDestFolder(const std::string& dir) {
-    if (!dir.empty() && !(mapfiles::ShellPathExists(dir) && mapfiles::ShellPathIsDir(dir))) {
-        if (!platform::MakeDirs(dir))
-            return platform::LastSystemError();
-    }
-    return 0;
+// Makes the folder of a destination with every missing parent.
+platform::Result<void> MakeDestFolder(const std::string& dir) {
+    if (!dir.empty() && !(mapfiles::ShellPathExists(dir) && mapfiles::ShellPathIsDir(dir)))
+        return platform::MakeDirs(dir);
+    return {};
 }
 
 } // namespace
 
-int CreateDestTemp(const std::string& fileName, uint32_t flags, int64_t preSize, bool cleanFolder,
-                   platform::TTempFile& temp) {
+platform::Result<void> CreateDestTemp(const std::string& fileName, uint32_t flags, int64_t preSize,
+                                      bool cleanFolder, platform::TTempFile& temp) {
     const std::string dir = platform::PathDir(fileName);
-    if (const int error = MakeDestFolder(dir); error != 0)
-        return error;
+    if (auto made = MakeDestFolder(dir); !made)
+        return made;
     if (cleanFolder) {
         std::vector<std::string> removed;
         platform::RemoveStaleTempFiles(dir, removed);
     }
-    if (const auto r = platform::TTempFile::Create(dir, temp, (flags & kFileFlagNoBuffering) != 0); !r.Ok())
-        return r.Code;
+    if (auto created = platform::TTempFile::Create(dir, temp, (flags & kFileFlagNoBuffering) != 0); !created)
+        return created;
+    // The reservation only claims the space early; a file system that cannot do it is written all the same.
     if (preSize > 0)
-        platform::SetFileLength(temp.Fd(), preSize);
-    return 0;
+        (void)platform::SetFileLength(temp.Fd(), preSize);
+    return {};
 }
 
-int CommitDestTemp(platform::TTempFile& temp, const std::string& fileName, platform::FileTime lastWrite,
-                   int64_t size, bool flush) {
+platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::string& fileName,
+                                      FileTime lastWrite, int64_t size, bool flush) {
     const FileHandle h = temp.Fd();
     // The last write may have gone up to a sector past the end, or the file was pre-sized longer.
-    if (SeekFile(h, SeekOrigin::FromCurrent, 0) != size || SeekFile(h, SeekOrigin::FromEnd, 0) != size) {
-        if (!platform::SetFileLength(h, size))
-            return platform::LastSystemError();
+    auto at = [&](SeekOrigin origin) {
+        const auto position = SeekFile(h, origin, 0);
+        return position ? position.value() : -1;
+    };
+    if (at(SeekOrigin::FromCurrent) != size || at(SeekOrigin::FromEnd) != size) {
+        if (auto cut = platform::SetFileLength(h, size); !cut)
+            return cut;
     }
-    if (!platform::SetLastWriteTime(h, lastWrite))
-        return platform::LastSystemError();
-    if (flush && !platform::FlushToDisk(h))
-        return platform::LastSystemError();
-    if (const auto r = temp.TakeModeOf(fileName); !r.Ok())
-        return r.Code;
-    if (const auto r = temp.Commit(fileName, true, flush); !r.Ok())
-        return r.Code;
-    return 0;
+    if (auto timed = platform::SetLastWriteTime(h, lastWrite); !timed)
+        return timed;
+    if (flush) {
+        if (auto flushed = platform::FlushToDisk(h); !flushed)
+            return flushed;
+    }
+    if (auto moded = temp.TakeModeOf(fileName); !moded)
+        return moded;
+    return temp.Commit(fileName, true, flush);
 }
 
 void FlushFile(const std::string& fileName) {
-    FileHandle h = platform::OpenForWriting(fileName);
-    if (h == kInvalidFile)
+    const auto h = platform::OpenForWriting(fileName);
+    if (!h)
         return;
-    platform::FlushToDisk(h);
-    platform::CloseFile(h);
+    (void)platform::FlushToDisk(h.value());
+    (void)platform::CloseFile(h.value());
 }
 
 } // namespace tolva

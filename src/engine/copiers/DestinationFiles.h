@@ -2,12 +2,13 @@
 
 // The destination side of a copy: each destination is written into a temporary file beside it and
 // renamed over it when complete, so that a copy that stops never leaves a half-written file under the
-// destination's name. None of them throws: they return 0 or the system's error code.
+// destination's name. None of them throws: a routine that can fail returns a platform::Result.
 
 #include <cstdint>
 #include <string>
 
 #include "platform/RawFile.h"
+#include "platform/Result.h"
 
 namespace platform {
 class TTempFile;
@@ -18,16 +19,16 @@ namespace tolva {
 /// Creates the temporary file that a destination is written into, beside fileName (its folder made
 /// first with every missing parent), past the system cache when flags ask for it, and with preSize > 0
 /// at that length at once (its blocks reserved, the pointer at 0). Our temporary files in that folder
-/// that no running copy holds are removed first when cleanFolder is set. 0, or the system's error code.
-int CreateDestTemp(const std::string& fileName, uint32_t flags, int64_t preSize, bool cleanFolder,
-                   platform::TTempFile& temp);
+/// that no running copy holds are removed first when cleanFolder is set.
+platform::Result<void> CreateDestTemp(const std::string& fileName, uint32_t flags, int64_t preSize,
+                                      bool cleanFolder, platform::TTempFile& temp);
 
 /// Completes a destination written into temp: cuts the sector padding off, gives it the source's
 /// last-write time and the mode of the file it replaces (or a new file's), flushes it (and after the
-/// rename its folder entry) to the disk when flush is set, and renames it over fileName. 0, or the system's
-/// error code; temp is then left for the caller to discard.
-int CommitDestTemp(platform::TTempFile& temp, const std::string& fileName, platform::FileTime lastWrite,
-                   int64_t size, bool flush);
+/// rename its folder entry) to the disk when flush is set, and renames it over fileName. On a failure
+/// temp is left for the caller to discard.
+platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::string& fileName,
+                                      platform::FileTime lastWrite, int64_t size, bool flush);
 
 /// Writes the system's buffers of a file to the disk; a file that cannot be opened is left alone.
 void FlushFile(const std::string& fileName);

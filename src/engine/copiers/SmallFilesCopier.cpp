@@ -33,15 +33,18 @@ std::shared_ptr<TFlusher> TFlusher::Create(bool createSuspended, const TFileCopy
 
 namespace {
 
-// Whether both files read back past the cache hold the same bytes; EngineLastError says why not
-// when one of them could not be read (0 when they differ).
-bool SameContent(const std::string& a, const std::string& b) {
-    uint64_t ha = 0, hb = 0;
-    auto r = platform::HashFileContent(a, ha);
-    if (r.Ok())
-        r = platform::HashFileContent(b, hb);
-    EngineLastError = r.Code;
-    return r.Ok() && ha == hb;
+// Whether both files read back past the cache hold the same bytes; the error says why not when one
+// of them could not be read (code 0 when they differ).
+platform::Result<void> SameContent(const std::string& a, const std::string& b) {
+    const auto ha = platform::HashFileContent(a);
+    if (!ha)
+        return ha.error();
+    const auto hb = platform::HashFileContent(b);
+    if (!hb)
+        return hb.error();
+    if (ha.value() != hb.value())
+        return platform::Error{0, b, "the copy differs from its source"};
+    return {};
 }
 
 } // namespace
@@ -55,10 +58,12 @@ void TSmallFilesCopier::Execute() {
         const auto& file = files[i];
         const std::string folder = platform::PathDir(file.Dest);
         if (!folder.empty() && folder != readyFolder) {
-            if (!platform::IsDirectory(folder) && !platform::MakeDirs(folder)) {
-                EngineLastError = platform::LastSystemError();
-                copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weCreateDir, index);
-                return;
+            if (!platform::IsDirectory(folder)) {
+                if (auto made = platform::MakeDirs(folder); !made) {
+                    SetStopError(made.error());
+                    copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weCreateDir, index);
+                    return;
+                }
             }
             // Leftovers of a killed run in this folder go before it is written again.
             std::vector<std::string> removed;
@@ -67,14 +72,17 @@ void TSmallFilesCopier::Execute() {
         }
         // Written beside its destination and renamed over it when complete; a source whose size
         // changed since it was measured fails, as it does in the block copiers.
-        if (const auto r = platform::CopyFileIntoPlace(file.Source, file.Dest, file.Size); !r.Ok()) {
-            EngineLastError = r.Code;
+        if (auto copied = platform::CopyFileIntoPlace(file.Source, file.Dest, file.Size); !copied) {
+            SetStopError(copied.error());
             copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weSmallCopy, index);
             return;
         }
-        if (Task.Profile.Verify && !SameContent(file.Source, file.Dest)) {
-            copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weVerify, index);
-            return;
+        if (Task.Profile.Verify) {
+            if (auto same = SameContent(file.Source, file.Dest); !same) {
+                SetStopError(same.error());
+                copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weVerify, index);
+                return;
+            }
         }
         if (Terminated()) {
             copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weTerminated, index);
@@ -101,7 +109,8 @@ void TFlusher::Execute() {
         const uint64_t fs = platform::FileSystemIdOf(file.Dest);
         if (fs == 0 || std::find(flushed.begin(), flushed.end(), fs) != flushed.end())
             continue;
-        platform::FlushFileSystemOf(file.Dest);
+        // Only a head start: each file is still flushed on its own below.
+        (void)platform::FlushFileSystemOf(file.Dest);
         flushed.push_back(fs);
     }
     for (size_t i = 0; i < files.size(); ++i) {

@@ -5,7 +5,7 @@
 
 namespace tolva {
 
-FileHandle OpenSourceFile(const std::string& fileName, uint32_t flags) {
+platform::Result<FileHandle> OpenSourceFile(const std::string& fileName, uint32_t flags) {
     return platform::OpenForReading(fileName, (flags & kFileFlagNoBuffering) != 0);
 }
 

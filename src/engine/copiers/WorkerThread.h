@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/Result.h"
+
 namespace tolva {
 
 struct TFileCopyTask;
@@ -84,6 +86,12 @@ public:
         return finished_;
     }
 
+    /// Why a thread without worker data (the small-files copier) stopped: written by the thread before
+    /// it sends its stop message, read by the panel while it handles that message. Code 0 when the
+    /// stop had no system error behind it.
+    const platform::Error& StopError() const { return stopError_; }
+    void SetStopError(platform::Error error) { stopError_ = std::move(error); }
+
 protected:
     virtual void Execute() = 0;
 
@@ -92,6 +100,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable done_;
     bool finished_ = false;
+    platform::Error stopError_;
 };
 
 } // namespace tolva

@@ -11,7 +11,12 @@ int64_t GetFreeSpace(const std::string& path) {
 
 bool GetMemoryInfo(int64_t& totalPhys, int64_t& availPhys, int32_t& pageSize) {
     pageSize = platform::PageSize();
-    return platform::QueryPhysicalMemory(totalPhys, availPhys);
+    const auto memory = platform::QueryPhysicalMemory();
+    if (!memory)
+        return false;
+    totalPhys = memory.value().Total;
+    availPhys = memory.value().Available;
+    return true;
 }
 
 int32_t GetClusterSize(const std::string& path) {

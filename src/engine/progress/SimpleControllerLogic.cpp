@@ -97,7 +97,7 @@ void TSimpleControllerLogic::CopierStopped(uint32_t error, int32_t index) {
 }
 
 void TSimpleControllerLogic::LogFailure(uint32_t error, int32_t index) {
-    const std::string systemError = SystemErrorLine(EngineLastError);
+    const std::string systemError = copier_ ? SystemErrorLine(copier_->StopError().Code) : std::string{};
     if (index < 0 || index >= FileCount()) {
         LogFailedFile({}, {systemError});
         return;

@@ -8,7 +8,6 @@
 
 namespace tolva {
 
-int32_t EngineLastError = 0;
 
 namespace {
 
@@ -72,7 +71,7 @@ EngineSettings ReadTolvaSettings(const std::string& fileName) {
     return settings;
 }
 
-void WriteTolvaSettings(const std::string& fileName, const EngineSettings& settings) {
+platform::Result<void> WriteTolvaSettings(const std::string& fileName, const EngineSettings& settings) {
     platform::IniFile ini(fileName);
     for (const auto& s : kSettings) {
         if (s.integer)
@@ -80,7 +79,7 @@ void WriteTolvaSettings(const std::string& fileName, const EngineSettings& setti
         else
             ini.WriteString(kSection, s.key, SettingFloatText(settings.*s.real));
     }
-    ini.Save();
+    return ini.Save();
 }
 
 std::string TolvaSettingsFileName() {

@@ -4,6 +4,8 @@
 // carries the settings it was validated and planned with: validation gives them to every task it
 // builds, planning reads them from the task, and the copiers from their task.
 
+#include "platform/Result.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,17 +39,12 @@ struct EngineSettings {
     bool operator==(const EngineSettings&) const = default;
 };
 
-/// The system's last error code after a failed destination-folder creation or a failed small-file copy.
-/// Never reset. Written by worker threads, read by the panel while it handles the stop message that the
-/// failing thread sends and waits for, so the write is complete before the read.
-extern int32_t EngineLastError;
-
 /// The settings in the ini file; missing or malformed values give their defaults.
 EngineSettings ReadTolvaSettings(const std::string& fileName);
 
 /// Writes the fifteen values into section "ct" of the ini file, keeping its other sections and keys.
-/// Throws std::runtime_error naming the file when it cannot be written.
-void WriteTolvaSettings(const std::string& fileName, const EngineSettings& settings);
+/// The error's text names the file when it cannot be written.
+platform::Result<void> WriteTolvaSettings(const std::string& fileName, const EngineSettings& settings);
 
 /// The settings file shared by Velmora and TolvaSettings: "tolva.ini" in the settings folder.
 std::string TolvaSettingsFileName();

@@ -337,11 +337,9 @@ void TMainForm::FormClose() {
         return;
     closed_ = true;
     OziApi.CloseApi();
-    try {
-        WriteProgramSettings(SettingsFile(), Settings);
-    } catch (const std::exception& e) {
+    if (const auto written = WriteProgramSettings(SettingsFile(), Settings); !written) {
         // The window is going; the settings are all that is lost.
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", written.error().Text.c_str());
     }
 }
 

@@ -16,12 +16,12 @@ ProgramSettings ReadProgramSettings(const std::string& fileName) {
     return settings;
 }
 
-void WriteProgramSettings(const std::string& fileName, const ProgramSettings& settings) {
+platform::Result<void> WriteProgramSettings(const std::string& fileName, const ProgramSettings& settings) {
     platform::IniFile ini(fileName);
     ini.WriteInteger(Section, "vlOziCommandTimeout", settings.vlOziCommandTimeout);
     ini.WriteInteger(Section, "vlWaitForOzi", settings.vlWaitForOzi);
     ini.WriteString(Section, "vlUseTolva", settings.vlUseTolva ? "1" : "0");
-    ini.Save();
+    return ini.Save();
 }
 
 } // namespace velmora

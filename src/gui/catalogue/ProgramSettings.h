@@ -3,6 +3,8 @@
 // The main program's three settings (vlm.ini, section "main") as one value; the main window holds
 // them from its start to its close.
 
+#include "platform/Result.h"
+
 #include <string>
 
 namespace velmora {
@@ -24,7 +26,7 @@ struct ProgramSettings {
 /// Reads the three settings from the file; a missing file, section or key, or a value that is not an
 /// integer, gives the default.
 ProgramSettings ReadProgramSettings(const std::string& fileName);
-/// Writes all three settings; throws std::runtime_error when the file cannot be written.
-void WriteProgramSettings(const std::string& fileName, const ProgramSettings& settings);
+/// Writes all three settings; the error's text names the file when it cannot be written.
+platform::Result<void> WriteProgramSettings(const std::string& fileName, const ProgramSettings& settings);
 
 } // namespace velmora

@@ -210,10 +210,8 @@ void TmForm::btnOkClick() {
             return;
         }
     }
-    try {
-        tolva::WriteTolvaSettings(fileName_, settings_);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromStdString(e.what()));
+    if (const auto written = tolva::WriteTolvaSettings(fileName_, settings_); !written) {
+        ShowError(QString::fromStdString(written.error().Text));
         return;
     }
     accept();
