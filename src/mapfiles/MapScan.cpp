@@ -1,13 +1,13 @@
 #include "mapfiles/MapScan.h"
 
+#include "platform/Names.h"
+
 namespace mapfiles {
 
 bool HasMapExtension(std::string_view name) {
     if (name.size() < 4)
         return false;
-    std::string_view ext = name.substr(name.size() - 4);
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return ext[0] == '.' && lower(ext[1]) == 'm' && lower(ext[2]) == 'a' && lower(ext[3]) == 'p';
+    return platform::AsciiEqual(name.substr(name.size() - 4), ".map");
 }
 
 platform::SysResult ListMapFiles(const std::string& dir, std::vector<std::string>& files) {
