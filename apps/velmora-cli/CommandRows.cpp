@@ -77,23 +77,10 @@ void ForEachMapFile(
             onFailure(dir, "Directory does not exist");
             continue;
         }
-        if (recursive) {
-            mapfiles::TTreeWalker walker;
-            walker.Extension = ".map";
-            walker.SetTargetPath(dir);
-            walker.OnNewFile = onFile;
-            walker.OnDirError = [&](const std::string& d, const platform::SysResult& r) {
-                onFailure(d, "cannot be listed: " + r.Text);
-            };
-            walker.Walk();
-        } else {
-            std::vector<std::string> files;
-            platform::SysResult r = mapfiles::ListMapFiles(dir, files);
-            if (!r.Ok())
-                onFailure(dir, "cannot be listed: " + r.Text);
-            for (const auto& f : files)
-                onFile(f);
-        }
+        mapfiles::ForEachMapFile(dir, recursive, onFile,
+                                 [&](const std::string& d, const platform::SysResult& r) {
+                                     onFailure(d, "cannot be listed: " + r.Text);
+                                 });
     }
 }
 

@@ -1,9 +1,9 @@
 // velmora-cli list [--recursive] DIR...
 
 #include "CliCommand.h"
+#include "CommandRows.h"
 #include "ProgramArgs.h"
 #include "mapfiles/MapItem.h"
-#include "mapfiles/MapScan.h"
 #include "platform/Files.h"
 
 #include <cstdio>
@@ -121,29 +121,9 @@ int RunList(const std::vector<std::string>& args) {
 
     Lister lister;
     lister.Header();
-    for (const auto& dir : dirs) {
-        if (!platform::IsDirectory(dir)) {
-            lister.Failed(dir, "Directory does not exist");
-            continue;
-        }
-        if (recursive) {
-            mapfiles::TTreeWalker walker;
-            walker.Extension = ".map";
-            walker.SetTargetPath(dir);
-            walker.OnNewFile = [&](const std::string& file) { lister.Map(file); };
-            walker.OnDirError = [&](const std::string& d, const platform::SysResult& r) {
-                lister.Failed(d, "cannot be listed: " + r.Text);
-            };
-            walker.Walk();
-        } else {
-            std::vector<std::string> files;
-            platform::SysResult r = mapfiles::ListMapFiles(dir, files);
-            if (!r.Ok())
-                lister.Failed(dir, "cannot be listed: " + r.Text);
-            for (const auto& f : files)
-                lister.Map(f);
-        }
-    }
+    ForEachMapFile(
+        dirs, recursive, [&](const std::string& file) { lister.Map(file); },
+        [&](const std::string& path, const std::string& reason) { lister.Failed(path, reason); });
     return lister.AnyFailed() ? ExitFailed : ExitOk;
 }
 

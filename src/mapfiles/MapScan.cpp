@@ -60,4 +60,23 @@ void TTreeWalker::Enter(const std::string& dir, int depth) {
     }
 }
 
+void ForEachMapFile(const std::string& dir, bool recursive, const PNewFile& onFile,
+                    const PDirError& onDirError) {
+    if (recursive) {
+        TTreeWalker walker;
+        walker.Extension = ".map";
+        walker.SetTargetPath(dir);
+        walker.OnNewFile = onFile;
+        walker.OnDirError = onDirError;
+        walker.Walk();
+        return;
+    }
+    std::vector<std::string> files;
+    platform::SysResult r = ListMapFiles(dir, files);
+    if (!r.Ok() && onDirError)
+        onDirError(dir, r);
+    for (const auto& f : files)
+        onFile(f);
+}
+
 } // namespace mapfiles
