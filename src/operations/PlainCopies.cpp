@@ -19,6 +19,7 @@ namespace {
 // One of the files that HasDuplicates finds twice, to name it.
 std::string FirstRepeated(const std::vector<std::string>& files) {
     std::vector<const std::string*> sorted;
+    sorted.reserve(files.size());
     for (const auto& f : files)
         sorted.push_back(&f);
     const auto less = [](const std::string* a, const std::string* b) {
