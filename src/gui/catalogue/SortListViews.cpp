@@ -155,7 +155,7 @@ void TSortListView::SetSelectedRows(const std::vector<bool>& selected) {
             continue;
         }
         int end = r;
-        while (end + 1 < count && selected[static_cast<size_t>(end + 1)])
+        while (end + 1 < count && selected[static_cast<size_t>(end) + 1])
             ++end;
         selection.select(model_->index(r, 0), model_->index(end, last));
         r = end + 1;
