@@ -99,9 +99,8 @@ bool ChooseBlocks(TFileCopyTask& task, const TWeightTable& table, int64_t maxBlo
         }
         const TWeightEntry& c = table[i];
         // One branch per rule of the table, even where two rules end alike.
-        // NOLINTNEXTLINE(bugprone-branch-clone)
         if (c.Blocks < ctMinBlocks)
-            taken = previous;
+            taken = previous; // NOLINT(bugprone-branch-clone)
         else if (c.BlockSize > maxBlock)
             taken = previous;
         else if (c.BlockSize == maxBlock)
