@@ -11,7 +11,7 @@ namespace velmora::cli {
 
 const std::vector<CliCommand>& CliCommands() {
     static const std::vector<CliCommand> commands = {
-#define VELMORA_CLI_COMMAND(name, function, usage, summary, help) {name, &function, usage, summary, help},
+#define VELMORA_CLI_COMMAND(name, function, usage, summary, help) {name, function, usage, summary, help},
 #include "Commands.inc"
 #undef VELMORA_CLI_COMMAND
     };

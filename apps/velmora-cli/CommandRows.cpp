@@ -77,23 +77,9 @@ void ForEachMapFile(
             onFailure(dir, "Directory does not exist");
             continue;
         }
-        if (recursive) {
-            mapfiles::TTreeWalker walker;
-            walker.Extension = ".map";
-            walker.SetTargetPath(dir);
-            walker.OnNewFile = onFile;
-            walker.OnDirError = [&](const std::string& d, const platform::Error& e) {
-                onFailure(d, "cannot be listed: " + e.Text);
-            };
-            walker.Walk();
-        } else {
-            std::vector<std::string> files;
-            platform::Result<void> r = mapfiles::ListMapFiles(dir, files);
-            if (!r.ok())
-                onFailure(dir, "cannot be listed: " + r.error().Text);
-            for (const auto& f : files)
-                onFile(f);
-        }
+        mapfiles::ForEachMapFile(dir, recursive, onFile, [&](const std::string& d, const platform::Error& e) {
+            onFailure(d, "cannot be listed: " + e.Text);
+        });
     }
 }
 

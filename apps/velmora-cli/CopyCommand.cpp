@@ -145,7 +145,7 @@ int RunCopy(const std::vector<std::string>& args) {
         const bool engine = UseTolva();
         CopyImages(
             rows, host,
-            [&](TImageCopyPairs pairs) {
+            [&](const TImageCopyPairs& pairs) {
                 if (engine) {
                     copied = CopyImagesByEngine(rows, pairs, a.Dirs.empty() ? std::string() : a.Dirs.front(),
                                                 host);

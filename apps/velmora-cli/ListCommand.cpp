@@ -1,9 +1,9 @@
 // velmora-cli list [--recursive] DIR...
 
 #include "CliCommand.h"
+#include "CommandRows.h"
 #include "ProgramArgs.h"
 #include "mapfiles/MapItem.h"
-#include "mapfiles/MapScan.h"
 #include "platform/Files.h"
 
 #include <cstdio>
@@ -119,29 +119,9 @@ int RunList(const std::vector<std::string>& args) {
 
     Lister lister;
     lister.Header();
-    for (const auto& dir : dirs) {
-        if (!platform::IsDirectory(dir)) {
-            lister.Failed(dir, "Directory does not exist");
-            continue;
-        }
-        if (recursive) {
-            mapfiles::TTreeWalker walker;
-            walker.Extension = ".map";
-            walker.SetTargetPath(dir);
-            walker.OnNewFile = [&](const std::string& file) { lister.Map(file); };
-            walker.OnDirError = [&](const std::string& d, const platform::Error& e) {
-                lister.Failed(d, "cannot be listed: " + e.Text);
-            };
-            walker.Walk();
-        } else {
-            std::vector<std::string> files;
-            platform::Result<void> r = mapfiles::ListMapFiles(dir, files);
-            if (!r.ok())
-                lister.Failed(dir, "cannot be listed: " + r.error().Text);
-            for (const auto& f : files)
-                lister.Map(f);
-        }
-    }
+    ForEachMapFile(
+        dirs, recursive, [&](const std::string& file) { lister.Map(file); },
+        [&](const std::string& path, const std::string& reason) { lister.Failed(path, reason); });
     return lister.AnyFailed() ? ExitFailed : ExitOk;
 }
 

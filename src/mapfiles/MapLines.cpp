@@ -4,8 +4,13 @@
 #include <functional>
 #include <ostream>
 #include <stdexcept>
+#include <type_traits>
 
 namespace mapfiles {
+
+// The bulk allocator is stateless, so moving a list of lines never allocates: a vector of rows
+// moves them when it grows instead of copying every file's bytes.
+static_assert(std::is_nothrow_move_constructible_v<TLines> && std::is_nothrow_move_assignable_v<TLines>);
 
 TLines::TLines(std::initializer_list<std::string_view> lines) {
     spans_.reserve(lines.size());

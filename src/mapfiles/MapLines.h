@@ -20,7 +20,8 @@
 namespace mapfiles {
 
 /// The file's lines as bytes, without line ends. Bytes are never decoded or re-encoded.
-class TLines {
+// clang-tidy 14 takes the members' conditional noexcept for a throwing move; MapLines.cpp asserts it.
+class TLines { // NOLINT(bugprone-exception-escape)
 public:
     /// Lines are found by offsets of 32 bits: a file of 4 GiB or more is refused (std::length_error).
     static constexpr std::size_t MaxBytes = UINT32_MAX;

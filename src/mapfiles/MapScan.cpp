@@ -1,13 +1,13 @@
 #include "mapfiles/MapScan.h"
 
+#include "platform/Names.h"
+
 namespace mapfiles {
 
 bool HasMapExtension(std::string_view name) {
     if (name.size() < 4)
         return false;
-    std::string_view ext = name.substr(name.size() - 4);
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return ext[0] == '.' && lower(ext[1]) == 'm' && lower(ext[2]) == 'a' && lower(ext[3]) == 'p';
+    return platform::AsciiEqual(name.substr(name.size() - 4), ".map");
 }
 
 platform::Result<void> ListMapFiles(const std::string& dir, std::vector<std::string>& files) {
@@ -58,6 +58,24 @@ void TTreeWalker::Enter(const std::string& dir, int depth) {
                 OnNewFile(dir + e.Name);
         }
     }
+}
+
+void ForEachMapFile(const std::string& dir, bool recursive, const PNewFile& onFile,
+                    const PDirError& onDirError) {
+    if (recursive) {
+        TTreeWalker walker;
+        walker.Extension = ".map";
+        walker.SetTargetPath(dir);
+        walker.OnNewFile = onFile;
+        walker.OnDirError = onDirError;
+        walker.Walk();
+        return;
+    }
+    std::vector<std::string> files;
+    if (auto listed = ListMapFiles(dir, files); !listed && onDirError)
+        onDirError(dir, listed.error());
+    for (const auto& f : files)
+        onFile(f);
 }
 
 } // namespace mapfiles

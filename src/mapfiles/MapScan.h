@@ -51,4 +51,10 @@ private:
     std::string targetPath_;
 };
 
+/// The map files of dir (ListMapFiles, ".map" in any letter case), or with recursive of dir and every
+/// folder below it (TTreeWalker, ".map" exactly), each reported to onFile as its full path. A folder
+/// that cannot be listed goes to onDirError, or is passed over when that is unassigned.
+void ForEachMapFile(const std::string& dir, bool recursive, const PNewFile& onFile,
+                    const PDirError& onDirError = {});
+
 } // namespace mapfiles

@@ -66,12 +66,12 @@ int CommonDirLength(const std::vector<std::string>& paths) {
     size_t n = paths[0].size();
     for (const auto& p : paths)
         n = std::min(n, p.size());
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     const std::string& first = paths[0];
     size_t p = 0;
     for (; p < n; ++p) {
-        bool same = std::all_of(paths.begin(), paths.end(),
-                                [&](const std::string& s) { return lower(s[p]) == lower(first[p]); });
+        bool same = std::all_of(paths.begin(), paths.end(), [&](const std::string& s) {
+            return platform::AsciiLower(s[p]) == platform::AsciiLower(first[p]);
+        });
         if (!same)
             break;
     }

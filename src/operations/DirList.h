@@ -22,7 +22,7 @@ public:
     auto end() const { return dirs_.end(); }
 
 private:
-    std::vector<std::string> dirs_; // sorted by CompareTextAscii
+    std::vector<std::string> dirs_; // sorted by platform::AsciiCompareAsUpper
 };
 
 } // namespace velmora

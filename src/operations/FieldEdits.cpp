@@ -4,9 +4,9 @@
 #include "mapfiles/Utils.h"
 #include "operations/RowReload.h"
 #include "operations/RowSave.h"
-#include "operations/TextCompare.h"
 #include "operations/WriteGuard.h"
 #include "platform/Files.h"
+#include "platform/Names.h"
 
 #include <functional>
 
@@ -69,7 +69,7 @@ void RemoveImagePathSafely(TMapRows& rows, ICommandHost& host) {
         const std::string& mapDir = row.Texts[mapfiles::colMapPath];
         const std::string& imageDir = row.Texts[mapfiles::colImagePath];
         const bool sameFolder =
-            platform::FileNamesHeedCase ? mapDir == imageDir : SameTextAscii(mapDir, imageDir);
+            platform::FileNamesHeedCase ? mapDir == imageDir : platform::AsciiEqual(mapDir, imageDir);
         if (!sameFolder && row.Texts[mapfiles::colImageNear] != "yes")
             return false;
         RemoveImagePath(row);

@@ -78,12 +78,10 @@ void WriteLoadSummary(const TMapRows& rows, TDirList& dirsInUse, ICommandHost& h
 
 void ScanTree(TMapRows& rows, TDirList& dirsInUse, const std::string& dir, ICommandHost& host) {
     rows.clear();
-    mapfiles::TTreeWalker walker;
-    walker.Extension = ".map";
     std::vector<TRowLoad> loads;
-    walker.OnNewFile = [&](const std::string& mapFile) { loads.push_back({nullptr, mapFile}); };
-    walker.SetTargetPath(dir);
-    walker.Walk();
+    mapfiles::ForEachMapFile(dir, true, [&](const std::string& mapFile) {
+        loads.push_back({nullptr, mapFile});
+    });
     LoadRows(rows, loads);
     WriteLoadSummary(rows, dirsInUse, host);
 }

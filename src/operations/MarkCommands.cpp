@@ -3,7 +3,7 @@
 #include "platform/ProgramInfo.h"
 
 #include "operations/MapListLoad.h"
-#include "operations/TextCompare.h"
+#include "platform/Names.h"
 
 #include <algorithm>
 
@@ -58,7 +58,8 @@ void MarkCorrect(TMapRows& rows, ICommandHost& host) {
 }
 
 void MarkMapPathIsImagePath(TMapRows& rows, ICommandHost& host) {
-    MarkEach(rows, host, [](size_t, const TMapRow& r) { return SameTextAscii(r.Texts[0], r.Texts[4]); });
+    MarkEach(rows, host,
+             [](size_t, const TMapRow& r) { return platform::AsciiEqual(r.Texts[0], r.Texts[4]); });
 }
 
 int RemoveMarked(TMapRows& rows, TDirList& dirsInUse, bool& listChanged, ICommandHost& host) {

@@ -7,9 +7,9 @@
 #include "operations/MapListLoad.h"
 #include "operations/NameOperations.h"
 #include "operations/RowReload.h"
-#include "operations/TextCompare.h"
 #include "operations/WriteGuard.h"
 #include "platform/Files.h"
+#include "platform/Names.h"
 
 #include <algorithm>
 
@@ -19,14 +19,15 @@ namespace {
 // One of the files that HasDuplicates finds twice, to name it.
 std::string FirstRepeated(const std::vector<std::string>& files) {
     std::vector<const std::string*> sorted;
+    sorted.reserve(files.size());
     for (const auto& f : files)
         sorted.push_back(&f);
     const auto less = [](const std::string* a, const std::string* b) {
-        return tolva::CompareTextCaseBlind(*a, *b) < 0;
+        return platform::AsciiCompareAsLower(*a, *b) < 0;
     };
     std::sort(sorted.begin(), sorted.end(), less);
     for (std::size_t i = 1; i < sorted.size(); ++i)
-        if (tolva::CompareTextCaseBlind(*sorted[i - 1], *sorted[i]) == 0)
+        if (platform::AsciiCompareAsLower(*sorted[i - 1], *sorted[i]) == 0)
             return *sorted[i];
     return files.empty() ? std::string() : files.front();
 }
@@ -136,7 +137,8 @@ std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHo
                     "not correct: its image is not found");
             return std::nullopt;
         }
-        if (SameTextAscii(mapfiles::GetImageDir(row->Texts, row->Data), row->Texts[mapfiles::colMapPath])) {
+        if (platform::AsciiEqual(mapfiles::GetImageDir(row->Texts, row->Data),
+                                 row->Texts[mapfiles::colMapPath])) {
             LogStop(host,
                     "Some of marked maps have already map and image files in the same directory. Stopped.",
                     row->Data.MapFileName, "its image is already in its folder");

@@ -77,7 +77,7 @@ std::string ProgramDataFilePath(const std::string& fileName) {
 }
 
 std::string ProgramDataFilePathOf(const std::string& programDir, const std::string& fileName) {
-    const std::string beside = JoinPath(programDir, fileName);
+    std::string beside = JoinPath(programDir, fileName);
     if (PathExists(beside))
         return beside;
     const std::string installed = PathDir(programDir) + "/share/velmora/" + fileName;

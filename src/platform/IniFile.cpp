@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/Files.h"
+#include "platform/Names.h"
 #include "platform/NumberText.h"
 
 #include <cerrno>
@@ -19,19 +20,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
 }
 
 bool IsComment(std::string_view trimmed) {
@@ -98,7 +86,7 @@ IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {
 size_t IniFile::FindSection(std::string_view section) const {
     std::string_view name;
     for (size_t i = 0; i < lines_.size(); ++i)
-        if (HeaderName(lines_[i].text, name) && SameName(name, section))
+        if (HeaderName(lines_[i].text, name) && AsciiEqual(name, section))
             return i;
     return npos;
 }
@@ -117,7 +105,7 @@ size_t IniFile::FindKey(std::string_view section, std::string_view key) const {
         return npos;
     std::string_view name;
     for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
-        if (EntryKey(lines_[i].text, name) && SameName(name, key))
+        if (EntryKey(lines_[i].text, name) && AsciiEqual(name, key))
             return i;
     return npos;
 }
@@ -159,7 +147,7 @@ std::vector<std::string> IniFile::SectionKeys(std::string_view section) const {
             continue;
         bool seen = false;
         for (const auto& k : keys)
-            seen = seen || SameName(k, name);
+            seen = seen || AsciiEqual(k, name);
         if (!seen)
             keys.emplace_back(name);
     }

@@ -1,24 +1,47 @@
 #include "platform/Names.h"
 
+#include <algorithm>
 #include <array>
 
 namespace platform {
 namespace {
 
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+template <char (*Fold)(char)> int CompareFolded(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(Fold(a[i]));
+        auto y = static_cast<unsigned char>(Fold(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-bool EqualsUpper(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size())
+} // namespace
+
+std::string AsciiLowerString(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = AsciiLower(c);
+    return lower;
+}
+
+bool AsciiEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (UpperAscii(text[i]) != upper[i])
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
             return false;
     return true;
 }
 
-} // namespace
+int AsciiCompareAsUpper(std::string_view a, std::string_view b) {
+    return CompareFolded<AsciiUpper>(a, b);
+}
+
+int AsciiCompareAsLower(std::string_view a, std::string_view b) {
+    return CompareFolded<AsciiLower>(a, b);
+}
 
 bool IsReservedDeviceName(std::string_view name) {
     // Windows looks only at the part before the first dot, with trailing blanks dropped.
@@ -27,10 +50,10 @@ bool IsReservedDeviceName(std::string_view name) {
         stem.remove_suffix(1);
     static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
     for (auto r : plain)
-        if (EqualsUpper(stem, r))
+        if (AsciiEqual(stem, r))
             return true;
     if (stem.size() == 4 && stem[3] >= '1' && stem[3] <= '9')
-        return EqualsUpper(stem.substr(0, 3), "COM") || EqualsUpper(stem.substr(0, 3), "LPT");
+        return AsciiEqual(stem.substr(0, 3), "COM") || AsciiEqual(stem.substr(0, 3), "LPT");
     return false;
 }
 

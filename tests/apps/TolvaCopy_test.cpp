@@ -192,6 +192,7 @@ TEST_F(TolvaCopyTest, SignalsCancelCleanlyAndKeepTheOldDestination) {
         tmp_.write("out/huge.bin", "the old huge file");
         std::vector<std::string> args = {exe, "--mode", "m", "--pairs", pairs};
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);

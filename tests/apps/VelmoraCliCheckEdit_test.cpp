@@ -208,9 +208,11 @@ TEST(CliEdit, ResaveComputesTheCornersAndNamesTheMapsItCannotPlace) {
     // to the last digit, in the map viewer's form.
     const auto before = TextLines(FixtureBytes("mapsoft2/out1.map")), after = TextLines(ReadBytes(good));
     ASSERT_EQ(after.size(), before.size());
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (before[i].rfind("MMPLL", 0) != 0)
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i].rfind("MMPLL", 0) != 0) {
             EXPECT_EQ(after[i], before[i]);
+        }
+    }
     EXPECT_EQ(after[49], "MMPLL, 1,  36.754873,  56.566229");
 }
 #endif

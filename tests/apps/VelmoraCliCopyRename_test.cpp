@@ -34,7 +34,7 @@ struct Collection {
         bytes[rel] = content;
     }
     std::string Path(const std::string& rel) const { return dir.file(rel); }
-    std::string With(const std::string& rel, std::map<int, std::string> lines) {
+    std::string With(const std::string& rel, const std::map<int, std::string>& lines) {
         return CrLfText(TextLines(ReplaceLines(bytes[rel], lines)));
     }
     void ExpectUnchanged(const std::vector<std::string>& rels) {

@@ -193,8 +193,9 @@ TEST(VelmoraCliRefusals, EveryCommandThatRefusesExitsOneNamingTheMap) {
         const auto before = Snapshot(d.str());
         auto r = RunProgram("velmora-cli", args);
         EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
-        if (!c.named.empty())
+        if (!c.named.empty()) {
             EXPECT_NE(r.Err.find(at(c.named)), std::string::npos) << r.Err;
+        }
         // Nothing that was there changed, and nothing new is there: not even the destination folder.
         auto after = Snapshot(d.str());
         for (const auto& [path, bytes] : before)
@@ -293,7 +294,8 @@ TEST(VelmoraCliSafety, KilledRenamesLeaveNoMapNamingAMissingImage) {
             for (int i = 0; i < Maps; ++i) {
                 const std::string n = std::to_string(i);
                 bool found = false;
-                for (const std::string map : {d.file("c/m_" + n + ".map"), d.file("c/Sheet_" + n + ".map")}) {
+                for (const std::string& map :
+                     {d.file("c/m_" + n + ".map"), d.file("c/Sheet_" + n + ".map")}) {
                     if (!fs::exists(map))
                         continue;
                     found = true;

@@ -77,7 +77,7 @@ TEST_F(TolvaSettingsFile, EveryValueComesBackFromTheFile) {
     s.ctMultiThreadM2 = 0;
     s.ctMinM2Weight = 0.75f;
     const auto path = dir_.file("tolva.ini");
-    WriteTolvaSettings(path, s);
+    ASSERT_TRUE(WriteTolvaSettings(path, s).ok());
     EXPECT_EQ(ReadTolvaSettings(path), s);
 }
 

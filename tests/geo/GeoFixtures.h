@@ -20,10 +20,8 @@ inline mapfiles::TItemData ReadMap(const std::string& path) {
     mapfiles::TItemData item;
     mapfiles::TMapTexts texts;
     item.MapFileName = path;
-    try {
-        mapfiles::LoadMapItem(item, texts);
-    } catch (const mapfiles::MapFileError&) {
-    }
+    // A map that fails to read keeps what was read before the fault, as the list shows it.
+    (void)mapfiles::LoadMapItem(item, texts);
     return item;
 }
 

@@ -274,8 +274,9 @@ TEST(LoadMapItem, JunkGivesARowOrAnErrorNeverACrash) {
         item.MapFileName = path;
         TMapTexts texts;
         const auto loaded = mapfiles::LoadMapItem(item, texts);
-        if (!loaded.ok())
+        if (!loaded.ok()) {
             EXPECT_EQ(loaded.error().Path, path);
+        }
         EXPECT_EQ(loaded.ok(), c.row);
     }
 }

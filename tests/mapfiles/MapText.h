@@ -62,7 +62,7 @@ public:
         return *this;
     }
     /// Replaces the border lines after MMPNUM by these.
-    MapText& Points(std::string count, std::vector<std::string> points) {
+    MapText& Points(const std::string& count, std::vector<std::string> points) {
         std::vector<std::string> kept;
         for (auto& l : lines_)
             if (!l.starts_with("MMPXY") && !l.starts_with("MMPLL"))

@@ -18,7 +18,7 @@ using velmora::TMapRows;
 namespace fs = std::filesystem;
 using Log = std::vector<std::string>;
 
-std::string WithLines(const std::string& bytes, std::map<int, std::string> replaced) {
+std::string WithLines(const std::string& bytes, const std::map<int, std::string>& replaced) {
     auto lines = TextLines(bytes);
     for (const auto& [i, text] : replaced)
         lines[static_cast<size_t>(i)] = text;
@@ -104,6 +104,7 @@ TEST_F(NameOperationsTest, ChangeMapNameWritesOneLinePerMarkedMap) {
     ScriptedDialog dialog;
     dialog.edit = [](const std::vector<mapfiles::TSingleMap>& maps) {
         std::vector<std::string> lines; // "With map names", then "Prepend" with N-
+        lines.reserve(maps.size());
         for (const auto& m : maps)
             lines.push_back("N-" + m.MapName);
         return lines;

@@ -175,7 +175,7 @@ TEST_F(PlainCopiesTest, ImageCopyRefusesBeforeCopyingAnything) {
         host = RecordingHost();
         bool called = false;
         velmora::CopyImages(list, host,
-                            [&](velmora::TImageCopyPairs pairs) {
+                            [&](const velmora::TImageCopyPairs& pairs) {
                                 called = true;
                                 EXPECT_EQ(pairs.Sources.size(), c.maps.size());
                             },
@@ -211,7 +211,7 @@ TEST_F(PlainCopiesTest, ImageCopyActsOnlyOnRegularFilesAndAsksForImagesOutside) 
         host = RecordingHost();
         bool called = false;
         velmora::CopyImages(
-            list, host, [&](velmora::TImageCopyPairs) { called = true; }, folders);
+            list, host, [&](const velmora::TImageCopyPairs&) { called = true; }, folders);
         return called;
     };
 

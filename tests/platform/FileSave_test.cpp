@@ -55,8 +55,9 @@ TEST(SaveFileInPlace, KeepsModeOwnerGroupAndHardLinks) {
         TempDir tmp;
         const std::string path = tmp.write("a.map", "old bytes, longer than the new ones");
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-        if (c.foreignOwner && ::geteuid() == 0)
+        if (c.foreignOwner && ::geteuid() == 0) {
             ASSERT_EQ(::chown(path.c_str(), OtherUid, OtherGid), 0);
+        }
         const std::string other = tmp.file("b.map");
         if (c.hardLink)
             fs::create_hard_link(path, other);
@@ -109,8 +110,9 @@ TEST(SaveFileInPlace, RefusesWhatItMustNotWriteAndLeavesItUntouched) {
         SCOPED_TRACE(c.path);
         platform::Result<void> r = platform::SaveFileInPlace(c.path, "new");
         EXPECT_EQ(r.code(), c.code) << r.error().Text;
-        if (!c.untouched.empty())
+        if (!c.untouched.empty()) {
             EXPECT_EQ(ReadBytes(c.untouched), "old");
+        }
     }
     EXPECT_TRUE(fs::is_symlink(linkOut));
     EXPECT_EQ(StatOf(readOnly).st_mode & 07777, 0444u);

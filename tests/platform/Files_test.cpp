@@ -55,7 +55,9 @@ TEST(Files, ExistenceTestsTellFilesFromDirectories) {
 
 TEST(Files, ReadWholeFileGivesEveryByte) {
     TempDir tmp;
-    std::string bytes("line1\r\nzero\0byte\xff\xd1\n", 21);
+    // Counted from the literal: a length written by hand read past its end.
+    constexpr char raw[] = "line1\r\nzero\0byte\xff\xd1\n";
+    std::string bytes(raw, sizeof raw - 1);
     bytes += std::string(1 << 20, 'x'); // larger than any single buffer the reader might assume
     std::string path = tmp.write("a.map", bytes);
     std::string got = "old content";

@@ -100,8 +100,9 @@ bool ChooseBlocks(TFileCopyTask& task, const TWeightTable& table, int64_t maxBlo
             }
         }
         const TWeightEntry& c = table[i];
+        // One branch per rule of the table, even where two rules end alike.
         if (c.Blocks < settings.ctMinBlocks)
-            taken = previous;
+            taken = previous; // NOLINT(bugprone-branch-clone)
         else if (c.BlockSize > maxBlock)
             taken = previous;
         else if (c.BlockSize == maxBlock)

@@ -13,7 +13,7 @@ namespace {
 // later dispatch and never inside the Start call (which the panel list makes under its lock).
 constexpr uint32_t kStartFailed = 0x04FF;
 
-std::string Trimmed(std::string s) {
+std::string Trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};

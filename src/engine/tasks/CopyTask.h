@@ -25,10 +25,10 @@ inline constexpr uint32_t kFileAttributeNormal = 0x00000080u;
 struct TFileListRecord {
     std::string Source;
     std::string Dest;
-    int64_t Size = 0;             // of the source when validated
-    int64_t ClusterPadding = 0;   // up to the next whole destination cluster
-    int64_t SectorPadding = 0;    // up to the next multiple of ctSupposedSectorSize
-    platform::FileTime LastWrite; // the source's, taken when a worker opens it
+    int64_t Size = 0;               // of the source when validated
+    int64_t ClusterPadding = 0;     // up to the next whole destination cluster
+    int64_t SectorPadding = 0;      // up to the next multiple of ctSupposedSectorSize
+    platform::FileTime LastWrite{}; // the source's, taken when a worker opens it
 };
 
 using TFileListRecords = std::vector<TFileListRecord>;

@@ -1,13 +1,9 @@
 #include "engine/tasks/DriveParts.h"
 
-#include <algorithm>
+#include "platform/Names.h"
 
 namespace tolva {
 namespace {
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::vector<std::string> SplitNames(const std::string& text, size_t from, char sep) {
     std::vector<std::string> names;
@@ -24,17 +20,6 @@ std::vector<std::string> SplitNames(const std::string& text, size_t from, char s
 }
 
 } // namespace
-
-int CompareTextCaseBlind(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        auto ca = static_cast<unsigned char>(Lower(a[i]));
-        auto cb = static_cast<unsigned char>(Lower(b[i]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
 
 std::string TWindowsDriveParts::DrivePart(const std::string& path) const {
     if (path.rfind("\\\\", 0) == 0) {
@@ -62,7 +47,7 @@ std::string TWindowsDriveParts::Join(const std::string& dir, const std::string& 
 }
 
 int TWindowsDriveParts::Compare(const std::string& a, const std::string& b) const {
-    return CompareTextCaseBlind(a, b);
+    return platform::AsciiCompareAsLower(a, b);
 }
 
 TMountDriveParts::TMountDriveParts() : mounts_(platform::MountTable::Read()) {}

@@ -65,7 +65,4 @@ private:
 /// The form of the running system, with a fresh look at its mounts.
 std::unique_ptr<TDriveParts> NativeDriveParts();
 
-/// Compares two texts with ASCII letters folded to lower case, as the engine's lists do.
-int CompareTextCaseBlind(const std::string& a, const std::string& b);
-
 } // namespace tolva

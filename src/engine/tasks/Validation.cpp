@@ -1,12 +1,12 @@
 #include "engine/tasks/Validation.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "engine/copiers/SourceFiles.h"
 #include "mapfiles/PathTests.h"
 #include "platform/Files.h"
+#include "platform/Names.h"
 #include "platform/RawFile.h"
 
 namespace tolva {
@@ -41,7 +41,7 @@ TValidated BuildTasks(const TUserFiles& sourceGroups, const TUserFiles& destGrou
                 return Refused("Not a regular file: " + src);
             // The same file by another spelling (a link, "..", letter case on a case-blind disk) would
             // be truncated as a destination before it is read as a source.
-            if (src == dst || (drives.FoldsCase(dst) && CompareTextCaseBlind(src, dst) == 0) ||
+            if (src == dst || (drives.FoldsCase(dst) && platform::AsciiCompareAsLower(src, dst) == 0) ||
                 platform::IsSameExistingFile(src, dst))
                 return Refused("Source and destination are the same file: " + src);
             TFileListRecord r;
@@ -78,10 +78,11 @@ bool HasDuplicates(const std::vector<std::string>& list) {
     sorted.reserve(list.size());
     for (const auto& s : list)
         sorted.push_back(&s);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const std::string* a, const std::string* b) { return CompareTextCaseBlind(*a, *b) < 0; });
+    std::sort(sorted.begin(), sorted.end(), [](const std::string* a, const std::string* b) {
+        return platform::AsciiCompareAsLower(*a, *b) < 0;
+    });
     for (size_t i = 1; i < sorted.size(); ++i) {
-        if (CompareTextCaseBlind(*sorted[i - 1], *sorted[i]) == 0)
+        if (platform::AsciiCompareAsLower(*sorted[i - 1], *sorted[i]) == 0)
             return true;
     }
     return false;
@@ -98,11 +99,7 @@ bool HasDuplicates(const std::vector<std::string>& list, const TDriveParts& driv
         auto it = folds.find(dir);
         if (it == folds.end())
             it = folds.emplace(dir, drives.FoldsCase(s)).first;
-        std::string key = s;
-        if (it->second)
-            std::transform(key.begin(), key.end(), key.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        keys.push_back(std::move(key));
+        keys.push_back(it->second ? platform::AsciiLowerString(s) : s);
     }
     std::sort(keys.begin(), keys.end());
     return std::adjacent_find(keys.begin(), keys.end()) != keys.end();

@@ -161,7 +161,7 @@ void TMainForm::BuildMenu() {
     };
     // Items of commands that are not part of this program yet are shown, disabled.
     auto item = [&](QMenu* m, const char* name, const char* caption, void (TMainForm::*handler)() = nullptr,
-                    QKeySequence key = {}) {
+                    const QKeySequence& key = {}) {
         QAction* a = m->addAction(QString::fromLatin1(caption));
         a->setObjectName(name);
         a->setShortcut(key);
@@ -171,7 +171,7 @@ void TMainForm::BuildMenu() {
             a->setEnabled(false);
         return a;
     };
-    auto command = [&](QMenu* m, const char* name, const char* caption, std::function<void()> run) {
+    auto command = [&](QMenu* m, const char* name, const char* caption, const std::function<void()>& run) {
         QAction* a = m->addAction(QString::fromLatin1(caption));
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, [this, run] { RunCommand(run); });

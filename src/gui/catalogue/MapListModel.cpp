@@ -1,6 +1,7 @@
 #include "gui/catalogue/MapListModel.h"
 
 #include "gui/catalogue/DisplayText.h"
+#include "platform/Names.h"
 
 #include <algorithm>
 #include <string_view>
@@ -115,10 +116,10 @@ void TMapListModel::SortRowsByText(int column, bool ascending) {
         const std::string& text = rows_[i]->Texts[static_cast<size_t>(column)];
         entries[i] = {keys.size(), text.size(), static_cast<int>(i)};
         for (char c : text)
-            keys += c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+            keys += platform::AsciiUpper(c);
     }
     const char* base = keys.data();
-    // Byte values compared unsigned, a prefix first: the order of CompareTextAscii.
+    // Byte values compared unsigned, a prefix first: the order of platform::AsciiCompareAsUpper.
     auto compare = [base](const TEntry& a, const TEntry& b) {
         return std::string_view(base + a.Offset, a.Length)
             .compare(std::string_view(base + b.Offset, b.Length));

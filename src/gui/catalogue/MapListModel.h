@@ -56,7 +56,7 @@ public:
     /// Reorders the rows stably: rows that compare equal keep their order. Selection and current row
     /// stay with their rows.
     void SortRows(const TRowCompare& compare);
-    /// The same order as SortRows with CompareTextAscii on the column's texts (reversed when
+    /// The same order as SortRows with platform::AsciiCompareAsUpper on the column's texts (reversed when
     /// descending), but each text is prepared once instead of once per comparison.
     void SortRowsByText(int column, bool ascending);
 

@@ -1,6 +1,6 @@
 #include "gui/catalogue/SortListViews.h"
 
-#include "operations/TextCompare.h"
+#include "platform/Names.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -129,8 +129,8 @@ int TSortListView::CompareRows(const TMapRow& a, const TMapRow& b) {
     if (OnCustomSort)
         OnCustomSort(this, SortColumn, a, b, res, handled);
     if (!handled)
-        res = CompareTextAscii(a.Texts[static_cast<size_t>(SortColumn)],
-                               b.Texts[static_cast<size_t>(SortColumn)]);
+        res = platform::AsciiCompareAsUpper(a.Texts[static_cast<size_t>(SortColumn)],
+                                            b.Texts[static_cast<size_t>(SortColumn)]);
     return SortAscending ? res : -res;
 }
 
@@ -155,7 +155,7 @@ void TSortListView::SetSelectedRows(const std::vector<bool>& selected) {
             continue;
         }
         int end = r;
-        while (end + 1 < count && selected[static_cast<size_t>(end + 1)])
+        while (end + 1 < count && selected[static_cast<size_t>(end) + 1])
             ++end;
         selection.select(model_->index(r, 0), model_->index(end, last));
         r = end + 1;

@@ -4,8 +4,9 @@
 // a click on a column header, with an arrow on the sorted column's header.
 //
 // The owner may take over the comparison of two rows through OnCustomSort; columns it leaves alone
-// compare as texts (CompareTextAscii). The owner decides by column alone: the view asks it about the
-// first two rows and, when it leaves the column to the texts, sorts the texts without asking again.
+// compare as texts (platform::AsciiCompareAsUpper). The owner decides by column alone: the view asks
+// it about the first two rows and, when it leaves the column to the texts, sorts the texts without
+// asking again.
 // The sort is stable: rows that compare equal keep their order.
 // A sort is done once per click and not kept up: rows added or reread later stay where they are.
 

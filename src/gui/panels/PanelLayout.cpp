@@ -2,22 +2,15 @@
 
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/Names.h"
 
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
 
-#include <algorithm>
-#include <cctype>
-
 namespace tolva {
 
 namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -51,7 +44,7 @@ TPanelLayout::TPanelLayout(std::string fileName, std::string section)
         return;
     platform::IniFile ini(fileName_);
     for (const auto& key : ini.SectionKeys(section_))
-        values_.emplace(Lower(key), ini.ReadString(section_, key, ""));
+        values_.emplace(platform::AsciiLowerString(key), ini.ReadString(section_, key, ""));
 }
 
 void TPanelLayout::Fail(const std::string& key, const std::string& what) const {
@@ -59,7 +52,7 @@ void TPanelLayout::Fail(const std::string& key, const std::string& what) const {
 }
 
 std::map<std::string, std::string> TPanelLayout::Properties(const std::string& key) const {
-    auto it = values_.find(Lower(key));
+    auto it = values_.find(platform::AsciiLowerString(key));
     if (!fileFound_)
         Fail(key, "Panel layout file not found");
     if (it == values_.end() || it->second.empty())
@@ -86,7 +79,7 @@ std::map<std::string, std::string> TPanelLayout::Properties(const std::string& k
             const auto eq = item.find('=');
             if (eq == std::string::npos)
                 Fail(key, "Damaged panel layout");
-            props[Lower(item.substr(0, eq))] = item.substr(eq + 1);
+            props[platform::AsciiLowerString(item.substr(0, eq))] = item.substr(eq + 1);
         }
         start = end + 1;
     }
