@@ -116,6 +116,7 @@ std::unique_ptr<OGRCoordinateTransformation> Transformation(const OGRSpatialRefe
 Result<std::shared_ptr<const TMapReference>> Make(const std::vector<std::string>& header) {
     TQuietGdal quiet;
     std::vector<const char*> cLines;
+    cLines.reserve(header.size() + 1);
     for (const auto& line : header)
         cLines.push_back(line.c_str());
     cLines.push_back(nullptr);

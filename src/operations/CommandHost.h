@@ -21,7 +21,8 @@ public:
     virtual bool AskYesNo(const std::string& text) = 0;
 
     /// The folder dialog; no value when the user cancels.
-    virtual std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& startDir) = 0;
+    virtual std::optional<std::string> ChooseFolder(const std::string& caption,
+                                                    const std::string& startDir) = 0;
 
     /// A map or file failed or was refused, and why. The log has already said so in its own words;
     /// velmora-cli names the file on standard error and ends with a non-zero exit code.

@@ -26,8 +26,8 @@ bool AnyMarked(const TMapRows& rows) {
 void PointImageLineAtFoundImage(TMapRow& row) {
     if (row.Texts[mapfiles::colImageNear] != "yes" || row.Data.Lines.size() <= ImageLine)
         return;
-    row.Data.Lines.Set(ImageLine,
-                       platform::JoinPath(row.Texts[mapfiles::colMapPath], row.Texts[mapfiles::colImageName]));
+    row.Data.Lines.Set(
+        ImageLine, platform::JoinPath(row.Texts[mapfiles::colMapPath], row.Texts[mapfiles::colImageName]));
 }
 
 struct TCopyCounts {

@@ -1,7 +1,7 @@
 #include "platform/FileSave.h"
 
-#include "platform/TempFiles.h"
 #include "platform/PosixFiles_p.h"
+#include "platform/TempFiles.h"
 #include "platform/UniqueFd_posix_p.h"
 
 #include <cerrno>

@@ -19,9 +19,7 @@ using namespace coptest;
 
 class CopierFullDiskTest : public MountFixture, public ::testing::WithParamInterface<Kind> {
 protected:
-    void SetUp() override {
-        MountFixture::SetUp();
-    }
+    void SetUp() override { MountFixture::SetUp(); }
 };
 
 TEST_P(CopierFullDiskTest, StopsWithTheDiskFullKeepsFinishedFilesAndLeavesNoPartialFile) {

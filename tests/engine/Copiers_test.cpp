@@ -29,7 +29,6 @@ constexpr int64_t B = 4 * S; // block (or single-thread buffer) size
 
 class CopierTest : public ::testing::Test {
 protected:
-
     struct Files {
         std::vector<std::pair<std::string, std::string>> Pairs;
         std::vector<int64_t> Sizes;

@@ -4,8 +4,8 @@
 // choosing instead of moving bytes, over worker data whose counters and errors the test sets. Each
 // keeps a record of what the panel did to it.
 
-#include "engine/progress/ControllerLogic.h"
 #include "engine/copiers/WorkerThread.h"
+#include "engine/progress/ControllerLogic.h"
 
 #include <atomic>
 #include <chrono>

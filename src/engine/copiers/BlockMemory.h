@@ -3,8 +3,8 @@
 // The copy memory of the copiers: page-aligned pieces straight from the system, so that reads and
 // writes past the system cache can use them.
 
-#include <cstdint>
 #include "platform/Result.h"
+#include <cstdint>
 
 namespace tolva {
 

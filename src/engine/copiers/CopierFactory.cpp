@@ -2,8 +2,8 @@
 
 #include "engine/copiers/BlockCopier.h"
 #include "engine/copiers/PackedBlockCopier.h"
-#include "engine/copiers/SmallFilesCopier.h"
 #include "engine/copiers/SingleThreadCopier.h"
+#include "engine/copiers/SmallFilesCopier.h"
 
 namespace tolva {
 

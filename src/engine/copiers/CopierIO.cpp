@@ -30,7 +30,7 @@ platform::Result<int64_t> ReadSourceData(platform::FileHandle h, char* buffer, i
     // Regular files return short counts only at their end; the loop is for the rare file system
     // that splits a large read.
     while (got < want) {
-        const auto read = platform::ReadFile(h, buffer + got, want - got);
+        auto read = platform::ReadFile(h, buffer + got, want - got);
         if (!read)
             return read;
         const int64_t n = read.value();

@@ -11,8 +11,8 @@
 
 #include "engine/copiers/CopierData.h"
 #include "engine/copiers/CopierIO.h"
-#include "engine/tasks/CopyTask.h"
 #include "engine/copiers/WorkerThread.h"
+#include "engine/tasks/CopyTask.h"
 
 namespace tolva::copier {
 

@@ -8,7 +8,6 @@
 
 namespace tolva {
 
-
 namespace {
 
 constexpr const char* kSection = "ct";

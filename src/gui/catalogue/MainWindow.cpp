@@ -223,7 +223,7 @@ void TMainForm::BuildMenu() {
 
     // Field edits reread the rows they changed: texts and marks may change anywhere in the list.
     auto edit = [&](QMenu* m, const char* name, const char* caption,
-                    std::function<void(TMapRows&, ICommandHost&)> run) {
+                    const std::function<void(TMapRows&, ICommandHost&)>& run) {
         return command(m, name, caption, [this, run] {
             struct Refresh {
                 TMapListModel* model;

@@ -177,7 +177,7 @@ void ConnectProcessCommands(TMainForm& form) {
         Run(*f, [f] {
             CopyImages(
                 f->Rows, f->Host(),
-                [f](TImageCopyPairs pairs) {
+                [f](const TImageCopyPairs& pairs) {
                     if (f->CopyHandOff) {
                         f->CopyHandOff->QueueCopyTask(pairs);
                         return;

@@ -2,8 +2,8 @@
 // offscreen, with the dialogs answered by the test.
 
 #include "SubstituteControl.h"
-#include "gui/catalogue/NameListDialog.h"
 #include "gui/catalogue/MainWindow.h"
+#include "gui/catalogue/NameListDialog.h"
 #include "gui/catalogue/ScriptedHost.h"
 #include "operations/MapBytes.h"
 #include "support/TempDir.h"
