@@ -9,7 +9,7 @@ namespace geo {
 Result<std::vector<TLonLat>> BorderLonLats(const mapfiles::TItemData& item, TReferenceCache& references) {
     const auto border = ReadBorder(item.Lines);
     if (!border)
-        return Failure{"the moving-map border cannot be read"};
+        return Failure("the moving-map border cannot be read");
     auto georef = Georeference(item.Lines, references);
     if (!georef)
         return georef.error();
@@ -17,7 +17,7 @@ Result<std::vector<TLonLat>> BorderLonLats(const mapfiles::TItemData& item, TRef
     for (const auto& p : *border) {
         TLonLat place;
         if (!georef.value().PixelToDatum(p.X, p.Y, place))
-            return Failure{"a border point cannot be placed"};
+            return Failure("a border point cannot be placed");
         places.push_back(place);
     }
     return places;

@@ -26,7 +26,7 @@ Result<TGeoreference> Georeference(const mapfiles::TLines& lines, TReferenceCach
         TTiePoint t{p.PixelX, p.PixelY, 0, 0};
         if (p.HasLonLat()) {
             if (!ref.FromDatumLonLat({*p.Lon, *p.Lat}, t.X, t.Y))
-                return Failure{"a calibration point cannot be projected"};
+                return Failure("a calibration point cannot be projected");
         } else if (ref.IsGeographic()) {
             continue; // grid coordinates mean nothing without a projection
         } else {
@@ -59,7 +59,7 @@ Result<std::vector<mapfiles::TMMPXY>> OutlinePixels(const mapfiles::TItemData& i
     if (item.ImgWidth > 0 && item.ImgHeight > 0)
         return std::vector<mapfiles::TMMPXY>{
             {0, 0}, {item.ImgWidth, 0}, {item.ImgWidth, item.ImgHeight}, {0, item.ImgHeight}};
-    return Failure{"no moving-map border and no image size"};
+    return Failure("no moving-map border and no image size");
 }
 
 Result<TFootprint> ComputeFootprint(const mapfiles::TItemData& item, TReferenceCache& references) {
@@ -75,7 +75,7 @@ Result<TFootprint> ComputeFootprint(const mapfiles::TItemData& item, TReferenceC
     for (const auto& p : outline.value()) {
         TLonLat c;
         if (!georef.value().PixelToWgs84(p.X, p.Y, c))
-            return Failure{"a corner cannot be transformed to WGS 84"};
+            return Failure("a corner cannot be transformed to WGS 84");
         footprint.Corners.push_back(c);
     }
     return footprint;

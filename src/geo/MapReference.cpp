@@ -46,7 +46,7 @@ std::string Field(std::string_view line, std::size_t index) {
 // lines go in, so that they are also the key under which the reference is kept.
 Result<std::vector<std::string>> HeaderLines(const mapfiles::TLines& lines) {
     if (lines.size() <= DatumLine)
-        return Failure{"no datum line"};
+        return Failure("no datum line");
     std::vector<std::string> header(DatumLine + 1);
     header[DatumLine] = std::string(lines[DatumLine]);
     std::string projection, setup;
@@ -57,7 +57,7 @@ Result<std::vector<std::string>> HeaderLines(const mapfiles::TLines& lines) {
             setup = lines[i];
     }
     if (projection.empty())
-        return Failure{"no \"Map Projection\" line"};
+        return Failure("no \"Map Projection\" line");
     // Files of some programs leave the parameters out where the projection needs none.
     header.push_back(projection);
     header.push_back(setup.empty() ? "Projection Setup," : setup);
@@ -75,7 +75,7 @@ Result<std::vector<std::string>> HeaderLines(const mapfiles::TLines& lines) {
             }
         }
         if (header.size() == DatumLine + 3)
-            return Failure{"no UTM zone in the calibration points"};
+            return Failure("no UTM zone in the calibration points");
     }
     return header;
 }
@@ -127,11 +127,11 @@ Result<std::shared_ptr<const TMapReference>> Make(const std::vector<std::string>
     if (srs->importFromOzi(cLines.data()) != OGRERR_NONE) {
         const std::string message = quiet.Message();
         if (message.find("Failed to find datum") != std::string::npos)
-            return Failure{"unknown datum \"" + datum + "\""};
-        return Failure{message.empty() ? "the projection lines are incomplete" : message};
+            return Failure("unknown datum \"" + datum + "\"");
+        return Failure(message.empty() ? "the projection lines are incomplete" : message);
     }
     if (srs->IsLocal() || !(srs->IsGeographic() || srs->IsProjected()))
-        return Failure{"unsupported projection \"" + projection + "\""};
+        return Failure("unsupported projection \"" + projection + "\"");
     UseDatumTableShift(*srs, datum);
     // A datum that GDAL took from EPSG keeps its EPSG identity beside the shift just set, and PROJ may then
     // prefer a shift of its own database for a geographic map. The reference rebuilt from its PROJ string
@@ -142,7 +142,7 @@ Result<std::shared_ptr<const TMapReference>> Make(const std::vector<std::string>
     CPLFree(definition);
     srs = std::make_unique<OGRSpatialReference>();
     if (proj.empty() || srs->importFromProj4(proj.c_str()) != OGRERR_NONE)
-        return Failure{"unsupported projection \"" + projection + "\""};
+        return Failure("unsupported projection \"" + projection + "\"");
     srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
 
     std::unique_ptr<OGRSpatialReference> geog(srs->CloneGeogCS());
@@ -156,7 +156,7 @@ Result<std::shared_ptr<const TMapReference>> Make(const std::vector<std::string>
     auto toWgs84 = Transformation(*srs, wgs84);
     if (!toDatum || !fromDatum || !toWgs84) {
         const std::string message = quiet.Message();
-        return Failure{"no transformation to WGS 84" + (message.empty() ? std::string() : ": " + message)};
+        return Failure("no transformation to WGS 84" + (message.empty() ? std::string() : ": " + message));
     }
     return std::shared_ptr<const TMapReference>(std::make_shared<TMapReference>(
         std::move(srs), std::move(toDatum), std::move(fromDatum), std::move(toWgs84)));

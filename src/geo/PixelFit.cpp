@@ -23,8 +23,8 @@ struct TCentred {
 // Pixels whose spread across the image is below this count as one row or one column.
 constexpr double MinSpreadPixels = 0.5;
 
-Failure InALine() {
-    return {"calibration points in a line"};
+platform::Error InALine() {
+    return Failure("calibration points in a line");
 }
 
 Result<TPixelFit> FitTwo(const TTiePoint& a, const TTiePoint& b) {
@@ -43,7 +43,7 @@ Result<TPixelFit> FitTwo(const TTiePoint& a, const TTiePoint& b) {
 
 Result<TPixelFit> FitPixels(const std::vector<TTiePoint>& points) {
     if (points.size() < 2)
-        return Failure{"too few calibration points"};
+        return Failure("too few calibration points");
     if (points.size() == 2)
         return FitTwo(points[0], points[1]);
 
