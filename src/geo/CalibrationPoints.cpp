@@ -1,6 +1,5 @@
 #include "geo/CalibrationPoints.h"
 
-#include "geo/Fields.h"
 #include "mapfiles/Utils.h"
 
 #include <charconv>
@@ -30,7 +29,7 @@ enum Field {
 enum class TRead { Blank, Number, Bad };
 
 TRead ReadNumber(std::string_view text, double& value) {
-    text = Trimmed(text);
+    text = mapfiles::Trim(text);
     if (text.empty())
         return TRead::Blank;
     if (text.front() == '+')
@@ -47,7 +46,7 @@ std::optional<double> ReadAngle(const mapfiles::TFields& f, int deg, int min, in
     if (ReadNumber(f[deg], d) != TRead::Number || ReadNumber(f[min], m) == TRead::Bad)
         return std::nullopt;
     double value = std::fabs(d) + m / 60.0;
-    const bool minus = std::signbit(d) != (Trimmed(f[hemisphere]) == std::string_view(&negative, 1));
+    const bool minus = std::signbit(d) != (mapfiles::Trim(f[hemisphere]) == std::string_view(&negative, 1));
     return minus ? -value : value;
 }
 
@@ -59,7 +58,7 @@ std::vector<TCalibrationPoint> ReadCalibrationPoints(const mapfiles::TLines& lin
         if (line.substr(0, 5) != "Point")
             continue;
         const mapfiles::TFields f = mapfiles::SplitByComma(line);
-        if (f.size() < FieldCount || Trimmed(f[1]) != "xy")
+        if (f.size() < FieldCount || mapfiles::Trim(f[1]) != "xy")
             continue;
         TCalibrationPoint p;
         if (ReadNumber(f[fPixelX], p.PixelX) != TRead::Number ||

@@ -1,6 +1,5 @@
 #include "geo/MapReference.h"
 
-#include "geo/Fields.h"
 #include "mapfiles/Utils.h"
 
 #include <cpl_conv.h>
@@ -38,7 +37,7 @@ std::string Field(std::string_view line, std::size_t index) {
     const mapfiles::TFields f = mapfiles::SplitByComma(line);
     if (f.size() <= index)
         return {};
-    return std::string(Trimmed(f[index]));
+    return std::string(mapfiles::Trim(f[index]));
 }
 
 // The lines that decide the reference, laid out as GDAL's reader expects a whole file: the datum as the fifth
@@ -68,7 +67,7 @@ Result<std::vector<std::string>> HeaderLines(const mapfiles::TLines& lines) {
             if (!StartsWith(line, "Point"))
                 continue;
             const mapfiles::TFields f = mapfiles::SplitByComma(line);
-            auto given = [&](std::size_t i) { return !Trimmed(f[i]).empty(); };
+            auto given = [&](std::size_t i) { return !mapfiles::Trim(f[i]).empty(); };
             if (f.size() >= 17 && given(2) && given(13) && given(14) && given(15) && given(16)) {
                 header.push_back(std::string(line));
                 break;

@@ -9,18 +9,6 @@
 namespace mapfiles {
 namespace {
 
-bool IsTrimmed(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsTrimmed(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsTrimmed(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -102,6 +90,15 @@ int64_t DecimalMagnitude(std::string_view number) {
 }
 
 } // namespace
+
+std::string_view Trim(std::string_view s) {
+    auto trimmed = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!s.empty() && trimmed(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && trimmed(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
 
 TLines SplitLines(std::string_view bytes) {
     TLines lines;

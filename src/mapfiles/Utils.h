@@ -35,6 +35,9 @@ TLines SplitLines(std::string_view bytes);
 /// between the closing quote and the next comma.
 TFields SplitByComma(std::string_view text);
 
+/// A field without the blanks and control characters around it ("  34.1564" gives "34.1564").
+std::string_view Trim(std::string_view s);
+
 /// The value of the first line that has the key, or empty when no line has it.
 std::string GetKeyValue(const TLines& lines, std::string_view key);
 

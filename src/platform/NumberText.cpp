@@ -13,6 +13,8 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+} // namespace
+
 int HexDigit(char c) {
     if (IsDigit(c))
         return c - '0';
@@ -22,8 +24,6 @@ int HexDigit(char c) {
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 std::optional<int32_t> ParseInt32(std::string_view text) {
     bool negative = false;

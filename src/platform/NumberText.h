@@ -16,6 +16,9 @@ namespace platform {
 /// -1), as the runtime does.
 std::optional<int32_t> ParseInt32(std::string_view text);
 
+/// The value of one hexadecimal digit (either letter case), -1 for any other character.
+int HexDigit(char c);
+
 /// The general text of a double with up to 15 significant digits: no trailing zeros, no separator when no
 /// decimals remain, scientific form ("1.5E-7", "2E20") when the value is below 0.00001 or has more than 15
 /// integer digits. The decimal separator is the one of the default QLocale (the user's locale, or what

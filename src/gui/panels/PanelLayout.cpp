@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/Names.h"
+#include "platform/NumberText.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -11,16 +12,6 @@
 namespace tolva {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 bool ToInt(const std::string& s, int& out) {
     if (s.empty())
@@ -62,8 +53,8 @@ std::map<std::string, std::string> TPanelLayout::Properties(const std::string& k
         Fail(key, "Damaged panel layout");
     std::string text;
     for (size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = HexDigit(hex[i]);
-        const int lo = HexDigit(hex[i + 1]);
+        const int hi = platform::HexDigit(hex[i]);
+        const int lo = platform::HexDigit(hex[i + 1]);
         if (hi < 0 || lo < 0)
             Fail(key, "Damaged panel layout");
         text.push_back(static_cast<char>(hi * 16 + lo));
