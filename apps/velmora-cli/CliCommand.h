@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <string>
 #include <vector>
 
@@ -26,5 +28,12 @@ const std::vector<CliCommand>& CliCommands();
 
 /// Writes "velmora-cli: " + text and a line break to standard error.
 void ReportError(const std::string& text);
+
+/// Reports the error that ended a command, if any; true when there was none.
+template <class T> bool Succeeded(const platform::Result<T>& result) {
+    if (!result)
+        ReportError(platform::Describe(result.error()));
+    return result.ok();
+}
 
 } // namespace velmora::cli

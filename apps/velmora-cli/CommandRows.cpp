@@ -23,10 +23,8 @@ void ReportFailure(TLoadedRows& loaded, const std::string& path, const std::stri
 void AddMap(TLoadedRows& loaded, const std::string& path) {
     auto row = std::make_unique<TMapRow>();
     row->Data.MapFileName = path;
-    try {
-        ReloadRow(*row);
-    } catch (const mapfiles::MapFileError& e) {
-        ReportFailure(loaded, path, e.Reason());
+    if (const auto read = ReloadRow(*row); !read) {
+        ReportFailure(loaded, path, read.error().Text);
         return;
     }
     row->Checked = true;

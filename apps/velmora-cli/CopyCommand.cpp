@@ -9,6 +9,7 @@
 #include "operations/CheckMapsThread.h"
 #include "operations/EngineCopy.h"
 #include "operations/FunctionalCopy.h"
+#include "operations/MapListLoad.h"
 #include "operations/PlainCopies.h"
 #include "operations/RowReload.h"
 #include "platform/AppPaths.h"
@@ -64,13 +65,16 @@ bool UseTolva() {
 // The image copy through the copy engine: every task planned first, then the image directory cut from the
 // marked maps, the tasks run one after another on the console, the maps checked, and the former image line
 // given back to each map whose image did not arrive. True when every map finds its image.
-bool CopyImagesByEngine(TMapRows& rows, const TImageCopyPairs& pairs, const std::string& taskDir,
-                        ICommandHost& host) {
+platform::Result<bool> CopyImagesByEngine(TMapRows& rows, const TImageCopyPairs& pairs,
+                                          const std::string& taskDir, ICommandHost& host) {
     const tolva::EngineSettings settings = tolva::ReadTolvaSettings(platform::SettingsFilePath("tolva.ini"));
     std::vector<tolva::TFileCopyTask> tasks;
     if (!PlanImageCopy(pairs, settings, tasks, host))
         return false;
-    TCutImageLines cut = CutImageLines(rows, host);
+    platform::Result<TCutImageLines> cutLines = CutImageLines(rows, host);
+    if (!cutLines)
+        return cutLines.error();
+    const TCutImageLines& cut = cutLines.value();
     tolvacopy::InstallInterruptHandler();
     const bool progress = ::isatty(STDERR_FILENO) != 0;
     bool allDone = true;
@@ -88,8 +92,11 @@ bool CopyImagesByEngine(TMapRows& rows, const TImageCopyPairs& pairs, const std:
     const int found = TCheckMapsThread::CountMapsWithImage(cut.MapList);
     host.Log(CopyCompletionLine(0, taskDir, found, cut.MapList.size()));
     RestoreImageLines(cut, host);
+    std::vector<platform::Error> failures;
     for (auto& row : rows)
-        ReloadRow(*row);
+        if (auto reread = ReloadRow(*row); !reread)
+            failures.push_back(reread.error());
+    LogLoadFailures(failures, host);
     return allDone && found == static_cast<int>(cut.MapList.size());
 }
 
@@ -132,30 +139,38 @@ int RunCopy(const std::vector<std::string>& args) {
     std::string currentDir;
     bool done = true;
     if (a.Kind == "functional") {
-        done = CopyAndStay(rows, currentDir, host) != TListUpdate::None;
+        const auto update = CopyAndStay(rows, currentDir, host);
+        done = Succeeded(update) && update.value() != TListUpdate::None;
     } else if (a.Kind == "flat") {
-        done = FlatCopyAndStay(rows, currentDir, host) != TListUpdate::None;
+        const auto update = FlatCopyAndStay(rows, currentDir, host);
+        done = Succeeded(update) && update.value() != TListUpdate::None;
     } else if (a.Kind == "plain") {
-        JustCopy(rows, currentDir, host);
+        done = Succeeded(JustCopy(rows, currentDir, host));
     } else if (a.Kind == "to-image-dirs") {
         std::vector<std::string> copies;
-        done = rows.empty() || CopyMapsToImageDirs(rows, copies, host, a.Dirs);
+        const auto copied = CopyMapsToImageDirs(rows, copies, host, a.Dirs);
+        done = rows.empty() || (Succeeded(copied) && copied.value());
     } else {
         bool copied = rows.empty();
         const bool engine = UseTolva();
-        CopyImages(
+        const auto ran = CopyImages(
             rows, host,
-            [&](const TImageCopyPairs& pairs) {
+            [&](const TImageCopyPairs& pairs) -> platform::Result<void> {
+                platform::Result<bool> result = false;
                 if (engine) {
-                    copied = CopyImagesByEngine(rows, pairs, a.Dirs.empty() ? std::string() : a.Dirs.front(),
+                    result = CopyImagesByEngine(rows, pairs, a.Dirs.empty() ? std::string() : a.Dirs.front(),
                                                 host);
-                    return;
+                } else {
+                    ConsoleFollower follower;
+                    result = CopyImagesByShell(rows, pairs, host, &follower);
                 }
-                ConsoleFollower follower;
-                copied = CopyImagesByShell(rows, pairs, host, &follower);
+                if (!result)
+                    return result.error();
+                copied = result.value();
+                return {};
             },
             a.Dirs);
-        done = copied;
+        done = Succeeded(ran) && copied;
     }
     // With no map found there is nothing to refuse.
     const int exit = loaded.AnyFailed || host.AnyFailed() || (!done && !rows.empty()) ? ExitFailed : ExitOk;

@@ -14,7 +14,7 @@
 namespace velmora::cli {
 namespace {
 
-using TEdit = void (*)(TMapRows&, ICommandHost&);
+using TEdit = platform::Result<void> (*)(TMapRows&, ICommandHost&);
 
 const std::map<std::string, TEdit>& Edits() {
     static const std::map<std::string, TEdit> edits = {
@@ -53,8 +53,8 @@ int RunEdit(const std::vector<std::string>& args) {
     }
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     StdoutHost host(a.Has("--yes"));
-    run(loaded.Rows, host);
-    return loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
+    const bool ran = Succeeded(run(loaded.Rows, host));
+    return !ran || loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
 }
 
 } // namespace velmora::cli

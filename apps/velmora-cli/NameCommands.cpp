@@ -22,8 +22,8 @@ int RunRename(const std::vector<std::string>& args) {
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     StdoutHost host(false, a.Has("--outside-images"));
     std::vector<bool> selected;
-    RenameWithMapName(loaded.Rows, selected, host, a.Dirs);
-    return loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
+    const bool ran = Succeeded(RenameWithMapName(loaded.Rows, selected, host, a.Dirs));
+    return !ran || loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
 }
 
 int RunRemoveExt(const std::vector<std::string>& args) {
@@ -34,8 +34,8 @@ int RunRemoveExt(const std::vector<std::string>& args) {
         return ExitUsage;
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     StdoutHost host(false);
-    RemoveExtFromMapName(loaded.Rows, host);
-    return loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
+    const bool ran = Succeeded(RemoveExtFromMapName(loaded.Rows, host));
+    return !ran || loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
 }
 
 } // namespace velmora::cli

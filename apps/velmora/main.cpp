@@ -24,14 +24,16 @@ namespace {
 class TUnattendedHost : public velmora::TWindowHost {
 public:
     using TWindowHost::TWindowHost;
-    bool Failed = false;
+    bool AnyFailed = false;
 
     bool AskYesNo(const std::string&) override { return false; }
     std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return {}; }
     void ShowError(const std::string& text) override {
-        Failed = true;
+        AnyFailed = true;
         std::fprintf(stderr, "%s\n", text.c_str());
     }
+    // A map file that could not be read: the log has its line, the exit code says so.
+    void Failed(const std::string&, const std::string&) override { AnyFailed = true; }
 };
 
 velmora::args::TProgram Program() {
@@ -87,9 +89,11 @@ int main(int argc, char* argv[]) {
 
     if (!dir.empty())
         form.OpenDirectory(dir, recursive);
+    if (quitAfterLoad)
+        form.WaitForLoad();
     if (quitAfterLoad) {
         form.close();
-        return unattended->Failed ? 1 : 0;
+        return unattended->AnyFailed ? 1 : 0;
     }
     return app.exec();
 }

@@ -72,6 +72,7 @@ int main(int argc, char* argv[]) {
     // The load as the user sees it: the rows read, the view reset and painted once.
     const TTimes load = Measure([&] {
         form.OpenDirectory(dir, true);
+        form.WaitForLoad();
         QApplication::processEvents();
     });
     const TTimes sortScale = Measure([&] { form.lvMaps->ColumnClick(10); });

@@ -3,12 +3,16 @@
 #include "mapfiles/Utils.h"
 #include "platform/Files.h"
 
+#include <stdexcept>
+
 namespace mapfiles {
 
-MapFileError::MapFileError(const std::string& fileName, const std::string& reason)
-    : std::runtime_error(fileName + ": " + reason), fileName_(fileName), reason_(reason) {}
-
 namespace {
+
+// The reader stops at the first fault from deep inside its steps; the fault carries the reason out.
+struct TReadFault {
+    std::string Reason;
+};
 
 const char* YesNo(bool b) {
     return b ? "yes" : "no";
@@ -18,7 +22,7 @@ class Reader {
 public:
     Reader(TItemData& item, TMapTexts& texts) : item_(item), texts_(texts) {}
 
-    [[noreturn]] void Fail(const std::string& reason) const { throw MapFileError(item_.MapFileName, reason); }
+    [[noreturn]] void Fail(const std::string& reason) const { throw TReadFault{reason}; }
 
     /// Line n of the file, counted from 1.
     std::string_view Line(size_t n) const {
@@ -124,11 +128,10 @@ private:
 } // namespace
 
 platform::Result<void> LoadMapItemFromBytes(TItemData& item, TMapTexts& texts, std::string_view bytes) {
-    // The reader stops at the first fault from deep inside its steps; the fault leaves it here.
     try {
         Reader(item, texts).Run(bytes);
-    } catch (const MapFileError& e) {
-        return platform::Error{0, e.FileName(), e.Reason()};
+    } catch (const TReadFault& fault) {
+        return platform::Error{0, item.MapFileName, fault.Reason};
     }
     return {};
 }

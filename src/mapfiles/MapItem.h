@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,22 +73,6 @@ inline constexpr std::array<const char*, ColumnCount> ColumnCaptions = {
     "MMPNUM",
     "IWH",
     "default borders",
-};
-
-/// A calibration file that cannot be read or does not hold what a row needs, for the code that stops
-/// a whole command at such a file. what() is the file's path, a colon and the fault
-/// ("/maps/a.map: no "IWH" line").
-class MapFileError : public std::runtime_error {
-public:
-    MapFileError(const std::string& fileName, const std::string& reason);
-    /// The same for an error of the reader: its Path is the file, its Text the fault.
-    explicit MapFileError(const platform::Error& error) : MapFileError(error.Path, error.Text) {}
-    const std::string& FileName() const { return fileName_; }
-    const std::string& Reason() const { return reason_; }
-
-private:
-    std::string fileName_;
-    std::string reason_;
 };
 
 /// Reads the file named by item.MapFileName into item.Lines and sets the fourteen texts and the

@@ -27,14 +27,6 @@ platform::Result<void> WriteError(const platform::Result<void>& written, const s
 
 } // namespace
 
-void ThrowIfFailed(const platform::Result<void>& result) {
-    if (result)
-        return;
-    if (result.code() == platform::FileChangedError)
-        throw TMapChanged(result.error());
-    throw MapFileError(result.error());
-}
-
 platform::Result<void> SaveMapLines(const TLines& lines, const std::string& path) {
     return WriteError(platform::WriteFileReplacing(path, JoinMapLines(lines)), path);
 }

@@ -21,15 +21,4 @@ platform::Result<void> SaveMapLines(const TLines& lines, const std::string& path
 platform::Result<void> SaveMapInPlace(const TLines& lines, const std::string& path,
                                       const platform::TFileStamp& stamp);
 
-/// The map file changed on disk after its lines were read: what the row commands throw for a save
-/// refused with platform::FileChangedError, so that an edit can read the file again and retry.
-class TMapChanged : public MapFileError {
-public:
-    using MapFileError::MapFileError;
-};
-
-/// For the commands that stop at the first map file that fails: throws the failure of a read or a save
-/// as a MapFileError (TMapChanged for a file changed since it was read); nothing for a success.
-void ThrowIfFailed(const platform::Result<void>& result);
-
 } // namespace mapfiles

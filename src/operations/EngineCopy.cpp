@@ -64,31 +64,26 @@ bool PlanImageCopy(const TImageCopyPairs& pairs, const tolva::EngineSettings& se
     return true;
 }
 
-TCutImageLines CutImageLines(TMapRows& rows, ICommandHost& host) {
+platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& host) {
     TCutImageLines cut;
     TWriteGuard guard(MarkedMapFolders(rows), host);
     std::vector<TMapRow*> done;
-    try {
-        for (auto& row : rows) {
-            if (!row->Checked)
-                continue;
-            const std::string former(row->Data.Lines.size() > ImageLine ? row->Data.Lines[ImageLine]
-                                                                        : std::string_view());
-            RemoveImagePath(*row);
-            done.push_back(row.get());
-            cut.MapList.push_back(row->Data.MapFileName);
-            cut.FormerImageLines.push_back(former);
-        }
-    } catch (...) {
-        for (std::size_t i = 0; i < done.size(); ++i) {
-            done[i]->Data.Lines.Set(ImageLine, cut.FormerImageLines[i]);
-            try {
-                SaveRow(*done[i]);
-            } catch (const std::exception& e) {
-                host.Log(e.what());
+    for (auto& row : rows) {
+        if (!row->Checked)
+            continue;
+        const std::string former(row->Data.Lines.size() > ImageLine ? row->Data.Lines[ImageLine]
+                                                                    : std::string_view());
+        if (auto removed = RemoveImagePath(*row); !removed) {
+            for (std::size_t i = 0; i < done.size(); ++i) {
+                done[i]->Data.Lines.Set(ImageLine, cut.FormerImageLines[i]);
+                if (auto saved = SaveRow(*done[i]); !saved)
+                    host.Log(platform::Describe(saved.error()));
             }
+            return removed.error();
         }
-        throw;
+        done.push_back(row.get());
+        cut.MapList.push_back(row->Data.MapFileName);
+        cut.FormerImageLines.push_back(former);
     }
     return cut;
 }
@@ -102,7 +97,12 @@ void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host) {
             lines[ImageLine] == cut.FormerImageLines[i])
             continue;
         lines.Set(ImageLine, cut.FormerImageLines[i]);
-        mapfiles::ThrowIfFailed(mapfiles::SaveMapInPlace(lines, mapFile, stamp));
+        // One map that cannot be written must not keep the others from getting their line back.
+        if (auto saved = mapfiles::SaveMapInPlace(lines, mapFile, stamp); !saved) {
+            host.Log(platform::Describe(saved.error()));
+            host.Failed(mapFile, saved.error().Text);
+            continue;
+        }
         host.Log(mapFile + " - image path restored");
     }
 }

@@ -29,12 +29,13 @@ struct TCutImageLines {
 };
 
 /// Cuts the image directory from every marked map file, in list order, without reading the rows again.
-/// When a file cannot be written, the ones already cut get their former line back and the error is
-/// raised again.
-TCutImageLines CutImageLines(TMapRows& rows, ICommandHost& host);
+/// When a file cannot be written, the ones already cut get their former line back and its error is
+/// returned.
+platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& host);
 
 /// Gives the former image line back to each map whose image is not next to it, logging
-/// "<map file> - image path restored" for each.
+/// "<map file> - image path restored" for each. A map file that cannot be written is logged, reported
+/// to host.Failed, and the others are still restored.
 void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host);
 
 /// "File copy task k (dir)  completed. n of count ok."

@@ -16,54 +16,76 @@ namespace {
 constexpr std::size_t ImageLine = 2;
 
 // A row whose file could not be read holds no lines: saving them would replace the map file by an empty one.
-void RequireLines(const TMapRow& row, std::size_t count) {
+platform::Result<void> RequireLines(const TMapRow& row, std::size_t count) {
     if (row.Data.Lines.size() < count)
-        throw mapfiles::MapFileError(row.Data.MapFileName,
-                                     "the map file was not read or is cut short; it is left as it is");
+        return platform::Error{0, row.Data.MapFileName,
+                               "the map file was not read or is cut short; it is left as it is"};
+    return {};
 }
 
 // Applies `edit` to every marked row in list order; `edit` saves the file when it changes it and says so.
 // Each changed row is read again and counted.
-int ForEachMarked(TMapRows& rows, ICommandHost& host, const std::function<bool(TMapRow&)>& edit) {
+platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TRowEdit& edit) {
     TWriteGuard guard(MarkedMapFolders(rows), host);
     int changed = 0;
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
-        RequireLines(*row, 1);
-        if (!EditWithReread(*row, edit))
+        if (auto usable = RequireLines(*row, 1); !usable)
+            return usable.error();
+        const platform::Result<bool> edited = EditWithReread(*row, edit);
+        if (!edited)
+            return edited.error();
+        if (!edited.value())
             continue;
-        ReloadRow(*row);
+        if (auto reread = ReloadRow(*row); !reread)
+            return reread.error();
         ++changed;
     }
     return changed;
 }
 
-void SetMovingMap(TMapRows& rows, ICommandHost& host, const char* value) {
+// Runs the edit on the marked rows and logs the closing line with their number.
+platform::Result<void> EditMarked(TMapRows& rows, ICommandHost& host, const std::string& closing,
+                                  const TRowEdit& edit) {
+    const platform::Result<int> n = ForEachMarked(rows, host, edit);
+    if (!n)
+        return n.error();
+    host.Log(closing + std::to_string(n.value()));
+    return {};
+}
+
+// A row's edit that always changes the lines: true once they are saved.
+platform::Result<bool> Saved(TMapRow& row) {
+    if (auto saved = SaveRow(row); !saved)
+        return saved.error();
+    return true;
+}
+
+platform::Result<void> SetMovingMap(TMapRows& rows, ICommandHost& host, const char* value) {
     if (rows.empty())
-        return;
-    int n = ForEachMarked(rows, host, [value](TMapRow& row) {
+        return {};
+    return EditMarked(rows, host, "Maps proceeded: ", [value](TMapRow& row) {
         int pos = 0;
         mapfiles::SetKeyValue(row.Data.Lines, "MM0", value, pos);
-        SaveRow(row);
-        return true;
+        return Saved(row);
     });
-    host.Log("Maps proceeded: " + std::to_string(n));
 }
 
 } // namespace
 
-void RemoveImagePath(TMapRow& row) {
-    RequireLines(row, ImageLine + 1);
+platform::Result<void> RemoveImagePath(TMapRow& row) {
+    if (auto usable = RequireLines(row, ImageLine + 1); !usable)
+        return usable;
     auto& lines = row.Data.Lines;
     lines.Set(ImageLine, mapfiles::ExtractImageName(lines[ImageLine]));
-    SaveRow(row);
+    return SaveRow(row);
 }
 
-void RemoveImagePathSafely(TMapRows& rows, ICommandHost& host) {
+platform::Result<void> RemoveImagePathSafely(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
-        return;
-    int n = ForEachMarked(rows, host, [](TMapRow& row) {
+        return {};
+    const platform::Result<int> n = ForEachMarked(rows, host, [](TMapRow& row) -> platform::Result<bool> {
         // Where file names heed letter case, a folder spelled in another case is another folder: the
         // image found there would be lost to the map once only its name is left.
         const std::string& mapDir = row.Texts[mapfiles::colMapPath];
@@ -72,45 +94,51 @@ void RemoveImagePathSafely(TMapRows& rows, ICommandHost& host) {
             platform::FileNamesHeedCase ? mapDir == imageDir : platform::AsciiEqual(mapDir, imageDir);
         if (!sameFolder && row.Texts[mapfiles::colImageNear] != "yes")
             return false;
-        RemoveImagePath(row);
+        if (auto removed = RemoveImagePath(row); !removed)
+            return removed.error();
         return true;
     });
-    host.Log("Path to image removed: " + std::to_string(n) + " maps");
+    if (!n)
+        return n.error();
+    host.Log("Path to image removed: " + std::to_string(n.value()) + " maps");
+    return {};
 }
 
-void RemoveImagePathNotSafely(TMapRows& rows, ICommandHost& host) {
+platform::Result<void> RemoveImagePathNotSafely(TMapRows& rows, ICommandHost& host) {
     if (rows.empty() || !host.AskYesNo("Shure? Some maps can become incorrect!"))
-        return;
-    int n = ForEachMarked(rows, host, [](TMapRow& row) {
-        RemoveImagePath(row);
+        return {};
+    return EditMarked(rows, host, "Maps proceeded: ", [](TMapRow& row) -> platform::Result<bool> {
+        if (auto removed = RemoveImagePath(row); !removed)
+            return removed.error();
         return true;
     });
-    host.Log("Maps proceeded: " + std::to_string(n));
 }
 
-void IncludeInMovingMap(TMapRows& rows, ICommandHost& host) {
-    SetMovingMap(rows, host, "Yes");
+platform::Result<void> IncludeInMovingMap(TMapRows& rows, ICommandHost& host) {
+    return SetMovingMap(rows, host, "Yes");
 }
 
-void ExcludeFromMovingMap(TMapRows& rows, ICommandHost& host) {
-    SetMovingMap(rows, host, "No");
+platform::Result<void> ExcludeFromMovingMap(TMapRows& rows, ICommandHost& host) {
+    return SetMovingMap(rows, host, "No");
 }
 
-void SetDefaultBorders(TMapRows& rows, ICommandHost& host) {
+platform::Result<void> SetDefaultBorders(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
-        return;
-    int n = ForEachMarked(rows, host, [](TMapRow& row) {
+        return {};
+    const platform::Result<int> n = ForEachMarked(rows, host, [](TMapRow& row) {
         auto& d = row.Data;
         // The full width and height, not width - 1: these are the corners the reader shows as default
         // borders.
         d.Points = {{0, 0}, {d.ImgWidth, 0}, {d.ImgWidth, d.ImgHeight}, {0, d.ImgHeight}};
         mapfiles::WriteMMPXY(d.Lines, d.Points);
-        SaveRow(row);
-        return true;
+        return Saved(row);
     });
-    host.Log("Maps proceeded: " + std::to_string(n));
+    if (!n)
+        return n.error();
+    host.Log("Maps proceeded: " + std::to_string(n.value()));
     host.Log("MMPLL sections in your map files are now empty. Resave map files in OziExplorer to complete "
              "operation.");
+    return {};
 }
 
 } // namespace velmora

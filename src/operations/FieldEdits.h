@@ -11,25 +11,28 @@ namespace velmora {
 
 /// Cuts the directory from the image line (the third line), keeping only the image's file name, and saves the
 /// row's lines over its map file. Does not read the row again; the callers do.
-void RemoveImagePath(TMapRow& row);
+platform::Result<void> RemoveImagePath(TMapRow& row);
+
+// Each command below stops at the first map file that cannot be read or saved and returns its error; the
+// files before it are changed, those after it are not.
 
 /// "Remove image path safely": only rows whose image stays found afterwards, that is the image's folder is
 /// the map's own (letters A to Z compared without regard to case) or the image lies next to the map file.
 /// Logs "Path to image removed: N maps".
-void RemoveImagePathSafely(TMapRows& rows, ICommandHost& host);
+platform::Result<void> RemoveImagePathSafely(TMapRows& rows, ICommandHost& host);
 
 /// "Remove image path not safely": every marked row, after the user says Yes to the warning. A row whose
 /// image is then no longer found becomes unmarked. Logs "Maps proceeded: N".
-void RemoveImagePathNotSafely(TMapRows& rows, ICommandHost& host);
+platform::Result<void> RemoveImagePathNotSafely(TMapRows& rows, ICommandHost& host);
 
 /// "Include in moving map": MM0 becomes Yes. A file without an MM0 line is saved unchanged and still counted.
-void IncludeInMovingMap(TMapRows& rows, ICommandHost& host);
+platform::Result<void> IncludeInMovingMap(TMapRows& rows, ICommandHost& host);
 
 /// "Exclude from moving map": MM0 becomes No.
-void ExcludeFromMovingMap(TMapRows& rows, ICommandHost& host);
+platform::Result<void> ExcludeFromMovingMap(TMapRows& rows, ICommandHost& host);
 
 /// "Default borders": the moving-map border becomes the four image corners; the MMPLL lines are dropped and
 /// not recomputed, which is why the closing line sends the user to resave the files in OziExplorer.
-void SetDefaultBorders(TMapRows& rows, ICommandHost& host);
+platform::Result<void> SetDefaultBorders(TMapRows& rows, ICommandHost& host);
 
 } // namespace velmora

@@ -48,12 +48,14 @@ bool HasUpComponent(std::string_view path) {
 }
 
 // Writes the row's lines to target; "existed" tells whether a file was replaced.
-void WriteCopy(const TMapRow& row, const std::string& target, TCopyCounts& counts) {
+platform::Result<void> WriteCopy(const TMapRow& row, const std::string& target, TCopyCounts& counts) {
     const bool existed = platform::PathExists(target);
-    mapfiles::ThrowIfFailed(mapfiles::SaveMapLines(row.Data.Lines, target));
+    if (auto saved = mapfiles::SaveMapLines(row.Data.Lines, target); !saved)
+        return saved;
     ++counts.Proceeded;
     if (existed)
         ++counts.Rewritten;
+    return {};
 }
 
 void LogCounts(const TCopyCounts& counts, ICommandHost& host) {
@@ -61,10 +63,12 @@ void LogCounts(const TCopyCounts& counts, ICommandHost& host) {
     host.Log("Files rewriten: " + std::to_string(counts.Rewritten));
 }
 
-void RereadMarkedCorrect(TMapRows& rows) {
+platform::Result<TListUpdate> RereadMarkedCorrect(TMapRows& rows) {
     for (auto& row : rows)
         if (row->Checked && row->Data.Correct)
-            ReloadRow(*row);
+            if (auto reread = ReloadRow(*row); !reread)
+                return reread.error();
+    return TListUpdate::RowsReread;
 }
 
 bool RequireUniqueMapFileNames(const TMapRows& rows, ICommandHost& host) {
@@ -176,7 +180,7 @@ bool RequireMarkedCorrect(const TMapRows& rows, ICommandHost& host) {
     return true;
 }
 
-bool MakeFunctionalCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
+platform::Result<bool> MakeFunctionalCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
     if (!AnyMarked(rows)) {
         host.Log("No maps marked.");
         return false;
@@ -199,7 +203,8 @@ bool MakeFunctionalCopy(TMapRows& rows, std::string& currentDir, ICommandHost& h
             }
             if (!CopyTargetInside(dir, target, currentDir, host))
                 continue;
-            WriteCopy(*row, target, counts);
+            if (auto written = WriteCopy(*row, target, counts); !written)
+                return written.error();
             host.Log(target + " - ok");
         }
     }
@@ -207,7 +212,7 @@ bool MakeFunctionalCopy(TMapRows& rows, std::string& currentDir, ICommandHost& h
     return true;
 }
 
-bool MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
+platform::Result<bool> MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
     if (!ChooseCopyFolder("Where to place copies of map files", currentDir, host))
         return true;
     if (!RequireDestinationOutsideSources(rows, currentDir, host))
@@ -220,15 +225,22 @@ bool MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
         const std::string target = platform::JoinPath(currentDir, row->Texts[mapfiles::colMapFile]);
         if (!CopyTargetInside(currentDir, target, currentDir, host))
             continue;
-        WriteCopy(*row, target, counts);
+        if (auto written = WriteCopy(*row, target, counts); !written)
+            return written.error();
         host.Log(target + " - ok");
     }
     LogCounts(counts, host);
     return true;
 }
 
-TListUpdate CopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir, ICommandHost& host) {
-    if (rows.empty() || !RequireMarkedCorrect(rows, host) || !MakeFunctionalCopy(rows, currentDir, host))
+platform::Result<TListUpdate> CopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir,
+                                        ICommandHost& host) {
+    if (rows.empty() || !RequireMarkedCorrect(rows, host))
+        return TListUpdate::None;
+    const platform::Result<bool> copied = MakeFunctionalCopy(rows, currentDir, host);
+    if (!copied)
+        return copied.error();
+    if (!copied.value())
         return TListUpdate::None;
     // With no folder ever chosen there is nothing to go to; walking from an empty folder name would
     // walk the whole file system from its root.
@@ -238,33 +250,42 @@ TListUpdate CopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentD
     return TListUpdate::ListReplaced;
 }
 
-TListUpdate CopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
-    if (rows.empty() || !RequireMarkedCorrect(rows, host) || !MakeFunctionalCopy(rows, currentDir, host))
+platform::Result<TListUpdate> CopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
+    if (rows.empty() || !RequireMarkedCorrect(rows, host))
         return TListUpdate::None;
-    RereadMarkedCorrect(rows);
-    return TListUpdate::RowsReread;
+    const platform::Result<bool> copied = MakeFunctionalCopy(rows, currentDir, host);
+    if (!copied)
+        return copied.error();
+    if (!copied.value())
+        return TListUpdate::None;
+    return RereadMarkedCorrect(rows);
 }
 
-TListUpdate FlatCopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir, ICommandHost& host) {
+platform::Result<TListUpdate> FlatCopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir,
+                                            ICommandHost& host) {
     if (rows.empty() || !RequireMarkedCorrect(rows, host) || !RequireUniqueMapFileNames(rows, host))
         return TListUpdate::None;
-    if (!MakeFlatCopy(rows, currentDir, host))
+    const platform::Result<bool> copied = MakeFlatCopy(rows, currentDir, host);
+    if (!copied)
+        return copied.error();
+    if (!copied.value())
         return TListUpdate::None;
     if (currentDir.empty())
         return TListUpdate::RowsReread;
-    rows.clear();
-    ScanDirectory(rows, currentDir, false, host);
+    LoadList(rows, dirsInUse, TListLoad(TListLoad::TKind::Single, {currentDir}), host, false);
     host.Log("Directories with maps: " + std::to_string(CollectDirsInUse(rows, dirsInUse)));
     return TListUpdate::ListReplaced;
 }
 
-TListUpdate FlatCopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
+platform::Result<TListUpdate> FlatCopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
     if (rows.empty() || !RequireMarkedCorrect(rows, host) || !RequireUniqueMapFileNames(rows, host))
         return TListUpdate::None;
-    if (!MakeFlatCopy(rows, currentDir, host))
+    const platform::Result<bool> copied = MakeFlatCopy(rows, currentDir, host);
+    if (!copied)
+        return copied.error();
+    if (!copied.value())
         return TListUpdate::None;
-    RereadMarkedCorrect(rows);
-    return TListUpdate::RowsReread;
+    return RereadMarkedCorrect(rows);
 }
 
 } // namespace velmora

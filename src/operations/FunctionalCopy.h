@@ -68,24 +68,26 @@ bool RequireMarkedCorrect(const TMapRows& rows, ICommandHost& host);
 /// then "Maps proceeded: " and "Files rewriten: " (both 0 when the dialog is cancelled).
 /// Returns false, having logged "No maps marked.", when no row is marked; the dialog is then not shown;
 /// false too when the chosen folder was refused.
-bool MakeFunctionalCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host);
+platform::Result<bool> MakeFunctionalCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host);
 
 /// Flat copy: every copy straight into the chosen folder. A cancelled dialog logs nothing. False when the
 /// chosen folder was refused (RequireDestinationOutsideSources).
-bool MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host);
+platform::Result<bool> MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host);
 
 // The four menu commands. Each does nothing on a list without rows and refuses before the dialog when a
 // marked map is not correct. The "go" endings run after a cancelled dialog too: they then list the folder
 // that was current before.
 
 /// "Create functional copy of map files " / "and go to them": the list becomes the chosen folder's tree.
-TListUpdate CopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir, ICommandHost& host);
+platform::Result<TListUpdate> CopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir,
+                                        ICommandHost& host);
 /// "... and stay here": the marked correct rows are read again.
-TListUpdate CopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host);
+platform::Result<TListUpdate> CopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host);
 /// "Create functional flat copy of map files " / "and go to them": needs unique map file names; the list
 /// becomes the map files of the chosen folder.
-TListUpdate FlatCopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir, ICommandHost& host);
+platform::Result<TListUpdate> FlatCopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir,
+                                            ICommandHost& host);
 /// "... and stay here".
-TListUpdate FlatCopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host);
+platform::Result<TListUpdate> FlatCopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host);
 
 } // namespace velmora

@@ -15,6 +15,7 @@ struct TMapRow {
     mapfiles::TMapTexts Texts; // the caption (text 0) and the thirteen sub-texts
     mapfiles::TItemData Data;  // owned by the row, lives exactly as long as it
     bool Checked = false;      // the check mark: marked rows are the ones commands act on
+    std::string LoadError;     // why the map file could not be read when it was last read; empty when it was
 
     // A list holds rows by the hundred thousand: they come from bulk memory, as their lines do.
     static void* operator new(std::size_t size) { return platform::BulkAllocate(size); }

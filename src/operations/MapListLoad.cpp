@@ -1,60 +1,83 @@
 #include "operations/MapListLoad.h"
 
 #include "mapfiles/MapScan.h"
-#include "operations/RowLoading.h"
 #include "platform/Files.h"
-
-#include <stdexcept>
 
 #include <unordered_map>
 
 namespace velmora {
-namespace {
-
-TMapRow& NewRow(TMapRows& rows, const std::string& mapFile) {
-    auto row = std::make_unique<TMapRow>();
-    row->Data.MapFileName = mapFile;
-    rows.push_back(std::move(row));
-    return *rows.back();
-}
-
-} // namespace
 
 TMapRow& AddMapItem(TMapRows& rows, const std::string& mapFile, bool reuse) {
     if (reuse)
         for (auto& row : rows)
             if (row->Data.MapFileName == mapFile)
                 return *row;
-    return NewRow(rows, mapFile);
+    auto row = std::make_unique<TMapRow>();
+    row->Data.MapFileName = mapFile;
+    rows.push_back(std::move(row));
+    return *rows.back();
 }
 
-void ScanDirectory(TMapRows& rows, const std::string& dir, bool reuse, ICommandHost& host) {
-    if (!platform::IsDirectory(dir)) {
-        host.Log("Directory does not exist");
-        return;
-    }
-    std::vector<std::string> files;
-    if (platform::Result<void> listed = mapfiles::ListMapFiles(dir, files); !listed.ok())
-        throw std::runtime_error(dir + ": " + listed.error().Text);
-    // Appending a folder to a long list looks every file up among the rows: an index keeps that
-    // linear. It holds the first row of each path, as the search from the top would find it.
+TListLoad::TListLoad(TKind kind, std::vector<std::string> dirs) : kind_(kind), dirs_(std::move(dirs)) {}
+
+void TListLoad::Read(const TMapRows& rows, TLoadProgress& progress) {
+    // Appending a folder to a long list looks every file up among the rows: an index keeps that linear.
+    // It holds the first row of each path, as the search from the top would find it.
     std::unordered_map<std::string, TMapRow*> listed;
-    if (reuse) {
+    if (kind_ == TKind::Append) {
         listed.reserve(rows.size());
-        for (auto& row : rows)
+        for (const auto& row : rows)
             listed.emplace(row->Data.MapFileName, row.get());
     }
     std::vector<TRowLoad> loads;
-    loads.reserve(files.size());
-    for (auto& path : files) {
-        TMapRow* row = nullptr;
-        if (reuse) {
-            auto it = listed.find(path);
-            row = it != listed.end() ? it->second : nullptr;
+    const bool recursive = kind_ == TKind::Subdirs;
+    for (const auto& dir : dirs_) {
+        if (!platform::IsDirectory(dir)) {
+            missing_.push_back(dir);
+            continue;
         }
-        loads.push_back(row ? TRowLoad{row, {}} : TRowLoad{nullptr, std::move(path)});
+        mapfiles::ForEachMapFile(
+            dir, recursive,
+            [&](const std::string& path) {
+                const auto it = listed.find(path);
+                loads.push_back(it != listed.end() ? TRowLoad{it->second, {}} : TRowLoad{nullptr, path});
+                progress.Found.fetch_add(1, std::memory_order_relaxed);
+            },
+            [&](const std::string& d, const platform::Error& e) { unlisted_.emplace_back(d, e.Text); });
+        if (progress.Cancel.load())
+            break;
     }
-    LoadRows(rows, loads);
+    read_ = ReadRows(std::move(loads), &progress);
+    cancelled_ = progress.Cancel.load();
+}
+
+void TListLoad::Apply(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host, bool summary) {
+    if (kind_ != TKind::Append)
+        rows.clear();
+    for (std::size_t i = 0; i < missing_.size(); ++i)
+        host.Log("Directory does not exist");
+    for (const auto& [dir, reason] : unlisted_) {
+        host.Log(dir + " - cannot be listed: " + reason);
+        host.Failed(dir, "cannot be listed: " + reason);
+    }
+    LogLoadFailures(ApplyRows(rows, std::move(read_)), host);
+    if (cancelled_)
+        host.Log("Loading cancelled: the maps read so far are listed.");
+    if (summary)
+        WriteLoadSummary(rows, dirsInUse, host);
+}
+
+void LoadList(TMapRows& rows, TDirList& dirsInUse, TListLoad load, ICommandHost& host, bool summary) {
+    TLoadProgress progress;
+    load.Read(rows, progress);
+    load.Apply(rows, dirsInUse, host, summary);
+}
+
+void LogLoadFailures(const std::vector<platform::Error>& failures, ICommandHost& host) {
+    for (const platform::Error& failure : failures) {
+        host.Log(failure.Path + " - not loaded: " + failure.Text);
+        host.Failed(failure.Path, failure.Text);
+    }
 }
 
 int CollectDirsInUse(const TMapRows& rows, TDirList& dirsInUse) {
@@ -71,19 +94,18 @@ int CollectDirsInUse(const TMapRows& rows, TDirList& dirsInUse) {
 }
 
 void WriteLoadSummary(const TMapRows& rows, TDirList& dirsInUse, ICommandHost& host) {
+    std::size_t failed = 0;
+    for (const auto& row : rows)
+        failed += row->LoadError.empty() ? 0 : 1;
     host.Log("");
-    host.Log("Maps loaded: " + std::to_string(rows.size()));
+    host.Log("Maps loaded: " + std::to_string(rows.size() - failed));
+    if (failed != 0)
+        host.Log("Maps failed: " + std::to_string(failed));
     host.Log("Directories with maps: " + std::to_string(CollectDirsInUse(rows, dirsInUse)));
 }
 
 void ScanTree(TMapRows& rows, TDirList& dirsInUse, const std::string& dir, ICommandHost& host) {
-    rows.clear();
-    std::vector<TRowLoad> loads;
-    mapfiles::ForEachMapFile(dir, true, [&](const std::string& mapFile) {
-        loads.push_back({nullptr, mapFile});
-    });
-    LoadRows(rows, loads);
-    WriteLoadSummary(rows, dirsInUse, host);
+    LoadList(rows, dirsInUse, TListLoad(TListLoad::TKind::Subdirs, {dir}), host);
 }
 
 std::optional<std::string> ChooseMapDirectory(const std::string& currentDir, ICommandHost& host) {
@@ -94,14 +116,11 @@ std::optional<std::string> ChooseMapDirectory(const std::string& currentDir, ICo
 }
 
 void ChooseSingle(TMapRows& rows, TDirList& dirsInUse, const std::string& dir, ICommandHost& host) {
-    rows.clear();
-    ScanDirectory(rows, dir, false, host);
-    WriteLoadSummary(rows, dirsInUse, host);
+    LoadList(rows, dirsInUse, TListLoad(TListLoad::TKind::Single, {dir}), host);
 }
 
 void AppendSingle(TMapRows& rows, TDirList& dirsInUse, const std::string& dir, ICommandHost& host) {
-    ScanDirectory(rows, dir, true, host);
-    WriteLoadSummary(rows, dirsInUse, host);
+    LoadList(rows, dirsInUse, TListLoad(TListLoad::TKind::Append, {dir}), host);
 }
 
 void ChooseWithSubdirs(TMapRows& rows, TDirList& dirsInUse, const std::string& dir, ICommandHost& host) {
@@ -110,11 +129,7 @@ void ChooseWithSubdirs(TMapRows& rows, TDirList& dirsInUse, const std::string& d
 
 void RescanDirs(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host) {
     // The directories are those of the list before it is cleared.
-    const std::vector<std::string> dirs = dirsInUse.Items();
-    rows.clear();
-    for (const auto& dir : dirs)
-        ScanDirectory(rows, dir, false, host);
-    WriteLoadSummary(rows, dirsInUse, host);
+    LoadList(rows, dirsInUse, TListLoad(TListLoad::TKind::Rescan, dirsInUse.Items()), host);
 }
 
 } // namespace velmora

@@ -2,15 +2,19 @@
 
 // Filling the map list from folders: one row per calibration file, each read with LoadMapItem.
 //
-// A file that cannot be read ends the whole load with its MapFileError: the rows made so far stay
-// in the list, the failing one with the texts set before the fault, and no summary is written.
+// A file that cannot be read does not stop the load: the log names it with the reason, its row stays in
+// the list flagged (TMapRow::LoadError), and the summary counts the maps loaded and those that failed.
+// A load runs in two steps so that a window can read on another thread: Read finds and reads the files
+// without changing the list, Apply puts the rows in and writes the log on the list's own thread.
 
 #include "operations/CommandHost.h"
 #include "operations/DirList.h"
 #include "operations/MapList.h"
+#include "operations/RowLoading.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -18,10 +22,46 @@ namespace velmora {
 /// exactly (letter case heeded); otherwise, or when there is none, a new empty row at the end.
 TMapRow& AddMapItem(TMapRows& rows, const std::string& mapFile, bool reuse);
 
-/// Lists the map files directly in dir ("*.map" in any letter case, in the order the file system
-/// gives them) and reads each into the row AddMapItem gives. A missing directory is one log line,
-/// "Directory does not exist", and nothing else.
-void ScanDirectory(TMapRows& rows, const std::string& dir, bool reuse, ICommandHost& host);
+/// One load of the list from folders.
+class TListLoad {
+public:
+    enum class TKind {
+        Single,  // the list becomes the map files of the folder ("*.map" in any letter case)
+        Append,  // those are added; a file listed already under the same path is read again into its row
+        Subdirs, // the list becomes the map files of the folder and every folder below it (".map" exactly)
+        Rescan,  // the list is rebuilt from the folders, without their subfolders
+    };
+
+    TListLoad(TKind kind, std::vector<std::string> dirs);
+
+    /// Finds and reads the map files, reporting how far it got to progress; a cancel keeps what was read.
+    /// The list is only read (an Append looks up its rows), so it must not change until Apply.
+    void Read(const TMapRows& rows, TLoadProgress& progress);
+
+    /// Puts the rows read into the list (clearing it first unless appending) and logs what the folders
+    /// gave: "Directory does not exist" for a missing folder, a line for each folder that cannot be listed
+    /// and for each map file that cannot be read (each also reported to host.Failed), and, when summary is
+    /// set, the summary (WriteLoadSummary).
+    void Apply(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host, bool summary = true);
+
+    /// Whether the load was cancelled before every file was read.
+    bool Cancelled() const { return cancelled_; }
+
+private:
+    TKind kind_;
+    std::vector<std::string> dirs_;
+    std::vector<std::string> missing_;                          // folders that do not exist
+    std::vector<std::pair<std::string, std::string>> unlisted_; // folders that cannot be listed, and why
+    TReadRows read_;
+    bool cancelled_ = false;
+};
+
+/// Read and Apply at once, on the calling thread.
+void LoadList(TMapRows& rows, TDirList& dirsInUse, TListLoad load, ICommandHost& host, bool summary = true);
+
+/// Logs each map file that could not be read, "<path> - not loaded: <reason>", and reports it to
+/// host.Failed.
+void LogLoadFailures(const std::vector<platform::Error>& failures, ICommandHost& host);
 
 /// Clears the list and lists the map files of dir and of every directory below it (names ending in
 /// ".map" exactly), then writes the summary lines.
@@ -30,26 +70,25 @@ void ScanTree(TMapRows& rows, TDirList& dirsInUse, const std::string& dir, IComm
 /// Rebuilds dirsInUse from the rows' map directories and returns their number.
 int CollectDirsInUse(const TMapRows& rows, TDirList& dirsInUse);
 
-/// An empty line, "Maps loaded: " and the number of rows, "Directories with maps: " and the number
-/// of directories in use (rebuilt here).
+/// An empty line, "Maps loaded: " and the number of rows read without fault, "Maps failed: " and the
+/// number of rows flagged (only when there are any), "Directories with maps: " and the number of
+/// directories in use (rebuilt here).
 void WriteLoadSummary(const TMapRows& rows, TDirList& dirsInUse, ICommandHost& host);
 
 /// The folder dialog of the Directory commands, opened at currentDir when that exists. No value when
 /// the user cancels.
 std::optional<std::string> ChooseMapDirectory(const std::string& currentDir, ICommandHost& host);
 
-// The Directory commands once their folder is chosen. The caller sets ListChanged when they return
-// (an error leaves it as it was).
+// The Directory commands once their folder is chosen, on the calling thread. The caller sets ListChanged
+// when they return.
 
-/// "Choose single": the list becomes the map files of dir.
+/// "Choose single".
 void ChooseSingle(TMapRows& rows, TDirList& dirsInUse, const std::string& dir, ICommandHost& host);
-/// "Append single": the map files of dir are added; one listed already under the same path is read
-/// again into its row.
+/// "Append single".
 void AppendSingle(TMapRows& rows, TDirList& dirsInUse, const std::string& dir, ICommandHost& host);
-/// "Choose with subdirs": the list becomes the map files of dir and every directory below it.
+/// "Choose with subdirs".
 void ChooseWithSubdirs(TMapRows& rows, TDirList& dirsInUse, const std::string& dir, ICommandHost& host);
-/// "Rescan directories in use": the list is rebuilt from the directories in use, without their
-/// subdirectories.
+/// "Rescan directories in use".
 void RescanDirs(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host);
 
 } // namespace velmora

@@ -19,21 +19,25 @@ constexpr std::size_t MapNameLine = 1;
 constexpr std::size_t ImageLine = 2;
 
 // A row whose file could not be read holds too few lines: saving them would cut the map file short.
-void RequireLines(const TMapRow& row) {
+platform::Result<void> RequireLines(const TMapRow& row) {
     if (row.Data.Lines.size() <= ImageLine)
-        throw mapfiles::MapFileError(row.Data.MapFileName,
-                                     "the map file was not read or is cut short; it is left as it is");
+        return platform::Error{0, row.Data.MapFileName,
+                               "the map file was not read or is cut short; it is left as it is"};
+    return {};
 }
 
 // Rows whose map files a command rewrites in place, each once more from what the file holds now when
 // someone else changed it after it was read.
-void SaveAndReread(TMapRow& row, const std::function<void(TMapRow&)>& edit) {
-    EditWithReread(row, [&](TMapRow& r) {
+platform::Result<void> SaveAndReread(TMapRow& row, const std::function<void(TMapRow&)>& edit) {
+    const platform::Result<bool> edited = EditWithReread(row, [&](TMapRow& r) -> platform::Result<bool> {
         edit(r);
-        SaveRow(r);
+        if (auto saved = SaveRow(r); !saved)
+            return saved.error();
         return true;
     });
-    ReloadRow(row);
+    if (!edited)
+        return edited.error();
+    return ReloadRow(row);
 }
 
 // Logs a map that could not be renamed and tells the host.
@@ -85,7 +89,8 @@ void RemoveInterruptedRenames(TMapRows& rows, ICommandHost& host) {
     }
 }
 
-// Renames one row's image and map file after its map name; true when every step succeeded.
+// Renames one row's image and map file after its map name; true when every step succeeded, false when the
+// map was left as it was and logged, an error when its new map file could not be written or read.
 //
 // The order keeps every map file naming an image that exists, whenever the run is killed: the new map
 // file is written and flushed under a temporary name first; the image then gets its new name beside the
@@ -93,8 +98,9 @@ void RemoveInterruptedRenames(TMapRows& rows, ICommandHost& host) {
 // between leaves at worst both map files, each naming an existing image, or a temporary file that the
 // next run removes. Where the file system has no hard links, the image is moved instead, and a kill
 // between that move and the map's rename leaves the old map file naming the old image name.
-bool RenameRow(TMapRow& row, ICommandHost& host) {
-    RequireLines(row);
+platform::Result<bool> RenameRow(TMapRow& row, ICommandHost& host) {
+    if (auto usable = RequireLines(row); !usable)
+        return usable.error();
     const TRenameNames n(row);
     const std::string& old = n.Old;
     const std::string& image = n.Image;
@@ -126,7 +132,7 @@ bool RenameRow(TMapRow& row, ICommandHost& host) {
     if (platform::Result<void> r =
             platform::WriteTempLike(platform::PathDir(old), mapfiles::JoinMapLines(lines), old, newMapFile);
         !r.ok())
-        throw mapfiles::MapFileError(old, "cannot be written: " + r.error().Text);
+        return platform::Error{r.code(), old, "cannot be written: " + r.error().Text};
 
     bool linked = platform::LinkFileNoReplace(image, newImage).ok();
     if (!linked && !platform::MoveFileNoReplace(image, newImage).ok())
@@ -144,7 +150,8 @@ bool RenameRow(TMapRow& row, ICommandHost& host) {
     if (linked)
         (void)platform::RemoveFileName(image);
     row.Data.MapFileName = newMap;
-    ReloadRow(row);
+    if (auto reread = ReloadRow(row); !reread)
+        return reread.error();
     host.Log(old + " - Ok.");
     return true;
 }
@@ -164,30 +171,34 @@ bool RemoveFileExtension(std::string& name) {
     return true;
 }
 
-void RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) {
+platform::Result<void> RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
-        return;
+        return {};
     TWriteGuard guard(MarkedMapFolders(rows), host);
     int proceeded = 0;
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
-        RequireLines(*row);
+        if (auto usable = RequireLines(*row); !usable)
+            return usable;
         std::string name(row->Data.Lines[MapNameLine]);
         if (!RemoveFileExtension(name))
             continue;
-        SaveAndReread(*row, [](TMapRow& r) {
+        const platform::Result<void> saved = SaveAndReread(*row, [](TMapRow& r) {
             std::string n(r.Data.Lines[MapNameLine]);
             RemoveFileExtension(n);
             r.Data.Lines.Set(MapNameLine, n);
         });
+        if (!saved)
+            return saved;
         ++proceeded;
     }
     host.Log("Maps proceeded: " + std::to_string(proceeded));
+    return {};
 }
 
-TListUpdate ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& singleMaps,
-                          INameListDialog& dialog, ICommandHost& host) {
+platform::Result<TListUpdate> ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& singleMaps,
+                                            INameListDialog& dialog, ICommandHost& host) {
     if (rows.empty())
         return TListUpdate::None;
     std::vector<mapfiles::TSingleMap> marked;
@@ -214,9 +225,13 @@ TListUpdate ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& sin
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
-        RequireLines(*row);
+        if (auto usable = RequireLines(*row); !usable)
+            return usable.error();
         const std::string& newName = (*lines)[k++];
-        SaveAndReread(*row, [&newName](TMapRow& r) { r.Data.Lines.Set(MapNameLine, newName); });
+        if (auto saved =
+                SaveAndReread(*row, [&newName](TMapRow& r) { r.Data.Lines.Set(MapNameLine, newName); });
+            !saved)
+            return saved.error();
         ++proceeded;
     }
     host.Log("Maps proceeded: " + std::to_string(proceeded));
@@ -254,12 +269,13 @@ bool ConfirmFilesOutside(const std::vector<std::string>& files, const std::vecto
     return false;
 }
 
-TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, ICommandHost& host) {
+platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool>& selected,
+                                                ICommandHost& host) {
     return RenameWithMapName(rows, selected, host, MarkedMapFolders(rows));
 }
 
-TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, ICommandHost& host,
-                              const std::vector<std::string>& folders) {
+platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool>& selected,
+                                                ICommandHost& host, const std::vector<std::string>& folders) {
     selected.clear();
     if (rows.empty() || !RequireMarkedCorrect(rows, host))
         return TListUpdate::None;
@@ -311,8 +327,12 @@ TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, IComm
         return TListUpdate::None;
     TWriteGuard guard(dirs, host);
     int proceeded = 0;
-    for (TMapRow* row : marked)
-        proceeded += RenameRow(*row, host) ? 1 : 0;
+    for (TMapRow* row : marked) {
+        const platform::Result<bool> renamed = RenameRow(*row, host);
+        if (!renamed)
+            return renamed.error();
+        proceeded += renamed.value() ? 1 : 0;
+    }
     host.Log("Maps proceeded: " + std::to_string(proceeded));
     return TListUpdate::RowsReread;
 }

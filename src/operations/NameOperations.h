@@ -38,7 +38,7 @@ bool RemoveFileExtension(std::string& name);
 
 /// "Remove extention from map name": each marked map whose name has a file extension loses it, is saved
 /// and read again. Logs "Maps proceeded: " and the number changed.
-void RemoveExtFromMapName(TMapRows& rows, ICommandHost& host);
+platform::Result<void> RemoveExtFromMapName(TMapRows& rows, ICommandHost& host);
 
 /// The name-list dialog as the map-name command uses it.
 class INameListDialog {
@@ -54,8 +54,8 @@ public:
 /// "Change map name": singleMaps is refilled from the marked rows (left as it was when none is marked,
 /// and then nothing else happens), the dialog is shown, and on Ok with one line per marked map the k-th
 /// marked map gets line k as its map name, written as it stands. Other line counts change nothing.
-TListUpdate ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& singleMaps,
-                          INameListDialog& dialog, ICommandHost& host);
+platform::Result<TListUpdate> ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& singleMaps,
+                                            INameListDialog& dialog, ICommandHost& host);
 
 /// "Rename both map and image file" / "Using map name": gives each marked map's calibration file and image
 /// the map name as file name, keeping their extensions and folders, and points the image line at the image
@@ -67,9 +67,12 @@ TListUpdate ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& sin
 /// map file can be written; an image outside folders (the folders being processed; the marked maps' own
 /// folders when none are given), or below one of them, is renamed only after ConfirmOutsideFiles, asked
 /// once for all such images. The folders written are locked while the command runs.
-TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, ICommandHost& host);
-TListUpdate RenameWithMapName(TMapRows& rows, std::vector<bool>& selected, ICommandHost& host,
-                              const std::vector<std::string>& folders);
+/// A map file that cannot be read or written ends the command with its error; maps renamed before it stay
+/// renamed.
+platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool>& selected,
+                                                ICommandHost& host);
+platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool>& selected,
+                                                ICommandHost& host, const std::vector<std::string>& folders);
 
 /// Whether dir is one of folders or lies below one of them.
 bool LiesInFolders(const std::string& dir, const std::vector<std::string>& folders);

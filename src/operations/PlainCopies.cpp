@@ -34,15 +34,15 @@ std::string FirstRepeated(const std::vector<std::string>& files) {
 
 } // namespace
 
-void JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host) {
+platform::Result<void> JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host) {
     if (rows.empty())
-        return;
+        return {};
     const TCopyLayout layout(rows);
     int copied = 0;
     int rewritten = 0;
     if (ChooseCopyFolder("Where to copy map files", currentDir, host)) {
         if (!RequireDestinationOutsideSources(rows, currentDir, host))
-            return;
+            return {};
         for (const auto& row : rows) {
             if (!row->Checked)
                 continue;
@@ -56,17 +56,19 @@ void JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host)
             if (!CopyTargetInside(dir, target, currentDir, host))
                 continue;
             const bool existed = platform::PathExists(target);
-            mapfiles::ThrowIfFailed(mapfiles::SaveMapLines(row->Data.Lines, target));
+            if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, target); !saved)
+                return saved;
             ++copied;
             rewritten += existed ? 1 : 0;
         }
     }
     host.Log("Maps copied: " + std::to_string(copied));
     host.Log("Files rewriten: " + std::to_string(rewritten));
+    return {};
 }
 
-bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies, ICommandHost& host,
-                         const std::vector<std::string>& folders) {
+platform::Result<bool> CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies,
+                                           ICommandHost& host, const std::vector<std::string>& folders) {
     copies.clear();
     if (!RequireMarkedCorrect(rows, host))
         return false;
@@ -92,7 +94,8 @@ bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies,
         if (!realTarget.empty() && realTarget == platform::ResolvedPath(row->Data.MapFileName))
             continue;
         const bool existed = platform::PathExists(target);
-        mapfiles::ThrowIfFailed(mapfiles::SaveMapLines(row->Data.Lines, target));
+        if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, target); !saved)
+            return saved.error();
         copies.push_back(target);
         ++proceeded;
         rewritten += existed ? 1 : 0;
@@ -102,25 +105,34 @@ bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies,
     return true;
 }
 
-TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host,
-                              const std::vector<std::string>& folders) {
+platform::Result<TListUpdate> CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host,
+                                                const std::vector<std::string>& folders) {
     if (rows.empty())
         return TListUpdate::None;
     std::vector<std::string> copies;
-    if (!CopyMapsToImageDirs(rows, copies, host, folders))
+    const platform::Result<bool> copied = CopyMapsToImageDirs(rows, copies, host, folders);
+    if (!copied)
+        return copied.error();
+    if (!copied.value())
         return TListUpdate::None;
     rows.clear();
-    for (const auto& path : copies)
-        ReloadRow(AddMapItem(rows, path, false));
+    std::vector<TRowLoad> loads;
+    for (auto& path : copies)
+        loads.push_back({nullptr, std::move(path)});
+    LogLoadFailures(LoadRows(rows, std::move(loads)), host);
     WriteLoadSummary(rows, dirsInUse, host);
     return TListUpdate::ListReplaced;
 }
 
-void CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host, const std::vector<std::string>& folders) {
+platform::Result<void> CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host,
+                                           const std::vector<std::string>& folders) {
     if (rows.empty())
-        return;
+        return {};
     std::vector<std::string> copies;
-    CopyMapsToImageDirs(rows, copies, host, folders);
+    const platform::Result<bool> copied = CopyMapsToImageDirs(rows, copies, host, folders);
+    if (!copied)
+        return copied.error();
+    return {};
 }
 
 std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHost& host) {
@@ -193,20 +205,21 @@ std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHo
     return pairs;
 }
 
-void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path) {
-    CopyImages(rows, host, path, MarkedMapFolders(rows));
+platform::Result<void> CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path) {
+    return CopyImages(rows, host, path, MarkedMapFolders(rows));
 }
 
-void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path,
-                const std::vector<std::string>& folders) {
+platform::Result<void> CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path,
+                                  const std::vector<std::string>& folders) {
     if (rows.empty())
-        return;
+        return {};
     if (auto pairs = PrepareImageCopy(rows, host, folders))
-        path(std::move(*pairs));
+        return path(std::move(*pairs));
+    return {};
 }
 
-bool CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHost& host,
-                       IShellCopyFollower* follower) {
+platform::Result<bool> CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHost& host,
+                                         IShellCopyFollower* follower) {
     host.Log("Copying " + std::to_string(pairs.Targets.size()) + " files...");
     std::vector<std::string> dirs = MarkedMapFolders(rows);
     for (const auto& t : pairs.Targets)
@@ -223,8 +236,10 @@ bool CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHos
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
-        RemoveImagePath(*row);
-        ReloadRow(*row);
+        if (auto removed = RemoveImagePath(*row); !removed)
+            return removed.error();
+        if (auto reread = ReloadRow(*row); !reread)
+            return reread.error();
     }
     host.Log(std::to_string(pairs.Sources.size()) + " files copied.");
     return true;

@@ -20,20 +20,22 @@ namespace velmora {
 /// "Copy map files (no changes)": every marked map file, correct or not, as last read, into the chosen
 /// folder with the folder layout of the functional copy. No line per file; "Maps copied: " and
 /// "Files rewriten: " at the end (0 and 0 after a cancelled dialog). The list is not touched.
-void JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host);
+platform::Result<void> JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host);
 
 /// Writes a copy of each marked map file next to the image it names, for the maps whose image was found
 /// at that path (those whose image lies next to the map file instead are passed over). copies receives
 /// the paths written. False, nothing written, when a marked map is not correct, or when copies would go
 /// into image folders outside folders (the folders being processed) and ConfirmOutsideFiles says No.
-bool CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies, ICommandHost& host,
-                         const std::vector<std::string>& folders);
+/// A copy that cannot be written ends the command with its error.
+platform::Result<bool> CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies,
+                                           ICommandHost& host, const std::vector<std::string>& folders);
 
 /// "Copy map files to the folder of their images" / "and go to them": the list becomes the copies.
-TListUpdate CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host,
-                              const std::vector<std::string>& folders);
+platform::Result<TListUpdate> CopyToImagesAndGo(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host,
+                                                const std::vector<std::string>& folders);
 /// "... and stay here": no row is read again.
-void CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host, const std::vector<std::string>& folders);
+platform::Result<void> CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host,
+                                           const std::vector<std::string>& folders);
 
 /// The image files to copy: entry i of Sources goes to entry i of Targets, one pair per marked map in
 /// list order.
@@ -44,7 +46,8 @@ struct TImageCopyPairs {
 
 /// Where the pairs go: the copy engine when it is in use, the platform's multi-file copy otherwise.
 /// The window (or velmora-cli) picks one; each cuts the image directory from the marked map files.
-using TImageCopyPath = std::function<void(TImageCopyPairs pairs)>;
+/// A map file that cannot be saved or read again is the path's error.
+using TImageCopyPath = std::function<platform::Result<void>(TImageCopyPairs pairs)>;
 
 /// The checks and pairs of "Copy images to the folder of their map files": refuses a marked map that is
 /// not correct or whose image already lies in its folder, logs every pair, refuses duplicate targets or
@@ -58,14 +61,15 @@ std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHo
 
 /// "Copy images to the folder of their map files": PrepareImageCopy, then the chosen copy path.
 /// Does nothing on a list without rows.
-void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path);
-void CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path,
-                const std::vector<std::string>& folders);
+platform::Result<void> CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path);
+platform::Result<void> CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path,
+                                  const std::vector<std::string>& folders);
 
 /// The copy path without the engine: all pairs in one multi-file copy that the follower shows. When every
 /// file arrived, each marked map file loses its image directory and is read again, and the count is
-/// logged; a cancel or a failure leaves every map file as it was and says so. True when every file arrived.
-bool CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHost& host,
-                       IShellCopyFollower* follower);
+/// logged; a cancel or a failure leaves every map file as it was and says so. True when every file arrived;
+/// a map file that cannot be saved or read again afterwards is the error.
+platform::Result<bool> CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHost& host,
+                                         IShellCopyFollower* follower);
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "operations/Resave.h"
 
 #include "operations/FunctionalCopy.h"
+#include "operations/MapListLoad.h"
 #include "operations/RowReload.h"
 #ifdef VELMORA_HAVE_GEO
 #include "operations/geo/CornerResave.h"
@@ -28,28 +29,27 @@ bool TResave::ViewerPresent() const {
     return api_.IsLoaded();
 }
 
-void TResave::mnuResaveInOziClick() {
+platform::Result<void> TResave::mnuResaveInOziClick() {
     if (rows_.empty() || state_ == TState::Resaving)
-        return;
+        return {};
     if (!RequireMarkedCorrect(rows_, host_))
-        return;
+        return {};
 #ifdef VELMORA_HAVE_GEO
-    if (!ViewerPresent()) {
-        ResaveWithoutViewer(rows_, host_);
-        return;
-    }
+    if (!ViewerPresent())
+        return ResaveWithoutViewer(rows_, host_);
 #endif
     int found = 0;
     if (!FindOzi(found))
-        return;
+        return {};
     if (found == 0) {
         host_.Log("OziExplorer is running, will use it.");
         ResaveMarkedMaps();
-        return;
+        return {};
     }
     host_.Log("OziExplorer is not running, start it, please. Waiting...");
     state_ = TState::Waiting;
     window_.SetWaitTimer(true);
+    return {};
 }
 
 void TResave::tmrWaitTimer() {
@@ -120,9 +120,12 @@ void TResave::ResaveMarkedMaps() {
         window_.ProcessMessages();
         ++proceeded;
     }
+    std::vector<platform::Error> failures;
     for (auto& row : rows_)
         if (row->Checked)
-            ReloadRow(*row);
+            if (auto reread = ReloadRow(*row); !reread)
+                failures.push_back(reread.error());
+    LogLoadFailures(failures, host_);
     host_.Log("Maps proceeded: " + std::to_string(proceeded));
 }
 

@@ -49,7 +49,7 @@ public:
     /// resave itself runs, as its steps let menu clicks through. Where the API library is missing and the
     /// program has its geography, the corners are computed here instead (ResaveWithoutViewer) and nothing
     /// waits.
-    void mnuResaveInOziClick();
+    platform::Result<void> mnuResaveInOziClick();
     /// A tick of tmrWait: logs "Waiting..." until OziExplorer is found, then starts the pause.
     void tmrWaitTimer();
     /// The tick of tmrPause: the resave starts.

@@ -3,8 +3,6 @@
 #include "operations/RowReload.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -18,35 +16,29 @@ constexpr unsigned MaxThreads = 8;
 
 } // namespace
 
-void LoadRows(TMapRows& rows, const std::vector<TRowLoad>& loads) {
-    const std::size_t count = loads.size();
-    std::vector<std::unique_ptr<TMapRow>> loaded(count);
-    std::vector<std::exception_ptr> errors(count);
+TReadRows ReadRows(std::vector<TRowLoad> loads, TLoadProgress* progress) {
+    TReadRows read;
+    read.Loads = std::move(loads);
+    const std::size_t count = read.Loads.size();
+    read.Rows.resize(count);
     std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> firstFailure{count};
 
     auto work = [&] {
         for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-            // A load after a failure would be thrown away: the list stops at the failed file.
-            if (i > firstFailure.load())
-                continue;
-            const TRowLoad& load = loads[i];
+            if (progress && progress->Cancel.load(std::memory_order_relaxed))
+                return;
+            const TRowLoad& load = read.Loads[i];
             std::unique_ptr<TMapRow> row;
-            try {
-                if (load.Existing) {
-                    row = std::make_unique<TMapRow>(*load.Existing);
-                } else {
-                    row = std::make_unique<TMapRow>();
-                    row->Data.MapFileName = load.MapFile;
-                }
-                ReloadRow(*row);
-            } catch (...) {
-                errors[i] = std::current_exception();
-                std::size_t seen = firstFailure.load();
-                while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {
-                }
+            if (load.Existing) {
+                row = std::make_unique<TMapRow>(*load.Existing);
+            } else {
+                row = std::make_unique<TMapRow>();
+                row->Data.MapFileName = load.MapFile;
             }
-            loaded[i] = std::move(row);
+            (void)ReloadRow(*row); // a failure is kept in the row's LoadError
+            read.Rows[i] = std::move(row);
+            if (progress)
+                progress->Read.fetch_add(1, std::memory_order_relaxed);
         }
     };
 
@@ -64,18 +56,27 @@ void LoadRows(TMapRows& rows, const std::vector<TRowLoad>& loads) {
     work();
     for (auto& helper : helpers)
         helper.join();
+    return read;
+}
 
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!loaded[i]) {
-            // no row could even be made for it (out of memory)
-        } else if (loads[i].Existing) {
-            *loads[i].Existing = std::move(*loaded[i]);
-        } else {
-            rows.push_back(std::move(loaded[i]));
-        }
-        if (errors[i])
-            std::rethrow_exception(errors[i]);
+std::vector<platform::Error> ApplyRows(TMapRows& rows, TReadRows read) {
+    std::vector<platform::Error> failures;
+    for (std::size_t i = 0; i < read.Loads.size(); ++i) {
+        std::unique_ptr<TMapRow>& row = read.Rows[i];
+        if (!row)
+            continue; // cancelled before it was read
+        if (!row->LoadError.empty())
+            failures.push_back(platform::Error{0, row->Data.MapFileName, row->LoadError});
+        if (read.Loads[i].Existing)
+            *read.Loads[i].Existing = std::move(*row);
+        else
+            rows.push_back(std::move(row));
     }
+    return failures;
+}
+
+std::vector<platform::Error> LoadRows(TMapRows& rows, std::vector<TRowLoad> loads, TLoadProgress* progress) {
+    return ApplyRows(rows, ReadRows(std::move(loads), progress));
 }
 
 } // namespace velmora

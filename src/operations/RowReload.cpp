@@ -1,12 +1,12 @@
 #include "operations/RowReload.h"
 
-#include "mapfiles/MapSave.h"
+#include "mapfiles/MapItem.h"
 
 #include <utility>
 
 namespace velmora {
 
-void ReloadRow(TMapRow& row) {
+platform::Result<void> ReloadRow(TMapRow& row) {
     // The reader sets the check mark as soon as it knows whether the image is found, before it reads the
     // rest; a later fault in the file must not undo that. Texts 5 and 6 show how far it got: once the image
     // tests ran, at least one of them holds a text.
@@ -21,7 +21,8 @@ void ReloadRow(TMapRow& row) {
     } else {
         row.Checked = row.Data.Correct;
     }
-    mapfiles::ThrowIfFailed(loaded);
+    row.LoadError = loaded ? std::string() : loaded.error().Text;
+    return loaded;
 }
 
 } // namespace velmora

@@ -2,22 +2,25 @@
 
 #include "mapfiles/MapSave.h"
 #include "operations/RowReload.h"
+#include "platform/FileSave.h"
 
 namespace velmora {
 
-void SaveRow(TMapRow& row) {
-    mapfiles::ThrowIfFailed(mapfiles::SaveMapInPlace(row.Data.Lines, row.Data.MapFileName, row.Data.Stamp));
+platform::Result<void> SaveRow(TMapRow& row) {
+    if (auto saved = mapfiles::SaveMapInPlace(row.Data.Lines, row.Data.MapFileName, row.Data.Stamp); !saved)
+        return saved;
     // A stamp that cannot be taken now is empty, and the next save of the row then checks nothing.
     (void)platform::GetFileStamp(row.Data.MapFileName, row.Data.Stamp);
+    return {};
 }
 
-bool EditWithReread(TMapRow& row, const std::function<bool(TMapRow&)>& edit) {
-    try {
-        return edit(row);
-    } catch (const mapfiles::TMapChanged&) {
-        ReloadRow(row);
-        return edit(row);
-    }
+platform::Result<bool> EditWithReread(TMapRow& row, const TRowEdit& edit) {
+    platform::Result<bool> edited = edit(row);
+    if (edited || edited.code() != platform::FileChangedError)
+        return edited;
+    if (auto reread = ReloadRow(row); !reread)
+        return reread.error();
+    return edit(row);
 }
 
 } // namespace velmora

@@ -34,6 +34,11 @@ struct Error {
     }
 };
 
+/// How a failure that ends a command is shown: "path: text", or the text alone when no path goes with it.
+inline std::string Describe(const Error& error) {
+    return error.Path.empty() ? error.Text : error.Path + ": " + error.Text;
+}
+
 /// A value, or the Error that prevented it. A success holds no strings, so it allocates nothing.
 template <class T> class [[nodiscard]] Result {
 public:

@@ -100,3 +100,31 @@ TEST(ProgramArgs, OptionsValuesAndPositionalArguments) {
         }
     }
 }
+
+#ifdef VELMORA_WITH_GUI
+// The window's unattended load goes on past files that cannot be read, says so in its log and ends with
+// a non-zero exit; a folder of good maps ends with 0.
+TEST(ProgramFrontEnds, UnattendedWindowLoadGoesOnPastBadFilesAndFailsTheExit) {
+    testsupport::TempDir tmp;
+    const std::string config = tmp.file("config");
+    fs::create_directories(config);
+    setenv("VELMORA_CONFIG_DIR", config.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string fixtures = std::string(VELMORA_FIXTURES_DIR) + "/maps/";
+    for (const char* name : {"ace", "mer"})
+        tmp.write(std::string("maps/") + name + ".map",
+                  testsupport::ReadBytes(fixtures + "gt-ozi/" + name + ".map"));
+
+    const auto good = RunProgram("velmora", {"--quit-after-load", tmp.file("maps")});
+    EXPECT_EQ(good.ExitCode, 0) << good.Err;
+    EXPECT_NE(good.Out.find("Maps loaded: 2\n"), std::string::npos) << good.Out;
+
+    tmp.write("maps/bad.map", testsupport::ReadBytes(fixtures + "gt-ozi-bad/nolines.map"));
+    const auto bad = RunProgram("velmora", {"--quit-after-load", tmp.file("maps")});
+    EXPECT_EQ(bad.ExitCode, 1);
+    EXPECT_NE(bad.Out.find(tmp.file("maps/bad.map") + " - not loaded: "), std::string::npos) << bad.Out;
+    EXPECT_NE(bad.Out.find("Maps loaded: 2\nMaps failed: 1\n"), std::string::npos) << bad.Out;
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("VELMORA_CONFIG_DIR");
+}
+#endif

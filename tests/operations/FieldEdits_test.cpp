@@ -15,7 +15,7 @@ using velmora::TMapRows;
 
 namespace {
 
-using TCommand = std::function<void(TMapRows&, velmora::ICommandHost&)>;
+using TCommand = std::function<platform::Result<void>(TMapRows&, velmora::ICommandHost&)>;
 
 const std::string Question = "Shure? Some maps can become incorrect!";
 const std::string ResaveLine =
@@ -65,7 +65,7 @@ TEST(RemoveImagePathSafely, CutsOnlyPathsWhoseImageStaysFound) {
         AddRow(rows, path, r.marked);
     }
     RecordingHost host;
-    velmora::RemoveImagePathSafely(rows, host);
+    EXPECT_TRUE(velmora::RemoveImagePathSafely(rows, host).ok());
 
     EXPECT_EQ(host.Lines, std::vector<std::string>{"Path to image removed: 4 maps"});
     EXPECT_TRUE(host.Questions.empty());
@@ -105,7 +105,7 @@ TEST_P(RemoveImagePathNotSafely, AsksFirstThenCutsEveryMarkedPath) {
 
     RecordingHost host;
     host.Answer = GetParam().answer;
-    velmora::RemoveImagePathNotSafely(rows, host);
+    EXPECT_TRUE(velmora::RemoveImagePathNotSafely(rows, host).ok());
 
     EXPECT_EQ(host.Questions, std::vector<std::string>{Question});
     EXPECT_EQ(host.Lines, GetParam().log);
@@ -147,7 +147,7 @@ TEST_P(MovingMap, SetsTheFirstMM0LineOnly) {
     TMapRows rows;
     AddRow(rows, path);
     RecordingHost host;
-    c.command(rows, host);
+    EXPECT_TRUE(c.command(rows, host).ok());
 
     auto expected = TextLines(original);
     for (auto& line : expected) {
@@ -206,7 +206,7 @@ TEST_P(DefaultBorders, FourImageCornersReplaceTheBorder) {
     TMapRows rows;
     AddRow(rows, path); // marked whether or not its image is there
     RecordingHost host;
-    velmora::SetDefaultBorders(rows, host);
+    EXPECT_TRUE(velmora::SetDefaultBorders(rows, host).ok());
 
     // Every line stays but the border: MMPNUM,4 followed at once by the four corners, and no MMPLL line.
     std::vector<std::string> expected;
@@ -256,7 +256,7 @@ TEST_P(EveryFieldEdit, EmptyListDoesNothingAtAll) {
     TMapRows rows;
     RecordingHost host;
     host.Answer = true;
-    GetParam().command(rows, host);
+    EXPECT_TRUE(GetParam().command(rows, host).ok());
     EXPECT_TRUE(host.Lines.empty());
     EXPECT_TRUE(host.Questions.empty());
 }
@@ -270,7 +270,7 @@ TEST_P(EveryFieldEdit, NoRowMarkedLogsZero) {
     AddRow(rows, path, false);
     RecordingHost host;
     host.Answer = true;
-    GetParam().command(rows, host);
+    EXPECT_TRUE(GetParam().command(rows, host).ok());
     EXPECT_EQ(host.Lines, GetParam().closingLines);
     EXPECT_EQ(host.Questions.size(), GetParam().asks ? 1u : 0u);
     EXPECT_EQ(ReadBytes(path), before);
@@ -290,7 +290,9 @@ TEST_P(EveryFieldEdit, UnwritableFileStopsTheCommandAtItsRow) {
     std::filesystem::remove_all(dir.file("gone")); // nothing can be written there any more
     RecordingHost host;
     host.Answer = true;
-    EXPECT_ANY_THROW(GetParam().command(rows, host));
+    const platform::Result<void> done = GetParam().command(rows, host);
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().Path, rows[1]->Data.MapFileName);
     EXPECT_TRUE(host.Lines.empty()) << "no closing line after an error";
     EXPECT_NE(ReadBytes(rows[0]->Data.MapFileName), before[0])
         << "the row before the error keeps its new file";
@@ -308,7 +310,9 @@ TEST_P(EveryFieldEdit, RowWhoseFileWasNeverReadIsLeftAlone) {
     rows[0]->Checked = true;
     RecordingHost host;
     host.Answer = true;
-    EXPECT_THROW(GetParam().command(rows, host), mapfiles::MapFileError);
+    const platform::Result<void> done = GetParam().command(rows, host);
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error().Path, path);
     EXPECT_EQ(ReadBytes(path), before);
 }
 

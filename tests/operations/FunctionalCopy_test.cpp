@@ -2,6 +2,7 @@
 
 #include "MapRowsFixture.h"
 #include "RecordingHost.h"
+#include "support/ResultValue.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST_F(FunctionalCopyTest, StayWritesWorkingCopiesInTheFolderLayoutAndRereadsThe
     host.Folders.push_back(out);
     std::string currentDir;
 
-    EXPECT_EQ(velmora::CopyAndStay(rows, currentDir, host), TListUpdate::RowsReread);
+    EXPECT_EQ(Ok(velmora::CopyAndStay(rows, currentDir, host)), TListUpdate::RowsReread);
 
     EXPECT_EQ(ReadBytes(out + "/north/near.map"), CopyOf(nearMap, dir.file("src/north/near.jpg")));
     EXPECT_EQ(ReadBytes(out + "/south/far.map"), CopyOf(farMap, dir.file("imgs/far.jpg")));
@@ -106,7 +107,7 @@ TEST_F(FunctionalCopyTest, StayWritesWorkingCopiesInTheFolderLayoutAndRereadsThe
 TEST_F(FunctionalCopyTest, FlatStayPutsEveryCopyIntoTheChosenFolder) {
     host.Folders.push_back(out);
     std::string currentDir = dir.file("src");
-    EXPECT_EQ(velmora::FlatCopyAndStay(rows, currentDir, host), TListUpdate::RowsReread);
+    EXPECT_EQ(Ok(velmora::FlatCopyAndStay(rows, currentDir, host)), TListUpdate::RowsReread);
     EXPECT_EQ(ReadBytes(out + "/near.map"), CopyOf(nearMap, dir.file("src/north/near.jpg")));
     EXPECT_EQ(ReadBytes(out + "/far.map"), CopyOf(farMap, dir.file("imgs/far.jpg")));
     EXPECT_EQ(host.Lines,
@@ -119,7 +120,7 @@ TEST_F(FunctionalCopyTest, GoEndingsListTheChosenFolder) {
     auto already = WriteMap(dir, "out/deep/already.map", "Already", "x.jpg");
     host.Folders.push_back(out);
     std::string currentDir;
-    EXPECT_EQ(velmora::CopyAndGo(rows, dirsInUse, currentDir, host), TListUpdate::ListReplaced);
+    EXPECT_EQ(Ok(velmora::CopyAndGo(rows, dirsInUse, currentDir, host)), TListUpdate::ListReplaced);
     // The whole tree of the chosen folder, not only the new copies.
     std::set<std::string> listed;
     for (const auto& row : rows)
@@ -131,7 +132,7 @@ TEST_F(FunctionalCopyTest, GoEndingsListTheChosenFolder) {
     host.Lines.clear();
     host.Folders.push_back(dir.file("flat"));
     fs::create_directories(dir.file("flat"));
-    EXPECT_EQ(velmora::FlatCopyAndGo(rows, dirsInUse, currentDir, host), TListUpdate::ListReplaced);
+    EXPECT_EQ(Ok(velmora::FlatCopyAndGo(rows, dirsInUse, currentDir, host)), TListUpdate::ListReplaced);
     EXPECT_EQ(rows.size(), 3u);
     EXPECT_EQ(host.Lines.back(), "Directories with maps: 1");
     EXPECT_EQ(host.Lines.size(), 6u); // three copies, two counts, the folder count
@@ -146,8 +147,8 @@ TEST_F(FunctionalCopyTest, RefusalsAndCancelsWriteNothing) {
         Log log;
         bool dialogShown;
     };
-    auto stay = [&](TMapRows& r, std::string& cd) { return velmora::CopyAndStay(r, cd, host); };
-    auto flatStay = [&](TMapRows& r, std::string& cd) { return velmora::FlatCopyAndStay(r, cd, host); };
+    auto stay = [&](TMapRows& r, std::string& cd) { return Ok(velmora::CopyAndStay(r, cd, host)); };
+    auto flatStay = [&](TMapRows& r, std::string& cd) { return Ok(velmora::FlatCopyAndStay(r, cd, host)); };
     auto markNone = [](TMapRows& r) {
         for (auto& row : r)
             row->Checked = false;
@@ -205,13 +206,13 @@ TEST_F(FunctionalCopyTest, RefusalsAndCancelsWriteNothing) {
     TMapRows empty;
     host = RecordingHost();
     std::string currentDir;
-    EXPECT_EQ(velmora::CopyAndGo(empty, dirsInUse, currentDir, host), TListUpdate::None);
+    EXPECT_EQ(Ok(velmora::CopyAndGo(empty, dirsInUse, currentDir, host)), TListUpdate::None);
     EXPECT_TRUE(host.Lines.empty());
 }
 
 TEST_F(FunctionalCopyTest, GoAfterACancelledDialogReloadsTheFormerFolder) {
     std::string currentDir = dir.file("src");
-    EXPECT_EQ(velmora::CopyAndGo(rows, dirsInUse, currentDir, host), TListUpdate::ListReplaced);
+    EXPECT_EQ(Ok(velmora::CopyAndGo(rows, dirsInUse, currentDir, host)), TListUpdate::ListReplaced);
     EXPECT_EQ(rows.size(), 3u); // the tree of src, every row read again
     EXPECT_EQ(currentDir, dir.file("src"));
     ExpectSourcesUnchanged();
@@ -221,7 +222,7 @@ TEST_F(FunctionalCopyTest, AFolderThatCannotBeMadeSkipsItsMapsOnly) {
     dir.write("out/north", "a file where the folder should be");
     host.Folders.push_back(out);
     std::string currentDir;
-    velmora::CopyAndStay(rows, currentDir, host);
+    Ok(velmora::CopyAndStay(rows, currentDir, host));
     EXPECT_EQ(host.Lines, (Log{out + "/north/near.map - could not create directory",
                                out + "/south/far.map - ok", "Maps proceeded: 1", "Files rewriten: 0"}));
 }

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
+
+#include <unistd.h>
 
 using namespace testsupport;
 using velmora::TDirList;
@@ -127,17 +130,46 @@ TEST_F(MapScanTest, RescanReadsOnlyTheDirectoriesInUse) {
     EXPECT_EQ(host.Lines, Summary(0, 0));
 }
 
-TEST_F(MapScanTest, AFileThatCannotBeReadEndsTheLoadAndKeepsTheRowsMadeSoFar) {
-    dir.write("broken/bad.map", FixtureBytes("gt-ozi-bad/nolines.map"));
-    WriteMap(dir, "broken/good.map", "name", "ace.jpg");
+// A bad file is logged with its reason, its row is kept and flagged, and the load goes on; the summary counts
+// both. Each load command and the subfolder walk behave alike.
+TEST_F(MapScanTest, AFileThatCannotBeReadIsLoggedFlaggedAndTheLoadGoesOn) {
+    TempDir own; // a tree of its own: one folder with one good and two bad maps
+    const std::string bad = own.write("broken/bad.map", FixtureBytes("gt-ozi-bad/nolines.map"));
+    const std::string good = WriteMap(own, "broken/good.map", "name", "ace.jpg");
+    const std::string unreadable = WriteMap(own, "broken/unreadable.map", "name", "ace.jpg");
+    std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    const bool root = ::geteuid() == 0; // root reads every file
 
-    EXPECT_THROW(velmora::ChooseSingle(rows, dirs, dir.file("broken"), host), mapfiles::MapFileError);
-    EXPECT_TRUE(host.Lines.empty()) << "no summary after an error";
-    ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.back()->Data.MapFileName, dir.file("broken/bad.map")) << "the failing row stays, last";
-
-    EXPECT_THROW(velmora::ChooseWithSubdirs(rows, dirs, dir.str(), host), mapfiles::MapFileError);
-    EXPECT_TRUE(host.Lines.empty());
+    const std::vector<std::pair<const char*, std::function<void()>>> loads = {
+        {"ChooseSingle", [&] { velmora::ChooseSingle(rows, dirs, own.file("broken"), host); }},
+        {"ChooseWithSubdirs", [&] { velmora::ChooseWithSubdirs(rows, dirs, own.str(), host); }},
+        {"RescanDirs", [&] { velmora::RescanDirs(rows, dirs, host); }},
+    };
+    for (const auto& [name, load] : loads) {
+        SCOPED_TRACE(name);
+        host = RecordingHost();
+        load();
+        const std::size_t failed = root ? 1 : 2;
+        ASSERT_EQ(rows.size(), 3u);
+        std::size_t flagged = 0;
+        for (const auto& row : rows) {
+            const bool bad_row =
+                row->Data.MapFileName == bad || (!root && row->Data.MapFileName == unreadable);
+            EXPECT_EQ(row->LoadError.empty(), !bad_row) << row->Data.MapFileName;
+            flagged += row->LoadError.empty() ? 0 : 1;
+        }
+        EXPECT_EQ(flagged, failed);
+        ASSERT_GE(host.Lines.size(), failed + 4);
+        EXPECT_TRUE(std::any_of(host.Lines.begin(), host.Lines.end(), [&](const std::string& line) {
+            return line.starts_with(bad + " - not loaded: the file has ");
+        }));
+        const std::vector<std::string> summary(host.Lines.end() - 4, host.Lines.end());
+        EXPECT_EQ(summary, (std::vector<std::string>{"", "Maps loaded: " + std::to_string(3 - failed),
+                                                     "Maps failed: " + std::to_string(failed),
+                                                     "Directories with maps: 1"}));
+        EXPECT_EQ(host.FailedPaths.size(), failed);
+    }
+    (void)good;
 }
 
 TEST_F(MapScanTest, MissingFolderIsOneLogLineAndTheSummary) {

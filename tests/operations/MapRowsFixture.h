@@ -17,7 +17,7 @@ namespace testsupport {
 inline velmora::TMapRow& AddRow(velmora::TMapRows& rows, const std::string& mapFile, bool marked = true) {
     auto row = std::make_unique<velmora::TMapRow>();
     row->Data.MapFileName = mapFile;
-    velmora::ReloadRow(*row);
+    (void)velmora::ReloadRow(*row); // a row that fails keeps what was read, as in the list
     row->Checked = marked;
     rows.push_back(std::move(row));
     return *rows.back();

@@ -2,6 +2,7 @@
 
 #include "MapRowsFixture.h"
 #include "RecordingHost.h"
+#include "support/ResultValue.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST_F(NameOperationsTest, RemoveExtensionChangesOnlyNamesThatHaveOne) {
         AddRow(rows, m);
     AddRow(rows, unmarked, false);
 
-    velmora::RemoveExtFromMapName(rows, host);
+    EXPECT_TRUE(velmora::RemoveExtFromMapName(rows, host).ok());
 
     EXPECT_EQ(ReadBytes(tif), WithLines(original[tif], {{1, "Sheet"}}));
     for (const auto& m : {plain, backslash, unmarked})
@@ -110,7 +111,7 @@ TEST_F(NameOperationsTest, ChangeMapNameWritesOneLinePerMarkedMap) {
         return lines;
     };
 
-    EXPECT_EQ(velmora::ChangeMapName(rows, singleMaps, dialog, host), velmora::TListUpdate::RowsReread);
+    EXPECT_EQ(Ok(velmora::ChangeMapName(rows, singleMaps, dialog, host)), velmora::TListUpdate::RowsReread);
 
     EXPECT_EQ(dialog.caption, "New map name list");
     EXPECT_EQ(dialog.label, "You can generate and modify this list as you like");
@@ -157,7 +158,7 @@ TEST_F(NameOperationsTest, ChangeMapNameChangesNothingUnlessTheLinesMatch) {
         ScriptedDialog dialog;
         dialog.answer = c.answer;
         host = RecordingHost();
-        velmora::ChangeMapName(list, singleMaps, dialog, host);
+        Ok(velmora::ChangeMapName(list, singleMaps, dialog, host));
         EXPECT_EQ(host.Lines, c.log);
         EXPECT_EQ(dialog.shown, c.shown);
         // Without a marked row the former names stay for the next time.
@@ -179,7 +180,7 @@ TEST_F(NameOperationsTest, RenameGivesMapAndImageTheMapName) {
     std::vector<bool> selected;
     host.Answer = true; // the image outside the maps' folder may be renamed too
 
-    EXPECT_EQ(velmora::RenameWithMapName(rows, selected, host), velmora::TListUpdate::RowsReread);
+    EXPECT_EQ(Ok(velmora::RenameWithMapName(rows, selected, host)), velmora::TListUpdate::RowsReread);
 
     EXPECT_EQ(host.Lines, (Log{near + " - Ok.", far + " - Ok.", "Maps proceeded: 2"}));
     EXPECT_EQ(host.Questions,
@@ -274,7 +275,7 @@ TEST_F(NameOperationsTest, RenameRefusesUnusableOrCollidingNames) {
         list[0]->Checked = true;
         host = RecordingHost();
         std::vector<bool> selected;
-        EXPECT_EQ(velmora::RenameWithMapName(list, selected, host), velmora::TListUpdate::None);
+        EXPECT_EQ(Ok(velmora::RenameWithMapName(list, selected, host)), velmora::TListUpdate::None);
         EXPECT_EQ(host.Lines, (Log{c.line, c.named}));
         EXPECT_EQ(selected, c.selected);
         for (const auto& f : files)
@@ -293,7 +294,7 @@ TEST_F(NameOperationsTest, RenameSkipsAMapWhoseNewNameIsTaken) {
     AddRow(rows, named);
     AddRow(rows, taken);
     std::vector<bool> selected;
-    velmora::RenameWithMapName(rows, selected, host);
+    Ok(velmora::RenameWithMapName(rows, selected, host));
     EXPECT_EQ(host.Lines,
               (Log{named + " - could not proceed - " + dir.file("m/Sheet.jpg") + " already exists.",
                    taken + " - could not proceed - " + dir.file("m/Taken.map") + " already exists.",
@@ -324,7 +325,7 @@ TEST_F(NameOperationsTest, OnlyRegularFilesThatCanBeWrittenAreRenamed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     dir.write("m/d.map", original[changed] + "MM0,No\r\n");
     std::vector<bool> selected;
-    velmora::RenameWithMapName(rows, selected, host);
+    Ok(velmora::RenameWithMapName(rows, selected, host));
     EXPECT_EQ(host.Lines,
               (Log{linked + " - could not proceed - " + dir.file("m/a.jpg") + " is not a regular file.",
                    folder + " - could not proceed - " + folder + " is not a regular file.",
@@ -346,7 +347,8 @@ TEST_F(NameOperationsTest, AnImageOutsideTheFoldersBeingProcessedIsRenamedOnlyWi
     AddRow(rows, far);
     std::vector<bool> selected;
     host.Answer = false;
-    EXPECT_EQ(velmora::RenameWithMapName(rows, selected, host, {dir.file("m")}), velmora::TListUpdate::None);
+    EXPECT_EQ(Ok(velmora::RenameWithMapName(rows, selected, host, {dir.file("m")})),
+              velmora::TListUpdate::None);
     EXPECT_EQ(host.Questions.size(), 1u);
     EXPECT_EQ(host.Lines, (Log{"Some image files lie outside the folders being processed. Stopped.",
                                dir.file("imgs/far.png") + " - lies outside the folders being processed"}));
@@ -355,7 +357,7 @@ TEST_F(NameOperationsTest, AnImageOutsideTheFoldersBeingProcessedIsRenamedOnlyWi
 
     // A folder being processed holds the image below it: no question.
     host = RecordingHost();
-    EXPECT_EQ(velmora::RenameWithMapName(rows, selected, host, {dir.str()}),
+    EXPECT_EQ(Ok(velmora::RenameWithMapName(rows, selected, host, {dir.str()})),
               velmora::TListUpdate::RowsReread);
     EXPECT_TRUE(host.Questions.empty());
     EXPECT_EQ(ReadBytes(dir.file("imgs/Sheet-2.png")), "far image");
@@ -368,7 +370,7 @@ TEST_F(NameOperationsTest, AnEditOfAMapChangedSinceItWasReadIsMadeOnWhatItHoldsN
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const std::string theirs = WithLines(original[a], {{0, "OziExplorer Map Data File Version 2.2"}});
     dir.write("m/a.map", theirs);
-    velmora::RemoveExtFromMapName(rows, host);
+    EXPECT_TRUE(velmora::RemoveExtFromMapName(rows, host).ok());
     EXPECT_EQ(host.Lines, Log{"Maps proceeded: 1"});
     EXPECT_EQ(ReadBytes(a), WithLines(theirs, {{1, "Sheet"}}));
 }

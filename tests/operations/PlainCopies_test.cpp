@@ -2,6 +2,7 @@
 
 #include "MapRowsFixture.h"
 #include "RecordingHost.h"
+#include "support/ResultValue.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST_F(PlainCopiesTest, JustCopyCopiesEveryMarkedFileAsReadIntoTheLayout) {
     host.Folders.push_back(dir.file("out"));
     std::string currentDir;
 
-    velmora::JustCopy(rows, currentDir, host);
+    EXPECT_TRUE(velmora::JustCopy(rows, currentDir, host).ok());
 
     EXPECT_EQ(ReadBytes(dir.file("out/one/a.map")), CrLfText(TextLines(ReadBytes(a))));
     EXPECT_EQ(ReadBytes(dir.file("out/two/b.map")), CrLfText(TextLines(ReadBytes(missing))));
@@ -63,7 +64,7 @@ TEST_F(PlainCopiesTest, JustCopyCopiesEveryMarkedFileAsReadIntoTheLayout) {
     EXPECT_EQ(currentDir, dir.file("out"));
 
     host = RecordingHost(); // cancelled
-    velmora::JustCopy(rows, currentDir, host);
+    EXPECT_TRUE(velmora::JustCopy(rows, currentDir, host).ok());
     EXPECT_EQ(host.Lines, (Log{"Maps copied: 0", "Files rewriten: 0"}));
 }
 
@@ -79,7 +80,7 @@ TEST_F(PlainCopiesTest, CopiesToImageFoldersOnlyForImagesFoundAtTheirPath) {
     auto sources = Snapshot({a, near, a2});
     velmora::TDirList dirsInUse;
 
-    EXPECT_EQ(velmora::CopyToImagesAndGo(rows, dirsInUse, host, {dir.str()}),
+    EXPECT_EQ(Ok(velmora::CopyToImagesAndGo(rows, dirsInUse, host, {dir.str()})),
               velmora::TListUpdate::ListReplaced);
 
     // The second copy replaced the first and counts as rewritten.
@@ -95,8 +96,9 @@ TEST_F(PlainCopiesTest, CopiesToImageFoldersOnlyForImagesFoundAtTheirPath) {
     TMapRows others;
     AddRow(others, WriteMap(dir, "bad/bad.map", "Bad", "missing.jpg"), true);
     host = RecordingHost();
-    EXPECT_EQ(velmora::CopyToImagesAndGo(others, dirsInUse, host, {dir.str()}), velmora::TListUpdate::None);
-    velmora::CopyToImagesAndStay(others, host, {dir.str()});
+    EXPECT_EQ(Ok(velmora::CopyToImagesAndGo(others, dirsInUse, host, {dir.str()})),
+              velmora::TListUpdate::None);
+    EXPECT_TRUE(velmora::CopyToImagesAndStay(others, host, {dir.str()}).ok());
     const std::string named = dir.file("bad/bad.map") + " - not correct: its image is not found";
     EXPECT_EQ(host.Lines, (Log{"Some of marked maps are not correct. Stopped.", named,
                                "Some of marked maps are not correct. Stopped.", named}));
@@ -107,7 +109,7 @@ TEST_F(PlainCopiesTest, CopiesToImageFoldersOnlyForImagesFoundAtTheirPath) {
     AddRow(third, WriteMap(dir, "third/t.map", "T", dir.file("imgs/a.jpg")), true);
     host = RecordingHost();
     std::vector<std::string> copies;
-    EXPECT_FALSE(velmora::CopyMapsToImageDirs(third, copies, host, {dir.file("third")}));
+    EXPECT_FALSE(Ok(velmora::CopyMapsToImageDirs(third, copies, host, {dir.file("third")})));
     EXPECT_EQ(host.Questions,
               Log{"These copies would be written outside the folders being processed. Write them?\n" +
                   dir.file("imgs/t.map")});
@@ -174,12 +176,14 @@ TEST_F(PlainCopiesTest, ImageCopyRefusesBeforeCopyingAnything) {
             maps.write(t, "old target");
         host = RecordingHost();
         bool called = false;
-        velmora::CopyImages(list, host,
-                            [&](const velmora::TImageCopyPairs& pairs) {
-                                called = true;
-                                EXPECT_EQ(pairs.Sources.size(), c.maps.size());
-                            },
-                            {maps.str(), dir.str()});
+        EXPECT_TRUE(velmora::CopyImages(list, host,
+                                        [&](const velmora::TImageCopyPairs& pairs) -> platform::Result<void> {
+                                            called = true;
+                                            EXPECT_EQ(pairs.Sources.size(), c.maps.size());
+                                            return {};
+                                        },
+                                        {maps.str(), dir.str()})
+                        .ok());
         EXPECT_EQ(called, c.accepted);
         Log tail(host.Lines.end() - static_cast<long>(std::min(host.Lines.size(), c.log.size())),
                  host.Lines.end());
@@ -210,8 +214,14 @@ TEST_F(PlainCopiesTest, ImageCopyActsOnlyOnRegularFilesAndAsksForImagesOutside) 
     const auto run = [&](const std::vector<std::string>& folders) {
         host = RecordingHost();
         bool called = false;
-        velmora::CopyImages(
-            list, host, [&](const velmora::TImageCopyPairs&) { called = true; }, folders);
+        EXPECT_TRUE(velmora::CopyImages(
+                        list, host,
+                        [&](const velmora::TImageCopyPairs&) -> platform::Result<void> {
+                            called = true;
+                            return {};
+                        },
+                        folders)
+                        .ok());
         return called;
     };
 
@@ -286,7 +296,7 @@ protected:
 
 TEST_F(ImageCopyByShellTest, CopiesEveryImageNextToItsMapThenCutsTheImageDirectory) {
     WatchingFollower follower;
-    velmora::CopyImagesByShell(rows, pairs, host, &follower);
+    Ok(velmora::CopyImagesByShell(rows, pairs, host, &follower));
 
     EXPECT_EQ(host.Lines, (Log{"Copying 3 files...", "3 files copied."}));
     EXPECT_EQ(ReadBytes(dir.file("north/n1.jpg")), images[0].second);
@@ -323,7 +333,7 @@ TEST_F(ImageCopyByShellTest, ACancelOrAFailureChangesNoMapFile) {
         c.prepare();
         host = RecordingHost();
         CancellingFollower cancelling;
-        velmora::CopyImagesByShell(rows, pairs, host, c.cancel ? &cancelling : nullptr);
+        Ok(velmora::CopyImagesByShell(rows, pairs, host, c.cancel ? &cancelling : nullptr));
         ASSERT_EQ(host.Lines.size(), c.logLines);
         EXPECT_EQ(host.Lines.front(), "Copying 3 files...");
         EXPECT_EQ(host.Lines.back(), "Task was not finished. Map files was not changed.");

@@ -19,6 +19,7 @@ public:
     bool Answer = false;                            // the answer to every question
     std::deque<std::optional<std::string>> Folders; // answers of the folder dialog; none left = cancel
     std::vector<std::string> FolderCaptions;
+    std::vector<std::string> FailedPaths; // every path reported as failed, in order
 
     void Log(const std::string& line) override { Lines.push_back(line); }
     bool AskYesNo(const std::string& text) override {
@@ -33,6 +34,7 @@ public:
         Folders.pop_front();
         return folder;
     }
+    void Failed(const std::string& path, const std::string&) override { FailedPaths.push_back(path); }
 };
 
 } // namespace testsupport

@@ -49,7 +49,7 @@ TEST_F(ResaveTest, RunningViewerResavesAtOnceAndAFailedMapStaysSelected) {
     substitute.Set("load:" + maps[1], "3");
     rows[1]->Checked = true;
     auto resave = Make();
-    resave.mnuResaveInOziClick();
+    EXPECT_TRUE(resave.mnuResaveInOziClick().ok());
 
     EXPECT_EQ(host.Lines,
               (Log{"OziExplorer is running, will use it.", "Starting with OziExplorer...",
@@ -85,7 +85,7 @@ TEST_F(ResaveTest, WaitsForTheViewerThenPausesBeforeStarting) {
         window = RecordingWindow();
         substitute.Set("find", "1");
         auto resave = Make(c.waitForOzi);
-        resave.mnuResaveInOziClick();
+        EXPECT_TRUE(resave.mnuResaveInOziClick().ok());
         EXPECT_EQ(host.Lines, Log{"OziExplorer is not running, start it, please. Waiting..."});
         EXPECT_TRUE(window.waitTimer);
         EXPECT_EQ(resave.State(), TResave::TState::Waiting);
@@ -113,13 +113,13 @@ TEST_F(ResaveTest, WaitsForTheViewerThenPausesBeforeStarting) {
 TEST_F(ResaveTest, AClickWhileWaitingThatFindsTheViewerEndsTheWait) {
     substitute.Set("find", "1");
     auto resave = Make();
-    resave.mnuResaveInOziClick();
-    resave.mnuResaveInOziClick(); // still not running: the same line again, still waiting
+    EXPECT_TRUE(resave.mnuResaveInOziClick().ok());
+    EXPECT_TRUE(resave.mnuResaveInOziClick().ok()); // still not running: the same line again, still waiting
     EXPECT_EQ(host.Lines, (Log{"OziExplorer is not running, start it, please. Waiting...",
                                "OziExplorer is not running, start it, please. Waiting..."}));
     EXPECT_TRUE(window.waitTimer);
     substitute.Set("find", "0");
-    resave.mnuResaveInOziClick();
+    EXPECT_TRUE(resave.mnuResaveInOziClick().ok());
     EXPECT_FALSE(window.waitTimer);
     EXPECT_FALSE(window.pauseTimer);
     resave.tmrWaitTimer(); // a tick already queued does not start a second run
@@ -143,7 +143,7 @@ TEST_F(ResaveTest, StopsBeforeLookingForTheViewer) {
         velmora::TOziApi missing;
         missing.Load(dir.file("none/liboziapi.so"));
         TResave resave(rows, c.apiMissing ? missing : api, {}, window, host);
-        resave.mnuResaveInOziClick();
+        EXPECT_TRUE(resave.mnuResaveInOziClick().ok());
         Log expected = c.log;
         if (c.incorrect)
             expected.push_back(rows[2]->Data.MapFileName + " - not correct: its image is not found");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 
 using namespace testsupport;
 using velmora::TMapRows;
@@ -48,9 +49,10 @@ TEST(LoadRows, ManyFilesGiveTheRowsOfReadingThemInOrder) {
     }
 }
 
-// The first file that fails ends the load where it stands: its row goes in as far as it was read,
-// nothing after it changes the list, and its error is the one thrown, whatever thread met it.
-TEST(LoadRows, TheFirstFailureEndsTheListThere) {
+// A file that fails does not stop the others: its row goes in as far as it was read, flagged with the
+// reason, every load after it is applied, and the failures come back in the loads' order whatever thread
+// met them.
+TEST(LoadRows, FailuresAreFlaggedInPlaceAndTheLoadGoesOn) {
     TempDir dir;
     TMapRows rows;
     const std::string before = WriteMap(dir, "before.map", "old before", "a.jpg");
@@ -60,29 +62,54 @@ TEST(LoadRows, TheFirstFailureEndsTheListThere) {
     WriteMap(dir, "before.map", "new before", "a.jpg");
     WriteMap(dir, "after.map", "new after", "a.jpg");
 
-    constexpr int firstBad = 150;
+    const std::set<int> bad = {150, 220};
     std::vector<TRowLoad> loads;
     for (int i = 0; i < FileCount; ++i) {
         if (i == 40)
             loads.push_back({rows[0].get(), {}});
         if (i == 200)
             loads.push_back({rows[1].get(), {}});
-        const bool bad = i == firstBad || i == 220;
-        loads.push_back({nullptr, bad ? dir.write(Name(i) + ".map", FixtureBytes("gt-ozi-bad/nolines.map"))
+        loads.push_back({nullptr, bad.contains(i)
+                                      ? dir.write(Name(i) + ".map", FixtureBytes("gt-ozi-bad/nolines.map"))
                                       : WriteMap(dir, Name(i) + ".map", Name(i), "a.jpg")});
     }
 
-    try {
-        velmora::LoadRows(rows, loads);
-        FAIL() << "no error thrown";
-    } catch (const mapfiles::MapFileError& e) {
-        EXPECT_EQ(e.FileName(), dir.file(Name(firstBad) + ".map"));
-    }
-    ASSERT_EQ(rows.size(), 2u + firstBad + 1);
+    const std::vector<platform::Error> failures = velmora::LoadRows(rows, loads);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].Path, dir.file(Name(150) + ".map"));
+    EXPECT_EQ(failures[1].Path, dir.file(Name(220) + ".map"));
+    ASSERT_EQ(rows.size(), 2u + FileCount);
     EXPECT_EQ(rows[0]->Texts[mapfiles::colMapName], "new before");
-    EXPECT_EQ(rows[1]->Texts[mapfiles::colMapName], "old after")
-        << "a load after the failure changes nothing";
-    for (int i = 0; i < firstBad; ++i)
-        EXPECT_EQ(rows[2 + static_cast<std::size_t>(i)]->Texts[mapfiles::colMapName], Name(i));
-    EXPECT_EQ(rows.back()->Data.MapFileName, dir.file(Name(firstBad) + ".map"));
+    EXPECT_EQ(rows[1]->Texts[mapfiles::colMapName], "new after") << "a load after a failure is applied";
+    for (int i = 0; i < FileCount; ++i) {
+        const velmora::TMapRow& row = *rows[2 + static_cast<std::size_t>(i)];
+        EXPECT_EQ(row.Data.MapFileName, dir.file(Name(i) + ".map"));
+        EXPECT_EQ(row.LoadError.empty(), !bad.contains(i)) << i;
+        if (!bad.contains(i)) {
+            EXPECT_EQ(row.Texts[mapfiles::colMapName], Name(i));
+        }
+    }
+}
+
+// A cancel before the reading starts reads nothing and changes nothing; the progress counts what was read.
+TEST(LoadRows, ACancelledLoadKeepsTheListAsItWas) {
+    TempDir dir;
+    TMapRows rows;
+    AddRow(rows, WriteMap(dir, "kept.map", "old", "a.jpg"));
+    WriteMap(dir, "kept.map", "new", "a.jpg");
+    std::vector<TRowLoad> loads{{rows[0].get(), {}}};
+    for (int i = 0; i < FileCount; ++i)
+        loads.push_back({nullptr, WriteMap(dir, Name(i) + ".map", Name(i), "a.jpg")});
+
+    velmora::TLoadProgress progress;
+    progress.Cancel = true;
+    EXPECT_TRUE(velmora::LoadRows(rows, loads, &progress).empty());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->Texts[mapfiles::colMapName], "old");
+    EXPECT_EQ(progress.Read.load(), 0u);
+
+    velmora::TLoadProgress whole;
+    EXPECT_TRUE(velmora::LoadRows(rows, loads, &whole).empty());
+    EXPECT_EQ(rows.size(), 1u + FileCount);
+    EXPECT_EQ(whole.Read.load(), loads.size());
 }

@@ -15,7 +15,7 @@ struct ReloadCase {
     bool imageThere;
     std::map<int, std::string> edits; // lines changed in the fixture before the reload
     bool removeFile;
-    bool throws;
+    bool fails;
     bool checkedAfter;
     std::string foundAfter, nearAfter; // texts 5 and 6
     friend void PrintTo(const ReloadCase& c, std::ostream* os) { *os << c.name; }
@@ -38,11 +38,9 @@ TEST_P(ReloadRow, CheckMarkFollowsTheImageTestEvenWhenALaterLineIsBad) {
     row.Texts[mapfiles::colImageFound] = "old";
     row.Texts[mapfiles::colImageNear] = "old";
 
-    if (c.throws) {
-        EXPECT_THROW(velmora::ReloadRow(row), mapfiles::MapFileError);
-    } else {
-        EXPECT_NO_THROW(velmora::ReloadRow(row));
-    }
+    const platform::Result<void> read = velmora::ReloadRow(row);
+    EXPECT_EQ(read.ok(), !c.fails);
+    EXPECT_EQ(row.LoadError.empty(), !c.fails) << "a failed row is flagged with the reason";
     EXPECT_EQ(row.Checked, c.checkedAfter);
     EXPECT_EQ(row.Texts[mapfiles::colImageFound], c.foundAfter);
     EXPECT_EQ(row.Texts[mapfiles::colImageNear], c.nearAfter);

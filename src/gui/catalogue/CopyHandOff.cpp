@@ -6,6 +6,7 @@
 #include "gui/panels/ThreadController.h"
 #include "operations/CheckMapsThread.h"
 #include "operations/EngineCopy.h"
+#include "operations/MapListLoad.h"
 #include "operations/RowReload.h"
 #include "platform/AppPaths.h"
 
@@ -61,11 +62,11 @@ TCopyHandOff::~TCopyHandOff() {
     }
 }
 
-void TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs) {
+platform::Result<void> TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs) {
     ICommandHost& host = form_.Host();
     std::vector<tolva::TFileCopyTask> tasks;
     if (!PlanImageCopy(pairs, Settings, tasks, host))
-        return;
+        return {};
 
     const int k = static_cast<int>(VLMTasks.size());
     TVLMFileCopyTask copy;
@@ -111,20 +112,20 @@ void TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs) {
 
     // Only now do the marked map files lose their image directory; each keeps its former line with the
     // copy in case its image never arrives.
-    try {
-        TCutImageLines cut = CutImageLines(form_.Rows, host);
-        copy.MapList = std::move(cut.MapList);
-        copy.FormerImageLines = std::move(cut.FormerImageLines);
-    } catch (...) {
+    platform::Result<TCutImageLines> cut = CutImageLines(form_.Rows, host);
+    if (!cut) {
         dropNewPanels();
-        throw;
+        return cut.error();
     }
+    copy.MapList = std::move(cut.value().MapList);
+    copy.FormerImageLines = std::move(cut.value().FormerImageLines);
 
     copy.LastId = ControllerList.LastTaskId();
     VLMTasks.push_back(std::move(copy));
     form_.sbContainer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ControllerList.StartTask(VLMTasks[static_cast<std::size_t>(k)].FirstId);
     form_.ListChanged = false;
+    return {};
 }
 
 void TCopyHandOff::ControllerTaskEnd(tolva::TController& panel, const tolva::TaskOutcome& outcome) {
@@ -193,24 +194,18 @@ void TCopyHandOff::MapCheckDone(int taskIndex, int foundCount) {
     // A copy whose every task completed and whose every map found its image has nothing to give back;
     // otherwise each map whose image did not arrive gets its former line again.
     const bool complete = copy.AllDone && foundCount == static_cast<int>(copy.MapList.size());
-    try {
-        if (!complete)
-            RestoreImageLines({copy.MapList, copy.FormerImageLines}, form_.Host());
-    } catch (const std::exception& e) {
-        form_.Host().Log(e.what());
-    }
+    if (!complete)
+        RestoreImageLines({copy.MapList, copy.FormerImageLines}, form_.Host());
     copy.MapList.clear();
     copy.MapList.shrink_to_fit();
     copy.FormerImageLines.clear();
     copy.FormerImageLines.shrink_to_fit();
     if (!form_.ListChanged) {
-        for (auto& row : form_.Rows) {
-            try {
-                ReloadRow(*row);
-            } catch (const std::exception& e) {
-                form_.Host().Log(e.what());
-            }
-        }
+        std::vector<platform::Error> failures;
+        for (auto& row : form_.Rows)
+            if (auto reread = ReloadRow(*row); !reread)
+                failures.push_back(reread.error());
+        LogLoadFailures(failures, form_.Host());
         form_.Model->RowsChanged();
     }
 }

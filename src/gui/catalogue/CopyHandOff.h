@@ -60,7 +60,7 @@ public:
 
     /// Hands the pairs to the engine: validates and plans every task, cuts the image directory from the
     /// marked map files, queues one panel per task and starts the first unless another copy runs.
-    void QueueCopyTask(const TImageCopyPairs& pairs);
+    platform::Result<void> QueueCopyTask(const TImageCopyPairs& pairs);
 
     /// The engine's settings as read at start; every copy is validated and planned with them.
     tolva::EngineSettings Settings;

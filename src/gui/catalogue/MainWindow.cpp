@@ -1,5 +1,7 @@
 #include "gui/catalogue/MainWindow.h"
 
+#include "gui/catalogue/ListLoader.h"
+
 #include "gui/catalogue/CopyHandOff.h"
 #include "gui/catalogue/DisplayText.h"
 #include "gui/catalogue/ProcessCommands.h"
@@ -74,6 +76,8 @@ TMainForm::TMainForm(const TOptions& options, QWidget* parent) : QMainWindow(par
 
     BuildLayout();
     host_ = std::make_unique<TWindowHost>(meRes, this);
+    loader_ = std::make_unique<TListLoader>(statusBar());
+    connect(loader_.get(), &TListLoader::Finished, this, &TMainForm::LoadFinished);
     BuildMenu();
 
     // An explicitly named library is the only one tried; otherwise the usual search applies.
@@ -83,6 +87,7 @@ TMainForm::TMainForm(const TOptions& options, QWidget* parent) : QMainWindow(par
 }
 
 TMainForm::~TMainForm() {
+    loader_.reset();
     // The list view and the model go with the window's children; the rows they show must outlive them.
     delete lvMaps;
     lvMaps = nullptr;
@@ -223,13 +228,14 @@ void TMainForm::BuildMenu() {
 
     // Field edits reread the rows they changed: texts and marks may change anywhere in the list.
     auto edit = [&](QMenu* m, const char* name, const char* caption,
-                    const std::function<void(TMapRows&, ICommandHost&)>& run) {
+                    const std::function<platform::Result<void>(TMapRows&, ICommandHost&)>& run) {
         return command(m, name, caption, [this, run] {
             struct Refresh {
                 TMapListModel* model;
                 ~Refresh() { model->RowsChanged(); }
             } refresh{Model};
-            run(Rows, *host_);
+            if (const auto done = run(Rows, *host_); !done)
+                host_->ShowError(platform::Describe(done.error()));
         });
     };
 
@@ -264,7 +270,7 @@ void TMainForm::BuildMenu() {
 #ifdef VELMORA_HAVE_GEO
     // Without the map viewer to recompute the corners, they are computed here rather than left empty.
     edit(process, "mnuDefaultBorders", "Default borders", [this](TMapRows& rows, ICommandHost& host) {
-        OziApi.IsLoaded() ? SetDefaultBorders(rows, host) : SetDefaultBordersAndCorners(rows, host);
+        return OziApi.IsLoaded() ? SetDefaultBorders(rows, host) : SetDefaultBordersAndCorners(rows, host);
     });
 #else
     edit(process, "mnuDefaultBorders", "Default borders", &SetDefaultBorders);
@@ -336,6 +342,7 @@ void TMainForm::FormClose() {
     if (closed_)
         return;
     closed_ = true;
+    loader_->Cancel();
     OziApi.CloseApi();
     if (const auto written = WriteProgramSettings(SettingsFile(), Settings); !written) {
         // The window is going; the settings are all that is lost.
@@ -401,48 +408,70 @@ void TMainForm::RunMarkCommand(const std::function<void()>& command) {
     });
 }
 
-void TMainForm::RunDirectoryCommand(const std::function<void(const std::string& dir)>& load) {
-    RunCommand([&] {
-        std::optional<std::string> dir = ChooseMapDirectory(CurrentDir, *host_);
-        if (!dir)
-            return;
-        CurrentDir = *dir;
-        {
-            TMapListModel::ResetGuard reset(*Model);
-            load(CurrentDir);
-        }
-        ListChanged = true;
-    });
+void TMainForm::RunDirectoryCommand(TListLoad::TKind kind) {
+    if (Loading())
+        return;
+    std::optional<std::string> dir = ChooseMapDirectory(CurrentDir, *host_);
+    if (!dir)
+        return;
+    CurrentDir = *dir;
+    StartLoad(TListLoad(kind, {CurrentDir}), true);
 }
 
 void TMainForm::OpenDirectory(const std::string& dir, bool withSubdirs) {
-    RunCommand([&] {
-        CurrentDir = dir;
-        {
-            TMapListModel::ResetGuard reset(*Model);
-            if (withSubdirs)
-                ChooseWithSubdirs(Rows, DirsInUse, dir, *host_);
-            else
-                ChooseSingle(Rows, DirsInUse, dir, *host_);
-        }
+    if (Loading())
+        return;
+    CurrentDir = dir;
+    StartLoad(TListLoad(withSubdirs ? TListLoad::TKind::Subdirs : TListLoad::TKind::Single, {dir}), true);
+}
+
+void TMainForm::StartLoad(TListLoad load, bool changesList) {
+    loadChangesList_ = changesList;
+    // The worker reads the rows (an append reads some of them again): nothing may change them meanwhile.
+    menuBar()->setEnabled(false);
+    lvMaps->setEnabled(false);
+    loader_->Start(std::move(load), Rows);
+}
+
+void TMainForm::LoadFinished() {
+    TListLoad load = loader_->TakeLoad();
+    {
+        TMapListModel::ResetGuard reset(*Model);
+        load.Apply(Rows, DirsInUse, *host_);
+    }
+    if (loadChangesList_)
         ListChanged = true;
-    });
+    menuBar()->setEnabled(true);
+    lvMaps->setEnabled(true);
+}
+
+bool TMainForm::Loading() const {
+    return loader_->Running();
+}
+
+void TMainForm::WaitForLoad() {
+    loader_->Wait();
+}
+
+void TMainForm::CancelLoad() {
+    loader_->Cancel();
 }
 
 void TMainForm::mnuChooseClick() {
-    RunDirectoryCommand([this](const std::string& dir) { ChooseSingle(Rows, DirsInUse, dir, *host_); });
+    RunDirectoryCommand(TListLoad::TKind::Single);
 }
 
 void TMainForm::mnuAppendClick() {
-    RunDirectoryCommand([this](const std::string& dir) { AppendSingle(Rows, DirsInUse, dir, *host_); });
+    RunDirectoryCommand(TListLoad::TKind::Append);
 }
 
 void TMainForm::mnuChooseRecClick() {
-    RunDirectoryCommand([this](const std::string& dir) { ChooseWithSubdirs(Rows, DirsInUse, dir, *host_); });
+    RunDirectoryCommand(TListLoad::TKind::Subdirs);
 }
 
 void TMainForm::mnuRescanDirsClick() {
-    RunListCommand([this] { RescanDirs(Rows, DirsInUse, *host_); });
+    if (!Loading())
+        StartLoad(TListLoad(TListLoad::TKind::Rescan, DirsInUse.Items()), false);
 }
 
 void TMainForm::mnuMarkAllClick() {

@@ -3,8 +3,9 @@
 // TMainForm, Velmora's main window: the map list, the status log, the column of copy progress
 // panels, the menu of every command, the program settings and the map viewer probe at start.
 //
-// Every command runs on the main thread to its end. An error raised inside a command ends it where
-// it stands and goes to one error box; the program goes on with what the command had done.
+// Every command runs on the main thread to its end, except the loads of the list: those read on a worker
+// (TListLoader) while the window stays usable, with the list and the menus locked until the rows are in.
+// An error that ends a command goes to one error box; the program goes on with what the command had done.
 
 #include "gui/catalogue/MapListModel.h"
 #include "gui/catalogue/ProgramSettings.h"
@@ -12,6 +13,7 @@
 #include "gui/catalogue/WindowHost.h"
 #include "operations/DirList.h"
 #include "operations/MapList.h"
+#include "operations/MapListLoad.h"
 #include "operations/OziApi.h"
 
 #include <QMainWindow>
@@ -30,6 +32,7 @@ class QTimer;
 namespace velmora {
 
 class TCopyHandOff;
+class TListLoader;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -87,8 +90,14 @@ public:
                  bool& Handled);
 
     /// Loads a folder as "Choose single" or "Choose with subdirs" would after the folder dialog
-    /// (the program's folder argument).
+    /// (the program's folder argument). The load goes on in the background: see WaitForLoad.
     void OpenDirectory(const std::string& dir, bool withSubdirs);
+    /// Whether a load of the list is running.
+    bool Loading() const;
+    /// Lets events through until the load in progress has put its rows into the list.
+    void WaitForLoad();
+    /// Stops the load in progress; the rows read so far still go into the list.
+    void CancelLoad();
 
     // Menu handlers.
     void mnuChooseClick();
@@ -119,14 +128,22 @@ private:
 
     /// Runs a command; an error that ends it goes to the error box.
     void RunCommand(const std::function<void()>& command);
-    /// A Directory command: asks for the folder, then loads it with the list reset around the load.
-    void RunDirectoryCommand(const std::function<void(const std::string& dir)>& load);
+    /// A Directory command: asks for the folder, then starts its load.
+    void RunDirectoryCommand(TListLoad::TKind kind);
+    /// Starts a load of the list in the background, the list and the menus locked until it is in; with
+    /// changesList the list counts as another one afterwards (ListChanged), as after a Directory command.
+    void StartLoad(TListLoad load, bool changesList);
+    /// Puts the rows of the finished load into the list and unlocks the window.
+    void LoadFinished();
     /// A command that rebuilds the list (load, removal).
     void RunListCommand(const std::function<void()>& command);
     /// A command that changes marks only.
     void RunMarkCommand(const std::function<void()>& command);
 
     std::unique_ptr<TWindowHost> host_;
+    // Declared after Rows, so that its worker, which reads the rows, is stopped before they go.
+    std::unique_ptr<TListLoader> loader_;
+    bool loadChangesList_ = false;
     bool oziApiInstalled_ = false;
     bool closed_ = false;
 };

@@ -3,12 +3,17 @@
 #include "gui/catalogue/DisplayText.h"
 #include "platform/Names.h"
 
+#include <QApplication>
+#include <QStyle>
+
 #include <algorithm>
 #include <string_view>
 
 namespace velmora {
 
-TMapListModel::TMapListModel(TMapRows& rows, QObject* parent) : QAbstractTableModel(parent), rows_(rows) {}
+TMapListModel::TMapListModel(TMapRows& rows, QObject* parent)
+    : QAbstractTableModel(parent), rows_(rows),
+      errorIcon_(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)) {}
 
 int TMapListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -24,8 +29,16 @@ QVariant TMapListModel::data(const QModelIndex& index, int role) const {
     const TMapRow& row = *rows_[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return DisplayText(row.Texts[static_cast<size_t>(index.column())]);
+    case Qt::ToolTipRole:
+        // A row whose file could not be read tells why wherever the pointer rests on it.
+        if (!row.LoadError.empty())
+            return DisplayText(row.LoadError);
+        return DisplayText(row.Texts[static_cast<size_t>(index.column())]);
+    case Qt::DecorationRole:
+        if (index.column() == 0 && !row.LoadError.empty())
+            return errorIcon_;
+        return {};
     case Qt::CheckStateRole:
         if (index.column() == 0)
             return row.Checked ? Qt::Checked : Qt::Unchecked;

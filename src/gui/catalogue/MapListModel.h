@@ -67,6 +67,7 @@ private:
 
     TMapRows& rows_;
     std::array<QIcon, mapfiles::ColumnCount> headerIcons_;
+    QIcon errorIcon_; // beside the mark of a row whose file could not be read
 };
 
 } // namespace velmora

@@ -93,31 +93,41 @@ private:
     TMainForm& form_;
 };
 
+using TCommand = std::function<platform::Result<TListUpdate>()>;
+
 // Runs a command; an error that ends it goes to the error box, and the list is refreshed as far as the
-// command got.
-void Run(TMainForm& form, const std::function<TListUpdate()>& command) {
+// command got. Only a panel that cannot be built throws.
+void Run(TMainForm& form, const TCommand& command) {
+    platform::Result<TListUpdate> update = TListUpdate::None;
     try {
-        switch (command()) {
-        case TListUpdate::None:
-        case TListUpdate::RowsReread:
-            form.Model->RowsChanged();
-            break;
-        case TListUpdate::ListReplaced:
-            break; // the command ran inside a reset of the model
-        }
+        update = command();
     } catch (const std::exception& e) {
-        form.Model->RowsChanged();
-        form.Host().ShowError(e.what());
+        update = platform::Error{0, {}, e.what()};
     }
+    if (!update) {
+        form.Model->RowsChanged();
+        form.Host().ShowError(platform::Describe(update.error()));
+        return;
+    }
+    if (update.value() != TListUpdate::ListReplaced) // a replacing command ran inside a reset of the model
+        form.Model->RowsChanged();
 }
 
 // A command that may rebuild the list: the model is reset around it.
-void RunReplacing(TMainForm& form, const std::function<TListUpdate()>& command) {
-    Run(form, [&] {
+void RunReplacing(TMainForm& form, const TCommand& command) {
+    Run(form, [&]() -> platform::Result<TListUpdate> {
         TMapListModel::ResetGuard reset(*form.Model);
-        command();
+        if (auto done = command(); !done)
+            return done;
         return TListUpdate::ListReplaced;
     });
+}
+
+// The update of a command that gives none of its own, once it succeeded.
+platform::Result<TListUpdate> Then(const platform::Result<void>& done, TListUpdate update) {
+    if (!done)
+        return done.error();
+    return update;
 }
 
 // The folders the window works on: the one the list was loaded from and those of its maps. A file outside
@@ -156,10 +166,7 @@ void ConnectProcessCommands(TMainForm& form) {
     Connect(form, "mnuFlatCopyAndStay",
             [f] { Run(*f, [f] { return FlatCopyAndStay(f->Rows, f->CurrentDir, f->Host()); }); });
     Connect(form, "mnuJustCopy", [f] {
-        Run(*f, [f] {
-            JustCopy(f->Rows, f->CurrentDir, f->Host());
-            return TListUpdate::None;
-        });
+        Run(*f, [f] { return Then(JustCopy(f->Rows, f->CurrentDir, f->Host()), TListUpdate::None); });
     });
     Connect(form, "mnuCopyToImagesAndGo", [f] {
         RunReplacing(
@@ -167,33 +174,29 @@ void ConnectProcessCommands(TMainForm& form) {
     });
     Connect(form, "mnuCopyToImagesAndStay", [f] {
         Run(*f, [f] {
-            CopyToImagesAndStay(f->Rows, f->Host(), ProcessedFolders(*f));
-            return TListUpdate::None;
+            return Then(CopyToImagesAndStay(f->Rows, f->Host(), ProcessedFolders(*f)), TListUpdate::None);
         });
     });
     // With the copy engine the pairs are queued as engine tasks; without it they go through the
     // platform's multi-file copy.
     Connect(form, "mnuCopyImages", [f] {
         Run(*f, [f] {
-            CopyImages(
+            const auto copied = CopyImages(
                 f->Rows, f->Host(),
-                [f](const TImageCopyPairs& pairs) {
-                    if (f->CopyHandOff) {
-                        f->CopyHandOff->QueueCopyTask(pairs);
-                        return;
-                    }
+                [f](const TImageCopyPairs& pairs) -> platform::Result<void> {
+                    if (f->CopyHandOff)
+                        return f->CopyHandOff->QueueCopyTask(pairs);
                     TCopyProgressFollower follower(f);
-                    CopyImagesByShell(f->Rows, pairs, f->Host(), &follower);
+                    if (auto done = CopyImagesByShell(f->Rows, pairs, f->Host(), &follower); !done)
+                        return done.error();
+                    return {};
                 },
                 ProcessedFolders(*f));
-            return TListUpdate::RowsReread;
+            return Then(copied, TListUpdate::RowsReread);
         });
     });
     Connect(form, "mnuRemoveExt", [f] {
-        Run(*f, [f] {
-            RemoveExtFromMapName(f->Rows, f->Host());
-            return TListUpdate::RowsReread;
-        });
+        Run(*f, [f] { return Then(RemoveExtFromMapName(f->Rows, f->Host()), TListUpdate::RowsReread); });
     });
     Connect(form, "mnuChangeName", [f] {
         Run(*f, [f] {
@@ -206,7 +209,7 @@ void ConnectProcessCommands(TMainForm& form) {
     Connect(form, "mnuRenameWithMapName", [f] {
         Run(*f, [f] {
             std::vector<bool> selected;
-            TListUpdate update = RenameWithMapName(f->Rows, selected, f->Host(), ProcessedFolders(*f));
+            auto update = RenameWithMapName(f->Rows, selected, f->Host(), ProcessedFolders(*f));
             if (!selected.empty())
                 f->lvMaps->SetSelectedRows(selected);
             return update;
@@ -225,10 +228,7 @@ void ConnectProcessCommands(TMainForm& form) {
         delete window;
     });
     Connect(form, "mnuResaveInOzi", [f, resave] {
-        Run(*f, [resave] {
-            resave->mnuResaveInOziClick();
-            return TListUpdate::RowsReread;
-        });
+        Run(*f, [resave] { return Then(resave->mnuResaveInOziClick(), TListUpdate::RowsReread); });
     });
 #ifdef VELMORA_HAVE_GEO
     // With the geography built in, the command computes the corners itself when the API library is missing.
@@ -239,13 +239,13 @@ void ConnectProcessCommands(TMainForm& form) {
     if (!resaveUsable && form.MenuItem("mnuResaveInOzi"))
         form.MenuItem("mnuResaveInOzi")->setEnabled(false);
     QObject::connect(form.tmrWait, &QTimer::timeout, &form, [f, resave] {
-        Run(*f, [resave] {
+        Run(*f, [resave]() -> platform::Result<TListUpdate> {
             resave->tmrWaitTimer();
             return TListUpdate::None;
         });
     });
     QObject::connect(form.tmrPause, &QTimer::timeout, &form, [f, resave] {
-        Run(*f, [resave] {
+        Run(*f, [resave]() -> platform::Result<TListUpdate> {
             resave->tmrPauseTimer();
             return TListUpdate::RowsReread;
         });

@@ -11,7 +11,8 @@ namespace velmora {
 namespace {
 
 // The rows and the folders they lie in.
-void ResaveRows(const std::vector<TMapRow*>& rows, const std::vector<std::string>& dirs, ICommandHost& host) {
+platform::Result<void> ResaveRows(const std::vector<TMapRow*>& rows, const std::vector<std::string>& dirs,
+                                  ICommandHost& host) {
     TWriteGuard guard(dirs, host);
 
     host.Log("Computing map corners without OziExplorer...");
@@ -20,26 +21,31 @@ void ResaveRows(const std::vector<TMapRow*>& rows, const std::vector<std::string
     for (TMapRow* row : rows) {
         const std::string path = row->Data.MapFileName;
         std::string reason;
-        const bool saved = EditWithReread(*row, [&](TMapRow& r) {
+        const platform::Result<bool> saved = EditWithReread(*row, [&](TMapRow& r) -> platform::Result<bool> {
             auto corners = geo::BorderLonLats(r.Data, references);
             if (!corners) {
                 reason = corners.error().Text;
                 return false;
             }
             geo::WriteMMPLL(r.Data.Lines, corners.value());
-            SaveRow(r);
+            if (auto written = SaveRow(r); !written)
+                return written.error();
             return true;
         });
-        if (!saved) {
+        if (!saved)
+            return saved.error();
+        if (!saved.value()) {
             host.Log(path + " - corners not computed: " + reason);
             host.Failed(path, "corners not computed: " + reason);
             continue;
         }
-        ReloadRow(*row);
+        if (auto reread = ReloadRow(*row); !reread)
+            return reread;
         host.Log(path + " - corners computed, saved");
         ++proceeded;
     }
     host.Log("Maps proceeded: " + std::to_string(proceeded));
+    return {};
 }
 
 std::vector<TMapRow*> MarkedRows(TMapRows& rows) {
@@ -52,21 +58,22 @@ std::vector<TMapRow*> MarkedRows(TMapRows& rows) {
 
 } // namespace
 
-void ResaveWithoutViewer(TMapRows& rows, ICommandHost& host) {
+platform::Result<void> ResaveWithoutViewer(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
-        return;
-    ResaveRows(MarkedRows(rows), MarkedMapFolders(rows), host);
+        return {};
+    return ResaveRows(MarkedRows(rows), MarkedMapFolders(rows), host);
 }
 
-void SetDefaultBordersAndCorners(TMapRows& rows, ICommandHost& host) {
+platform::Result<void> SetDefaultBordersAndCorners(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
-        return;
+        return {};
     // Rereading a row sets its mark from whether its image is found: the maps to resave are the ones marked
     // before the borders were set.
     const std::vector<TMapRow*> marked = MarkedRows(rows);
     const std::vector<std::string> dirs = MarkedMapFolders(rows);
-    SetDefaultBorders(rows, host);
-    ResaveRows(marked, dirs, host);
+    if (auto set = SetDefaultBorders(rows, host); !set)
+        return set;
+    return ResaveRows(marked, dirs, host);
 }
 
 } // namespace velmora

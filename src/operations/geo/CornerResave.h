@@ -13,11 +13,11 @@ namespace velmora {
 /// Every marked map gets its corners computed and is saved; each is read again afterwards. Logs
 /// "Computing map corners without OziExplorer...", then per map "<path> - corners computed, saved" or
 /// "<path> - corners not computed: <reason>", then "Maps proceeded: N". A file that cannot be written
-/// throws and ends the command there.
-void ResaveWithoutViewer(TMapRows& rows, ICommandHost& host);
+/// or read again ends the command there with its error.
+platform::Result<void> ResaveWithoutViewer(TMapRows& rows, ICommandHost& host);
 
 /// "Default borders" followed by the resave above for the maps it changed: with no map viewer to
 /// recompute them, the corners are not left empty.
-void SetDefaultBordersAndCorners(TMapRows& rows, ICommandHost& host);
+platform::Result<void> SetDefaultBordersAndCorners(TMapRows& rows, ICommandHost& host);
 
 } // namespace velmora

@@ -58,6 +58,7 @@ private slots:
         host = &Script(*form);
         host->Folders = {dir->file("maps")};
         form->MenuItem("mnuChoose")->trigger();
+        form->WaitForLoad();
         QCOMPARE(form->Model->rowCount(), 3);
     }
     void cleanup() {

@@ -108,6 +108,7 @@ class TestCopyHandOff : public QObject {
         host = &Script(*form);
         host->Folders = {dir->file("maps")};
         form->MenuItem("mnuChooseRec")->trigger();
+        form->WaitForLoad();
         QCOMPARE(form->Model->rowCount(), static_cast<int>(maps.size()));
         for (auto& r : form->Rows)
             r->Checked = true;

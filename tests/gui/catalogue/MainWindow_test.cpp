@@ -323,6 +323,7 @@ private slots:
 
         // Cancel: no change at all.
         form->MenuItem("mnuChoose")->trigger();
+        form->WaitForLoad();
         QCOMPARE(form->Model->rowCount(), 0);
         QVERIFY(form->CurrentDir.empty());
         QCOMPARE(LogLines(*form), startLog);
@@ -330,6 +331,7 @@ private slots:
 
         host.Folders = {maps};
         form->MenuItem("mnuChoose")->trigger();
+        form->WaitForLoad();
         QCOMPARE(form->Model->rowCount(), 4); // ACE2.MAP too, not sub/inner.map
         QCOMPARE(form->CurrentDir, maps);
         QVERIFY(form->ListChanged);
@@ -338,10 +340,12 @@ private slots:
 
         host.Folders = {maps};
         form->MenuItem("mnuAppend")->trigger();
+        form->WaitForLoad();
         QCOMPARE(form->Model->rowCount(), 4);
 
         host.Folders = {maps};
         form->MenuItem("mnuChooseRec")->trigger();
+        form->WaitForLoad();
         QCOMPARE(form->Model->rowCount(), 4); // inner.map, but not ACE2.MAP
         QCOMPARE(LogLines(*form).mid(LogLines(*form).size() - 2),
                  Lines({"Maps loaded: 4", "Directories with maps: 2"}));
@@ -349,6 +353,7 @@ private slots:
 
         form->ListChanged = false;
         form->MenuItem("mnuRescanDirs")->trigger();
+        form->WaitForLoad();
         QCOMPARE(form->Model->rowCount(), 5); // both folders without subfolders: ACE2.MAP is back
         QVERIFY(!form->ListChanged);
         QCOMPARE(form->Model->data(form->Model->index(0, 0), Qt::DisplayRole).toString().toStdString(), maps);
@@ -363,8 +368,10 @@ private slots:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get())); // for the Ctrl+M key below
         form->OpenDirectory(maps, false);
+        form->WaitForLoad();
         host.Folders = {dir->file("other")};
         form->MenuItem("mnuAppend")->trigger();
+        form->WaitForLoad();
         QCOMPARE(form->Model->rowCount(), 4);
 
         auto marks = [&] {
@@ -431,19 +438,21 @@ private slots:
 
     void commandErrorReachesTheErrorBox() {
         const std::string maps = copyMaps();
-        CopyFile(*dir, Fixture("gt-ozi-bad/nolines.map"), "maps/broken.map");
         auto form = makeForm(false);
         auto& host = Script(*form);
-        host.Folders = {maps};
-        form->MenuItem("mnuChoose")->trigger();
+        form->OpenDirectory(maps, false);
+        form->WaitForLoad();
+        QCOMPARE(form->Model->rowCount(), 3);
+        QVERIFY(host.Errors.empty());
+        form->MenuItem("mnuMarkAll")->trigger();
+        const std::string gone = form->Rows[1]->Data.MapFileName;
+        std::filesystem::remove(gone); // an edit cannot save over a file that went away
 
+        form->MenuItem("mnuIncludeMM")->trigger();
         QCOMPARE(int(host.Errors.size()), 1);
-        QVERIFY2(host.Errors[0].find(maps + "/broken.map") != std::string::npos, host.Errors[0].c_str());
-        QVERIFY(!LogLines(*form).contains("Maps loaded: 4"));
-        QVERIFY(!form->ListChanged);
-        // The rows read before the error stay, the failing one last; the program goes on.
-        QVERIFY(form->Model->rowCount() >= 1);
-        QCOMPARE(form->Rows.back()->Data.MapFileName, maps + "/broken.map");
+        QVERIFY2(host.Errors[0].starts_with(gone + ": "), host.Errors[0].c_str());
+        QVERIFY2(!LogLines(*form).contains("Maps proceeded: 3"), "no closing line after an error");
+        // The program goes on with what the command had done.
         form->MenuItem("mnuMarkAll")->trigger();
         QCOMPARE(LogLines(*form).last(), QString("Maps marked: %1").arg(form->Model->rowCount()));
     }
@@ -453,6 +462,7 @@ private slots:
         auto form = makeForm(false);
         auto& host = Script(*form);
         form->OpenDirectory(maps, false);
+        form->WaitForLoad();
         QCOMPARE(form->Model->rowCount(), 3);
 
         form->MenuItem("mnuCheckUnique")->trigger();

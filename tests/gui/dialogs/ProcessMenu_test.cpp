@@ -63,6 +63,7 @@ private slots:
         auto form = makeForm();
         ScriptedHost& host = Script(*form);
         form->OpenDirectory(dir->file("maps"), false);
+        form->WaitForLoad();
         host.Folders.push_back(dir->file("out"));
         fs::create_directories(dir->file("out"));
         form->MenuItem("mnuCopyAndStay")->trigger();
@@ -82,6 +83,7 @@ private slots:
         auto form = makeForm();
         ScriptedHost& host = Script(*form);
         form->OpenDirectory(dir->file("maps"), false);
+        form->WaitForLoad();
         auto before = ReadBytes(maps[0]);
         host.Answers = {true};
         form->MenuItem("mnuCopyImages")->trigger();
@@ -103,6 +105,7 @@ private slots:
         auto form = makeForm();
         Script(*form);
         form->OpenDirectory(dir->file("maps"), false);
+        form->WaitForLoad();
         QTimer::singleShot(0, [] {
             auto* list = qobject_cast<velmora::TCustomListForm*>(QApplication::activeModalWidget());
             QVERIFY(list);
@@ -127,6 +130,7 @@ private slots:
         auto form = makeForm();
         Script(*form);
         form->OpenDirectory(dir->file("maps"), false);
+        form->WaitForLoad();
         form->tmrWait->setInterval(10);
         form->tmrPause->setInterval(10);
         form->MenuItem("mnuResaveInOzi")->trigger();

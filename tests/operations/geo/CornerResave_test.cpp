@@ -83,7 +83,7 @@ TEST_F(CornerResaveTest, OnlyTheCornerLinesChangeAndTheyAreTheViewersOwn) {
     for (const auto& m : maps)
         AddRow(rows, m.first);
 
-    velmora::ResaveWithoutViewer(rows, host);
+    EXPECT_TRUE(velmora::ResaveWithoutViewer(rows, host).ok());
 
     Log expected{"Computing map corners without OziExplorer..."};
     for (const auto& m : maps)
@@ -125,7 +125,7 @@ TEST_F(CornerResaveTest, DefaultBordersThenCornersGiveTheViewersCornersBack) {
         dir.write("m/" + mapfiles::ExtractImageName(TextLines(FixtureBytes(f.file))[2]), "img");
         AddRow(rows, maps.back());
     }
-    velmora::SetDefaultBordersAndCorners(rows, host);
+    EXPECT_TRUE(velmora::SetDefaultBordersAndCorners(rows, host).ok());
 
     ASSERT_GE(host.Lines.size(), 3u);
     EXPECT_EQ(host.Lines[0], "Maps proceeded: 6");
@@ -165,7 +165,7 @@ TEST_F(CornerResaveTest, AMapThatCannotBePlacedIsLeftAsItIsAndNamed) {
     for (const auto& c : cases)
         before.push_back(ReadBytes(c.path));
 
-    velmora::ResaveWithoutViewer(rows, host);
+    EXPECT_TRUE(velmora::ResaveWithoutViewer(rows, host).ok());
 
     Log expected{"Computing map corners without OziExplorer..."};
     for (const auto& c : cases)
@@ -192,16 +192,16 @@ TEST_F(CornerResaveTest, ResaveCommandWithoutTheApiComputesTheCorners) {
     AddRow(rows, map);
     velmora::TResave resave(rows, api, {}, window, host);
 
-    resave.mnuResaveInOziClick();
+    EXPECT_TRUE(resave.mnuResaveInOziClick().ok());
     ASSERT_FALSE(host.Lines.empty());
     EXPECT_EQ(host.Lines[0], "Some of marked maps are not correct. Stopped.");
     EXPECT_EQ(ReadBytes(map), FixtureBytes("mapsoft2/out1.map"));
 
     dir.write("m/out1.png", "img");
-    velmora::ReloadRow(*rows[0]);
+    EXPECT_TRUE(velmora::ReloadRow(*rows[0]).ok());
     rows[0]->Checked = true;
     host.Lines.clear();
-    resave.mnuResaveInOziClick();
+    EXPECT_TRUE(resave.mnuResaveInOziClick().ok());
     EXPECT_EQ(host.Lines, (Log{"Computing map corners without OziExplorer...",
                                map + " - corners computed, saved", "Maps proceeded: 1"}));
     EXPECT_FALSE(window.timers);

@@ -1,0 +1,116 @@
+// The window's load of a folder: it runs in the background with its progress in the status bar, goes on
+// past files that cannot be read (their rows kept and flagged, the log naming them), and a cancel keeps
+// the rows read so far.
+
+#include "gui/catalogue/MainWindow.h"
+
+#include "ScriptedHost.h"
+#include "support/TempDir.h"
+
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+
+using namespace testsupport;
+using velmora::TMainForm;
+
+namespace {
+
+std::string Fixture(const std::string& rel) {
+    return std::string(VELMORA_FIXTURES_DIR) + "/maps/" + rel;
+}
+
+} // namespace
+
+class TestListLoad : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDir> dir;
+
+    std::unique_ptr<TMainForm> makeForm() {
+        TMainForm::TOptions options;
+        options.OziApiLibrary = dir->file("none/liboziapi.so");
+        return std::make_unique<TMainForm>(options);
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<TempDir>();
+        std::filesystem::create_directories(dir->file("config"));
+        qputenv("VELMORA_CONFIG_DIR", QByteArray::fromStdString(dir->file("config")));
+    }
+    void cleanup() {
+        qunsetenv("VELMORA_CONFIG_DIR");
+        dir.reset();
+    }
+
+    void badFilesAreFlaggedAndTheLoadGoesOn() {
+        for (const char* name : {"ace", "mer", "vandg"})
+            dir->write(std::string("maps/") + name + ".map",
+                       ReadBytes(Fixture(std::string("gt-ozi/") + name + ".map")));
+        dir->write("maps/nolines.map", ReadBytes(Fixture("gt-ozi-bad/nolines.map")));
+        dir->write("maps/empty.map", "");
+        auto form = makeForm();
+        auto& host = Script(*form);
+        form->show();
+
+        form->OpenDirectory(dir->file("maps"), false);
+        QVERIFY(form->Loading());
+        QVERIFY(!form->menuBar()->isEnabled()); // the rows must not change under the reading
+        QVERIFY(form->statusBar()->findChild<QWidget*>("pnlLoad")->isVisible());
+        form->WaitForLoad();
+        QVERIFY(!form->Loading());
+        QVERIFY(form->menuBar()->isEnabled());
+        QVERIFY(!form->statusBar()->findChild<QWidget*>("pnlLoad")->isVisible());
+
+        QCOMPARE(form->Model->rowCount(), 5);
+        QStringList flagged;
+        for (int r = 0; r < form->Model->rowCount(); ++r) {
+            const QModelIndex first = form->Model->index(r, 0);
+            const QString tip = form->Model->data(form->Model->index(r, 3), Qt::ToolTipRole).toString();
+            const bool failed = !form->Rows[static_cast<std::size_t>(r)]->LoadError.empty();
+            QCOMPARE(form->Model->data(first, Qt::DecorationRole).isNull(), !failed);
+            if (failed) {
+                flagged << QString::fromStdString(form->Rows[static_cast<std::size_t>(r)]->Texts[1]);
+                QCOMPARE(tip, QString::fromStdString(form->Rows[static_cast<std::size_t>(r)]->LoadError));
+            }
+        }
+        flagged.sort();
+        QCOMPARE(flagged, QStringList({"empty.map", "nolines.map"}));
+
+        const QStringList log = LogLines(*form);
+        QCOMPARE(log.filter(" - not loaded: ").size(), 2);
+        QVERIFY(log.contains(QString::fromStdString(dir->file("maps/empty.map")) +
+                             " - not loaded: the file has 0 lines, at least 5 are needed"));
+        QCOMPARE(log.mid(log.size() - 3),
+                 QStringList({"Maps loaded: 3", "Maps failed: 2", "Directories with maps: 1"}));
+        QVERIFY(host.Errors.empty()); // the log says it all; no box interrupts the load
+    }
+
+    void aCancelKeepsTheRowsReadSoFar() {
+        const std::string ace = ReadBytes(Fixture("gt-ozi/ace.map"));
+        constexpr int count = 2000;
+        for (int i = 0; i < count; ++i)
+            dir->write("many/m" + std::to_string(i) + ".map", ace);
+        auto form = makeForm();
+        Script(*form);
+
+        form->OpenDirectory(dir->file("many"), false);
+        form->CancelLoad();
+        form->WaitForLoad();
+        QVERIFY(form->Model->rowCount() < count);
+        QVERIFY(LogLines(*form).contains("Loading cancelled: the maps read so far are listed."));
+        QVERIFY(form->menuBar()->isEnabled());
+
+        // The list can be loaded again, in full.
+        form->OpenDirectory(dir->file("many"), false);
+        form->WaitForLoad();
+        QCOMPARE(form->Model->rowCount(), count);
+    }
+};
+
+QTEST_MAIN(TestListLoad)
+#include "ListLoad_test.moc"
