@@ -30,6 +30,7 @@ class QTimer;
 namespace velmora {
 
 class TCopyHandOff;
+class TStatusCounts;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -74,6 +75,9 @@ public:
     /// The menu item of that component name (mnuChoose, mnuMarkAll, ...).
     QAction* MenuItem(const char* name) const;
 
+    /// The counts in the status bar.
+    TStatusCounts* StatusCounts = nullptr;
+
     /// Replaces the dialogs' side of the commands (tests answer the dialogs this way).
     void SetHost(std::unique_ptr<TWindowHost> host);
     TWindowHost& Host() { return *host_; }
@@ -117,6 +121,18 @@ private:
     void ProbeMapViewer();
     void FormClose();
 
+    // The window as a desktop program (MainWindowDesktop.cpp): icon, keyboard access to the menus, the
+    // status bar, the empty-list hint, dropped folders, the title, the remembered place and the close
+    // during a copy.
+    void SetUpDesktop();
+    void RestoreWindowState();
+    void SaveWindowState();
+    /// Keeps the window whole on its screen, whatever size was asked for and whatever the scale.
+    void FitOnScreen(QRect wanted);
+    void UpdateTitle();
+    /// Asks before closing while a copy runs and stops the copy; false keeps the window open.
+    bool ConfirmClose();
+
     /// Runs a command; an error that ends it goes to the error box.
     void RunCommand(const std::function<void()>& command);
     /// A Directory command: asks for the folder, then loads it with the list reset around the load.
@@ -129,6 +145,8 @@ private:
     std::unique_ptr<TWindowHost> host_;
     bool oziApiInstalled_ = false;
     bool closed_ = false;
+    /// The panel column's width when it shows: the remembered one, or the designed 280 pixels.
+    int taskPanelsWidth_ = 280;
 };
 
 } // namespace velmora

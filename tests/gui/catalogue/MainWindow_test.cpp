@@ -42,10 +42,15 @@ void CopyFile(const TempDir& dir, const std::string& from, const std::string& re
     dir.write(rel, ReadBytes(from));
 }
 
+/// A menu item's caption as written, without the mnemonic's marker.
+QString Caption(const QAction* a) {
+    return QString(a->text()).remove(QLatin1Char('&'));
+}
+
 QStringList MenuLayout(const QMenu* menu) {
     QStringList items;
     for (QAction* a : menu->actions())
-        items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + "|" + a->text());
+        items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + "|" + Caption(a));
     return items;
 }
 
@@ -214,7 +219,7 @@ private slots:
         QCOMPARE(bar->objectName(), QString("mnuMain"));
         QStringList top;
         for (QAction* a : bar->actions())
-            top << a->objectName() + "|" + a->text();
+            top << a->objectName() + "|" + Caption(a);
         QCOMPARE(top, Lines({"mnuDir|Directory", "mnuMark|Mark", "mnuList|List", "mnuProcess|Process",
                              "mnuHelp|Help"}));
 
@@ -298,7 +303,15 @@ private slots:
                  Lines({"map path", "map file", "map name", "image name", "image path",
                         "image found in \"image path\"", "image is near the map file", "datum", "projection",
                         "include in moving map", "scale", "MMPNUM", "IWH", "default borders"}));
-        QCOMPARE(widths, QList<int>({150, 150, 150, 150, 150, 150, 150, 110, 130, 150, 80, 60, 80, 130}));
+        // The designed widths, wider only where the desktop's font needs more room for a caption.
+        const QList<int> designed({150, 150, 150, 150, 150, 150, 150, 110, 130, 150, 80, 60, 80, 130});
+        for (int c = 0; c < designed.size(); ++c) {
+            QVERIFY(widths[c] >= designed[c]);
+            QVERIFY2(widths[c] >= form->lvMaps->horizontalHeader()->sectionSizeHint(c),
+                     qPrintable(captions[c]));
+            QVERIFY(widths[c] == designed[c] ||
+                    widths[c] == form->lvMaps->horizontalHeader()->sectionSizeHint(c));
+        }
 
         QVERIFY(!form->TaskPanelsShown());
         form->resize(903, 658);
