@@ -59,12 +59,13 @@ void TMainForm::SetUpDesktop() {
     RestoreWindowState();
 }
 
+// The folder first, then the program, with the separator the desktops put between them.
 void TMainForm::UpdateTitle() {
     if (CurrentDir.empty())
         setWindowTitle(QStringLiteral("Velmora"));
     else
         setWindowTitle(QDir::toNativeSeparators(QFile::decodeName(CurrentDir.c_str())) +
-                       QStringLiteral(" - Velmora"));
+                       QStringLiteral(" — Velmora"));
 }
 
 void TMainForm::RestoreWindowState() {

@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("Velmora"));
 
         form->OpenDirectory(maps, false);
-        QCOMPARE(form->windowTitle(), QString::fromStdString(maps) + " - Velmora");
+        QCOMPARE(form->windowTitle(), QString::fromStdString(maps) + QString::fromUtf8(" — Velmora"));
         int marked = 0;
         for (auto& r : form->Rows)
             marked += r->Checked;
