@@ -14,6 +14,8 @@
 # (BUILD_DIR, default build-release) or builds Velmora there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/virtual-display.sh
+. scripts/virtual-display.sh
 project=$(pwd)
 
 ./scripts/deps.sh xvfb xdotool imagemagick
@@ -49,16 +51,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display number and writes it to the pipe once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-[ -s "$scratch/display" ] || { echo "screenshots.sh: Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
-DISPLAY=:$(head -n 1 "$scratch/display")
-export DISPLAY
+start_virtual_display "$scratch" 1600x1000x24
 mkdir -p "$out"
 
 # start_velmora NAME [ARGS...]: runs Velmora with the settings folder $scratch/NAME/config and sets

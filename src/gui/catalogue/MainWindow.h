@@ -145,6 +145,7 @@ private:
     std::unique_ptr<TWindowHost> host_;
     bool oziApiInstalled_ = false;
     bool closed_ = false;
+    bool stoppingCopies_ = false; // a close is waiting for the copies to stop
     /// The panel column's width when it shows: the remembered one, or the designed 280 pixels.
     int taskPanelsWidth_ = 280;
 };

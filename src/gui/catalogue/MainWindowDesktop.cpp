@@ -117,12 +117,17 @@ void TMainForm::SaveWindowState() {
 }
 
 bool TMainForm::ConfirmClose() {
+    // A second close while the copies are being stopped waits for the first one.
+    if (stoppingCopies_)
+        return false;
     if (!CopyHandOff || !CopyInProgress(*CopyHandOff))
         return true;
     if (!host_->AskYesNo("A copy is still running. Stop it and close the window?"))
         return false;
+    stoppingCopies_ = true;
     if (!CancelCopies(*CopyHandOff))
         host_->Log("The copy did not stop in time; the window closes anyway.");
+    stoppingCopies_ = false;
     return true;
 }
 

@@ -6,8 +6,7 @@
 #include "platform/IniFile.h"
 
 #include "ScriptedHost.h"
-#include "SubstituteControl.h"
-#include "support/TempDir.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -26,20 +25,11 @@ using velmora::TMainForm;
 
 namespace {
 
-std::string Fixture(const std::string& rel) {
-    return std::string(VELMORA_FIXTURES_DIR) + "/maps/" + rel;
-}
-
 QStringList Lines(std::initializer_list<const char*> lines) {
     QStringList list;
     for (const char* l : lines)
         list << QString::fromUtf8(l);
     return list;
-}
-
-/// Copies one read-only fixture file to a writable file below the test's folder.
-void CopyFile(const TempDir& dir, const std::string& from, const std::string& rel) {
-    dir.write(rel, ReadBytes(from));
 }
 
 /// A menu item's caption as written, without the mnemonic's marker.
@@ -56,42 +46,12 @@ QStringList MenuLayout(const QMenu* menu) {
 
 } // namespace
 
-class TestMainForm : public QObject {
+class TestMainForm : public QObject, public WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> dir;
-    std::unique_ptr<OziApiSubstitute> substitute;
-
-    std::string settingsFile() const { return dir->file("config/vlm.ini"); }
-
-    /// A window over the substitute API (or over no library at all).
-    std::unique_ptr<TMainForm> makeForm(bool withApi = true) {
-        TMainForm::TOptions options;
-        options.OziApiLibrary = withApi ? OziApiSubstitute::Library() : dir->file("none/liboziapi.so");
-        return std::make_unique<TMainForm>(options);
-    }
-
-    /// Three fixture maps with their images, copied into a folder of the test.
-    std::string copyMaps(const std::string& rel = "maps") {
-        for (const char* name : {"ace", "mer", "vandg"}) {
-            CopyFile(*dir, Fixture(std::string("gt-ozi/") + name + ".map"), rel + "/" + name + ".map");
-            CopyFile(*dir, Fixture(std::string("gt-ozi/") + name + ".jpg"), rel + "/" + name + ".jpg");
-        }
-        return dir->file(rel);
-    }
-
 private slots:
-    void init() {
-        dir = std::make_unique<TempDir>();
-        std::filesystem::create_directories(dir->file("config"));
-        qputenv("VELMORA_CONFIG_DIR", QByteArray::fromStdString(dir->file("config")));
-        substitute = std::make_unique<OziApiSubstitute>(dir->str());
-    }
-    void cleanup() {
-        substitute.reset();
-        dir.reset();
-        qunsetenv("VELMORA_CONFIG_DIR");
-    }
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
 
     void probeOfTheMapViewer_data() {
         QTest::addColumn<bool>("library");

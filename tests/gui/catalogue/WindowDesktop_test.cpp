@@ -9,8 +9,7 @@
 #include "platform/IniFile.h"
 
 #include "ScriptedHost.h"
-#include "SubstituteControl.h"
-#include "support/TempDir.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -27,36 +26,8 @@ using namespace testsupport;
 using velmora::TListCounts;
 using velmora::TMainForm;
 
-namespace {
-
-std::string Fixture(const std::string& rel) {
-    return std::string(VELMORA_FIXTURES_DIR) + "/maps/" + rel;
-}
-
-} // namespace
-
-class TestWindowDesktop : public QObject {
+class TestWindowDesktop : public QObject, public WindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<TempDir> dir;
-    std::unique_ptr<OziApiSubstitute> substitute;
-
-    std::string settingsFile() const { return dir->file("config/vlm.ini"); }
-
-    std::unique_ptr<TMainForm> makeForm(bool withApi = false) {
-        TMainForm::TOptions options;
-        options.OziApiLibrary = withApi ? OziApiSubstitute::Library() : dir->file("none/liboziapi.so");
-        return std::make_unique<TMainForm>(options);
-    }
-
-    /// Three fixture maps with their images in a folder of the test.
-    std::string copyMaps(const std::string& rel = "maps") {
-        for (const char* name : {"ace", "mer", "vandg"}) {
-            dir->write(rel + "/" + name + ".map", ReadBytes(Fixture(std::string("gt-ozi/") + name + ".map")));
-            dir->write(rel + "/" + name + ".jpg", ReadBytes(Fixture(std::string("gt-ozi/") + name + ".jpg")));
-        }
-        return dir->file(rel);
-    }
 
     static QList<int> ColumnWidths(const TMainForm& form) {
         QList<int> widths;
@@ -66,17 +37,8 @@ class TestWindowDesktop : public QObject {
     }
 
 private slots:
-    void init() {
-        dir = std::make_unique<TempDir>();
-        std::filesystem::create_directories(dir->file("config"));
-        qputenv("VELMORA_CONFIG_DIR", QByteArray::fromStdString(dir->file("config")));
-        substitute = std::make_unique<OziApiSubstitute>(dir->str());
-    }
-    void cleanup() {
-        substitute.reset();
-        dir.reset();
-        qunsetenv("VELMORA_CONFIG_DIR");
-    }
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
 
     // Size, place, the log's height, the panel column's width and the list's column widths come back
     // at the next start; the program settings and anything else in the file stay as they were.
@@ -85,7 +47,7 @@ private slots:
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
         QList<int> widths;
         {
-            auto form = makeForm();
+            auto form = makeForm(false);
             form->show();
             QVERIFY(QTest::qWaitForWindowExposed(form.get()));
             form->resize(700, 450);
@@ -105,7 +67,7 @@ private slots:
         QVERIFY(ReadBytes(settingsFile()).starts_with("; kept\r\n[main]\r\nvlWaitForOzi=2500\r\n"));
         QCOMPARE(ini.ReadInteger("window", "Width", 0), 700);
 
-        auto form = makeForm();
+        auto form = makeForm(false);
         QCOMPARE(form->size(), QSize(700, 450));
         QCOMPARE(form->pos(), room.topLeft() + QPoint(30, 20));
         QCOMPARE(ColumnWidths(*form), widths);
@@ -128,7 +90,7 @@ private slots:
     void damagedOrForeignPlaceIsNotTaken() {
         QFETCH(QByteArray, section);
         dir->write("config/vlm.ini", "[window]\n" + section.toStdString());
-        auto form = makeForm();
+        auto form = makeForm(false);
         const QRect room = form->screen()->availableGeometry();
         QVERIFY2(
             room.contains(QRect(form->pos(), form->size())),
@@ -140,7 +102,7 @@ private slots:
 
     // Alt and F10 reach every menu: each caption has a mnemonic that no other item of its menu has.
     void everyMenuItemHasItsOwnMnemonic() {
-        auto form = makeForm();
+        auto form = makeForm(false);
         QList<QList<QAction*>> menus{form->menuBar()->actions()};
         for (QMenu* m : form->findChildren<QMenu*>())
             menus << m->actions();
@@ -170,7 +132,7 @@ private slots:
     void spaceTogglesTheMarkInAnyColumn() {
         QFETCH(int, column);
         const std::string maps = copyMaps();
-        auto form = makeForm();
+        auto form = makeForm(false);
         form->OpenDirectory(maps, false);
         QCOMPARE(form->Model->rowCount(), 3);
         for (auto& r : form->Rows)
@@ -193,7 +155,7 @@ private slots:
     // says what to do.
     void statusBarTitleAndEmptyList() {
         const std::string maps = copyMaps();
-        auto form = makeForm();
+        auto form = makeForm(false);
         QCOMPARE(form->StatusCounts->Counts(), (TListCounts{0, 0, 0, 0}));
         QVERIFY(form->findChild<velmora::TEmptyListHint*>());
         QCOMPARE(form->windowTitle(), QString("Velmora"));
@@ -218,7 +180,7 @@ private slots:
     // A folder dropped on the window opens; a file or anything else is refused.
     void droppedFolderOpens() {
         const std::string maps = copyMaps();
-        auto form = makeForm();
+        auto form = makeForm(false);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         auto drop = [&](const QString& path) {
