@@ -50,7 +50,9 @@ void TMainForm::SetUpDesktop() {
     statusBar()->addPermanentWidget(StatusCounts);
     new TEmptyListHint(*lvMaps);
     new TFolderDrop(*this, [this](const std::string& folder) { OpenDirectory(folder, false); });
+    // A load replaces the rows at once or adds them as they are read.
     connect(Model, &QAbstractItemModel::modelReset, this, &TMainForm::UpdateTitle);
+    connect(Model, &QAbstractItemModel::rowsInserted, this, &TMainForm::UpdateTitle);
     connect(Splitter2, &QSplitter::splitterMoved, this, [this] {
         if (TaskPanelsShown())
             taskPanelsWidth_ = Splitter2->sizes().at(1);
