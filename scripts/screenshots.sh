@@ -138,7 +138,7 @@ copy_scene() { # copy_scene COLUMN
   local width height
   width=$(identify -format '%w' "$out/copy-$1.png")
   height=$(identify -format '%h' "$out/copy-$1.png")
-  convert "$out/copy-$1.png" -crop "$(($1 + 24))x$((height - 60))+$((width - $1 - 24))+30" +repage \
+  convert "$out/copy-$1.png" -crop "$(($1 + 24))x$((height - 40))+$((width - $1 - 24))+18" +repage \
     "$out/panels-$1.png"
   stop_velmora
   rm -rf "$root"
