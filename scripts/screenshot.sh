@@ -4,6 +4,8 @@
 # Reuses the Release build of run.sh (BUILD_DIR, default build-release) or builds Velmora there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/virtual-display.sh
+. scripts/virtual-display.sh
 
 ./scripts/deps.sh xvfb xdotool imagemagick
 
@@ -30,16 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display number and writes it to the pipe once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-[ -s "$scratch/display" ] || { echo "screenshot.sh: Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
-DISPLAY=:$(head -n 1 "$scratch/display")
-export DISPLAY
+start_virtual_display "$scratch" 1280x800x24
 
 # Settings of this run stay in the scratch folder, not beside the build's programs.
 VELMORA_CONFIG_DIR=$scratch "$build_dir/bin/velmora" --recursive samples/maps >"$scratch/velmora.log" 2>&1 &

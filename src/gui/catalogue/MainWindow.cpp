@@ -40,7 +40,6 @@ namespace {
 
 constexpr int ColumnWidths[mapfiles::ColumnCount] = {150, 150, 150, 150, 150, 150, 150,
                                                      110, 130, 150, 80,  60,  80,  130};
-constexpr int TaskPanelsWidth = 280;
 constexpr int Splitter2Width = 4;
 constexpr int SplitterMinSide = 260;
 
@@ -62,9 +61,7 @@ int CompareNumbers(double a, double b) {
 TMainForm::TMainForm(const TOptions& options, QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainForm");
     setWindowTitle("Velmora");
-    QFont font("Tahoma");
-    font.setPointSize(8);
-    setFont(font);
+    // The desktop's own font and palette: none is named here.
     resize(903, 658);
     setMinimumSize(390, 240);
 
@@ -84,6 +81,7 @@ TMainForm::TMainForm(const TOptions& options, QWidget* parent) : QMainWindow(par
     OziApi.Load(options.OziApiLibrary);
     FormCreate();
     ConnectProcessCommands(*this);
+    SetUpDesktop();
 }
 
 TMainForm::~TMainForm() {
@@ -334,6 +332,10 @@ void TMainForm::ProbeMapViewer() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!closed_ && !ConfirmClose()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
 }
@@ -348,6 +350,7 @@ void TMainForm::FormClose() {
         // The window is going; the settings are all that is lost.
         std::fprintf(stderr, "%s\n", written.error().Text.c_str());
     }
+    SaveWindowState();
 }
 
 void TMainForm::SetHost(std::unique_ptr<TWindowHost> host) {
@@ -366,7 +369,9 @@ void TMainForm::ShowTaskPanels() {
     sbContainer->setMinimumWidth(SplitterMinSide);
     pnl1->setMinimumWidth(SplitterMinSide);
     const int total = Splitter2->width() - Splitter2Width;
-    Splitter2->setSizes({std::max(SplitterMinSide, total - TaskPanelsWidth), TaskPanelsWidth});
+    const int column =
+        std::clamp(taskPanelsWidth_, SplitterMinSide, std::max(SplitterMinSide, total - SplitterMinSide));
+    Splitter2->setSizes({std::max(SplitterMinSide, total - column), column});
 }
 
 bool TMainForm::TaskPanelsShown() const {

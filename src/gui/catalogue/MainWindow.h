@@ -33,6 +33,7 @@ namespace velmora {
 
 class TCopyHandOff;
 class TListLoader;
+class TStatusCounts;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -76,6 +77,9 @@ public:
 
     /// The menu item of that component name (mnuChoose, mnuMarkAll, ...).
     QAction* MenuItem(const char* name) const;
+
+    /// The counts in the status bar.
+    TStatusCounts* StatusCounts = nullptr;
 
     /// Replaces the dialogs' side of the commands (tests answer the dialogs this way).
     void SetHost(std::unique_ptr<TWindowHost> host);
@@ -126,6 +130,18 @@ private:
     void ProbeMapViewer();
     void FormClose();
 
+    // The window as a desktop program (MainWindowDesktop.cpp): icon, keyboard access to the menus, the
+    // status bar, the empty-list hint, dropped folders, the title, the remembered place and the close
+    // during a copy.
+    void SetUpDesktop();
+    void RestoreWindowState();
+    void SaveWindowState();
+    /// Keeps the window whole on its screen, whatever size was asked for and whatever the scale.
+    void FitOnScreen(QRect wanted);
+    void UpdateTitle();
+    /// Asks before closing while a copy runs and stops the copy; false keeps the window open.
+    bool ConfirmClose();
+
     /// Runs a command; an error that ends it goes to the error box.
     void RunCommand(const std::function<void()>& command);
     /// A Directory command: asks for the folder, then starts its load.
@@ -146,6 +162,9 @@ private:
     bool loadChangesList_ = false;
     bool oziApiInstalled_ = false;
     bool closed_ = false;
+    bool stoppingCopies_ = false; // a close is waiting for the copies to stop
+    /// The panel column's width when it shows: the remembered one, or the designed 280 pixels.
+    int taskPanelsWidth_ = 280;
 };
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace velmora {
@@ -161,6 +162,18 @@ void TSortListView::SetSelectedRows(const std::vector<bool>& selected) {
         r = end + 1;
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void TSortListView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    if (event->key() == Qt::Key_Space && !(event->modifiers() & ~Qt::KeypadModifier) && current.isValid()) {
+        const QModelIndex mark = model_->index(current.row(), 0);
+        const bool checked = model_->data(mark, Qt::CheckStateRole).toInt() == Qt::Checked;
+        model_->setData(mark, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 } // namespace velmora

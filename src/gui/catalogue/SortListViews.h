@@ -85,6 +85,10 @@ public:
     /// Selects exactly the rows whose flag is set.
     void SetSelectedRows(const std::vector<bool>& selected);
 
+protected:
+    /// Space toggles the mark of the current row, whichever column holds the cursor.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     int CompareRows(const TMapRow& a, const TMapRow& b);
     /// Whether OnCustomSort compares the rows of SortColumn itself.

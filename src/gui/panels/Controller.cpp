@@ -3,6 +3,8 @@
 #include "gui/panels/PanelLayout.h"
 #include "platform/AppPaths.h"
 
+#include <QEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
@@ -32,6 +34,17 @@ std::string TController::DefaultLayoutFile() {
 TPanelLayout TController::LoadOwnLayout(const std::string& layoutFile, const std::string& section) {
     TPanelLayout layout(layoutFile, section);
     layout.Apply(*this, "Controller");
+    grid_ = new QGridLayout(this);
+    // Small margins and gaps, in the panel's font: the column is narrow.
+    const int gap = fontMetrics().height() / 4;
+    grid_->setContentsMargins(gap + 1, gap, gap + 1, gap);
+    grid_->setHorizontalSpacing(gap);
+    grid_->setVerticalSpacing(gap / 2);
+    // The panel is placed and sized by its column, not by this layout.
+    grid_->setSizeConstraint(QLayout::SetNoConstraint);
+    const std::vector<int> stretches = layout.ColumnStretches("Controller");
+    for (int c = 0; c < static_cast<int>(stretches.size()); ++c)
+        grid_->setColumnStretch(c, stretches[static_cast<size_t>(c)]);
     setObjectName(QString());
     move(position_);
     return layout;
@@ -40,16 +53,39 @@ TPanelLayout TController::LoadOwnLayout(const std::string& layoutFile, const std
 void TController::FinishBuilding(QPushButton& button) {
     button_ = &button;
     layoutCaption_ = button.text();
+    // A layout may squeeze a button below its caption; this one always shows its caption whole.
+    button.setMinimumWidth(button.sizeHint().width());
     connect(&button, &QPushButton::clicked, this, [this] { Logic().ButtonClick(); });
-    for (auto* bar : findChildren<QProgressBar*>())
+    for (auto* bar : findChildren<QProgressBar*>()) {
         bar->setTextVisible(false);
+        // A hidden bar keeps its row, so that the texts below it stay where they are.
+        QSizePolicy policy = bar->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        bar->setSizePolicy(policy);
+    }
     if (parentWidget()) {
-        resize(parentWidget()->width(), height());
+        parentWidget()->installEventFilter(this);
         // The column may be on screen already; a child made later is not shown by itself.
         show();
     }
+    FitToColumn();
     ConnectLogic();
     Render();
+}
+
+void TController::FitToColumn() {
+    // The style's sizes (a button's height above all) count only once the children are polished.
+    ensurePolished();
+    grid_->invalidate();
+    const int width = parentWidget() ? parentWidget()->width() : grid_->sizeHint().width();
+    // The widget's hints, unlike the grid's, count the frame.
+    resize(width, std::max(sizeHint().height(), minimumSizeHint().height()));
+}
+
+bool TController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        FitToColumn();
+    return QFrame::eventFilter(watched, event);
 }
 
 TMessagePort::TNotifier TController::MakeNotifier() {

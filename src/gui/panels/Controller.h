@@ -3,6 +3,8 @@
 // The progress panel as a widget: a frame in the panel column that renders its logic's view and
 // passes the workers' messages to the logic on the GUI thread. Concrete panels build their child
 // controls from controller.ini; a layout that cannot be read fails construction (TLayoutError).
+// A panel is as wide as the column it lives in and lays its children out again whenever the column
+// changes width; its height is what its children need in the panel's font.
 
 #include "engine/progress/ControllerList.h"
 #include "engine/progress/ControllerLogic.h"
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+class QGridLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -72,7 +75,7 @@ protected:
     /// Creates a child control with its looks from the layout; its object name is its key.
     template <class T> T* MakeChild(const TPanelLayout& layout, const char* name) {
         auto* child = new T(this);
-        layout.Apply(*child, name);
+        layout.Place(*grid_, *child, name);
         child->setObjectName(QString::fromLatin1(name));
         return child;
     }
@@ -82,10 +85,15 @@ protected:
     /// The panel's button; an empty caption in the view keeps the one the layout gave it.
     void RenderButton(const TButtonView& view);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ConnectLogic();
+    /// Takes the column's width and the height the children need.
+    void FitToColumn();
 
     QPoint position_;
+    QGridLayout* grid_ = nullptr;
     QPushButton* button_ = nullptr;
     QString layoutCaption_;
 

@@ -5,8 +5,11 @@
 #include "platform/Names.h"
 #include "platform/NumberText.h"
 
+#include "gui/panels/PanelLabel.h"
+
 #include <QAbstractButton>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 
 namespace tolva {
@@ -77,41 +80,81 @@ std::map<std::string, std::string> TPanelLayout::Properties(const std::string& k
     return props;
 }
 
+namespace {
+
+std::string Prop(const std::map<std::string, std::string>& props, const char* name) {
+    auto it = props.find(name);
+    return it == props.end() ? std::string() : it->second;
+}
+
+Qt::Alignment HorizontalAlignment(const std::string& align) {
+    if (align == "center")
+        return Qt::AlignHCenter;
+    if (align == "right")
+        return Qt::AlignRight;
+    return Qt::AlignLeft;
+}
+
+} // namespace
+
 void TPanelLayout::Apply(QWidget& control, const std::string& key) const {
     const auto props = Properties(key);
-    int geo[4];
-    const char* names[4] = {"x", "y", "w", "h"};
-    for (int i = 0; i < 4; ++i) {
-        auto it = props.find(names[i]);
-        if (it == props.end() || !ToInt(it->second, geo[i]))
-            Fail(key, std::string("Panel layout without a valid \"") + names[i] + "\"");
-    }
-    control.setGeometry(geo[0], geo[1], geo[2], geo[3]);
-
-    auto prop = [&](const char* name) {
-        auto it = props.find(name);
-        return it == props.end() ? std::string() : it->second;
-    };
-    const QString text = QString::fromUtf8(prop("text"));
+    const QString text = QString::fromUtf8(Prop(props, "text"));
     if (auto* label = qobject_cast<QLabel*>(&control)) {
         label->setText(text);
-        const std::string align = prop("align");
-        Qt::Alignment a = Qt::AlignLeft;
-        if (align == "center")
-            a = Qt::AlignHCenter;
-        else if (align == "right")
-            a = Qt::AlignRight;
-        label->setAlignment(a | Qt::AlignVCenter);
+        label->setAlignment(HorizontalAlignment(Prop(props, "align")) | Qt::AlignVCenter);
+        if (auto* panelLabel = qobject_cast<TPanelLabel*>(label))
+            panelLabel->SetMayShrink(Prop(props, "shrink") == "1");
     } else if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
         button->setText(text);
     }
-    if (prop("bold") == "1") {
+    if (Prop(props, "bold") == "1") {
         QFont f = control.font();
         f.setBold(true);
         control.setFont(f);
     }
-    if (auto* frame = qobject_cast<QFrame*>(&control); frame && prop("frame") == "1")
+    if (auto* frame = qobject_cast<QFrame*>(&control); frame && Prop(props, "frame") == "1")
         frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+}
+
+void TPanelLayout::Place(QGridLayout& grid, QWidget& child, const std::string& key) const {
+    Apply(child, key);
+    const auto props = Properties(key);
+    auto number = [&](const char* name, int fallback, int least) {
+        const std::string s = Prop(props, name);
+        int value = fallback;
+        if (fallback < 0 ? !ToInt(s, value) : (!s.empty() && !ToInt(s, value)))
+            Fail(key, std::string("Panel layout without a valid \"") + name + "\"");
+        if (value < least)
+            Fail(key, std::string("Panel layout without a valid \"") + name + "\"");
+        return value;
+    };
+    const int row = number("row", -1, 0);
+    const int col = number("col", -1, 0);
+    const int span = number("span", 1, 1);
+    // A label aligns its text inside the whole cell; any other control keeps its own size and sits
+    // in its cell as told.
+    Qt::Alignment cellAlignment;
+    if (!qobject_cast<QLabel*>(&child) && !Prop(props, "align").empty())
+        cellAlignment = HorizontalAlignment(Prop(props, "align"));
+    grid.addWidget(&child, row, col, 1, span, cellAlignment);
+}
+
+std::vector<int> TPanelLayout::ColumnStretches(const std::string& key) const {
+    const std::string list = Prop(Properties(key), "stretch");
+    std::vector<int> stretches;
+    size_t start = 0;
+    while (!list.empty() && start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        int value = 0;
+        if (!ToInt(list.substr(start, end - start), value) || value < 0)
+            Fail(key, "Panel layout without a valid \"stretch\"");
+        stretches.push_back(value);
+        start = end + 1;
+    }
+    return stretches;
 }
 
 std::string TPanelLayout::Encode(const std::string& properties) {

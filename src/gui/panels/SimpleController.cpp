@@ -1,5 +1,6 @@
 #include "gui/panels/SimpleController.h"
 
+#include "gui/panels/PanelLabel.h"
 #include "gui/panels/PanelLayout.h"
 
 #include <QLabel>
@@ -13,10 +14,10 @@ TSimpleController::TSimpleController(QWidget* parent, QPoint position, TCopierFa
     : TControllerOver(parent, position, copiers) {
     const TPanelLayout layout = LoadOwnLayout(layoutFile, "SController");
     pbSAll = MakeChild<QProgressBar>(layout, "pbSAll");
-    lbSInfo = MakeChild<QLabel>(layout, "lbSInfo");
-    lbSSpeed = MakeChild<QLabel>(layout, "lbSSpeed");
-    lbSCaption = MakeChild<QLabel>(layout, "lbSCaption");
-    lbSWholeSize = MakeChild<QLabel>(layout, "lbSWholeSize");
+    lbSInfo = MakeChild<TPanelLabel>(layout, "lbSInfo");
+    lbSSpeed = MakeChild<TPanelLabel>(layout, "lbSSpeed");
+    lbSCaption = MakeChild<TPanelLabel>(layout, "lbSCaption");
+    lbSWholeSize = MakeChild<TPanelLabel>(layout, "lbSWholeSize");
     btnSCancel = MakeChild<QPushButton>(layout, "btnSCancel");
     FinishBuilding(*btnSCancel);
 }

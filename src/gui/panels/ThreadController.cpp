@@ -1,5 +1,6 @@
 #include "gui/panels/ThreadController.h"
 
+#include "gui/panels/PanelLabel.h"
 #include "gui/panels/PanelLayout.h"
 
 #include <QLabel>
@@ -12,26 +13,26 @@ TThreadController::TThreadController(QWidget* parent, QPoint position, TCopierFa
                                      const std::string& layoutFile)
     : TControllerOver(parent, position, copiers) {
     const TPanelLayout layout = LoadOwnLayout(layoutFile, "BController");
-    sgRead = MakeChild<QLabel>(layout, "sgRead");
-    sgWrite = MakeChild<QLabel>(layout, "sgWrite");
+    sgRead = MakeChild<TPanelLabel>(layout, "sgRead");
+    sgWrite = MakeChild<TPanelLabel>(layout, "sgWrite");
     pbFile = MakeChild<QProgressBar>(layout, "pbFile");
     pbAll = MakeChild<QProgressBar>(layout, "pbAll");
     pbBlocksFill = MakeChild<QProgressBar>(layout, "pbBlocksFill");
-    lbInfo = MakeChild<QLabel>(layout, "lbInfo");
-    lbSpeed = MakeChild<QLabel>(layout, "lbSpeed");
-    lbETE = MakeChild<QLabel>(layout, "lbETE");
-    lbETA = MakeChild<QLabel>(layout, "lbETA");
-    lbReads = MakeChild<QLabel>(layout, "lbReads");
-    lbWrites = MakeChild<QLabel>(layout, "lbWrites");
-    lbCaption = MakeChild<QLabel>(layout, "lbCaption");
-    lbUsingBlocks = MakeChild<QLabel>(layout, "lbUsingBlocks");
-    lbWholeSize = MakeChild<QLabel>(layout, "lbWholeSize");
-    lbWholeBlocks = MakeChild<QLabel>(layout, "lbWholeBlocks");
-    lbBlockSize = MakeChild<QLabel>(layout, "lbBlockSize");
-    lbTo = MakeChild<QLabel>(layout, "lbTo");
-    lbFrom = MakeChild<QLabel>(layout, "lbFrom");
-    lbToInfo = MakeChild<QLabel>(layout, "lbToInfo");
-    lbFromInfo = MakeChild<QLabel>(layout, "lbFromInfo");
+    lbInfo = MakeChild<TPanelLabel>(layout, "lbInfo");
+    lbSpeed = MakeChild<TPanelLabel>(layout, "lbSpeed");
+    lbETE = MakeChild<TPanelLabel>(layout, "lbETE");
+    lbETA = MakeChild<TPanelLabel>(layout, "lbETA");
+    lbReads = MakeChild<TPanelLabel>(layout, "lbReads");
+    lbWrites = MakeChild<TPanelLabel>(layout, "lbWrites");
+    lbCaption = MakeChild<TPanelLabel>(layout, "lbCaption");
+    lbUsingBlocks = MakeChild<TPanelLabel>(layout, "lbUsingBlocks");
+    lbWholeSize = MakeChild<TPanelLabel>(layout, "lbWholeSize");
+    lbWholeBlocks = MakeChild<TPanelLabel>(layout, "lbWholeBlocks");
+    lbBlockSize = MakeChild<TPanelLabel>(layout, "lbBlockSize");
+    lbTo = MakeChild<TPanelLabel>(layout, "lbTo");
+    lbFrom = MakeChild<TPanelLabel>(layout, "lbFrom");
+    lbToInfo = MakeChild<TPanelLabel>(layout, "lbToInfo");
+    lbFromInfo = MakeChild<TPanelLabel>(layout, "lbFromInfo");
     btnCancel = MakeChild<QPushButton>(layout, "btnCancel");
     for (QLabel* sign : {sgRead, sgWrite})
         sign->setAlignment(Qt::AlignCenter);
@@ -42,10 +43,8 @@ void TThreadController::SetTask(const TFileCopyTask& task) {
     logic_.SetTask(task);
     if (logic_.View().BlockSizeUnderBarEnd) {
         // No block bar for a single-thread task: the block size stands where the fills would,
-        // right-aligned under the end of the bar.
-        const int left = pbBlocksFill->geometry().right() + 1 - lbWholeBlocks->width();
-        lbWholeBlocks->move(left, lbWholeBlocks->y());
-        lbBlockSize->move(left, lbBlockSize->y());
+        // right-aligned under the end of the bar (its cell ends where the bar does).
+        lbBlockSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     Render();
 }

@@ -1,6 +1,7 @@
 // "Copy images to the folder of their map files" with the copy engine on, end to end through the window:
 // real panels in the panel column, real copier threads, the background map check and the completion line.
 
+#include "gui/catalogue/CloseDuringCopy.h"
 #include "gui/catalogue/CopyHandOff.h"
 #include "gui/catalogue/MainWindow.h"
 
@@ -350,6 +351,36 @@ private slots:
     }
 
     // Closing the window stops a running copy; its maps do not keep naming an image that never came.
+    // Closing the window while a copy runs asks first. No keeps the window and the copy; Yes stops the copy
+    // as its Cancel button would, and the window goes only once the copy has ended: each map has its
+    // image beside it with the new line, or its former line back.
+    void closingDuringACopyAsksFirst() {
+        open({{"maps/north/big.map", 48 << 20}, {"maps/north/big2.map", 48 << 20}});
+        std::map<std::string, std::string> formerLines;
+        for (const auto& m : maps)
+            formerLines[m.Rel] = imageLine(m);
+        copyImages();
+        QVERIFY(velmora::CopyInProgress(handOff()));
+        host->Answers = {false};
+        QVERIFY(!form->close());
+        QCOMPARE(host->Questions.back(),
+                 std::string("A copy is still running. Stop it and close the window?"));
+        QVERIFY(velmora::CopyInProgress(handOff()));
+
+        host->Answers = {true};
+        QVERIFY(form->close());
+        QVERIFY(!velmora::CopyInProgress(handOff()));
+        QCOMPARE(handOff().ControllerList.Count(), 0);
+        QVERIFY(LogLines(*form).filter("completed.").size() == 1);
+        for (const auto& m : maps) {
+            if (std::filesystem::exists(imageNextTo(m)))
+                verifyArrived(m);
+            else
+                QCOMPARE(imageLine(m), formerLines[m.Rel]);
+        }
+        QVERIFY(logHas("Task was canceled.") || std::filesystem::exists(imageNextTo(maps[1])));
+    }
+
     void closingTheWindowGivesTheImageLinesBack() {
         open({{"maps/north/big.map", 48 << 20}});
         const std::string formerLine = imageLine(maps[0]);

@@ -6,8 +6,7 @@
 #include "platform/IniFile.h"
 
 #include "ScriptedHost.h"
-#include "SubstituteControl.h"
-#include "support/TempDir.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -26,10 +25,6 @@ using velmora::TMainForm;
 
 namespace {
 
-std::string Fixture(const std::string& rel) {
-    return std::string(VELMORA_FIXTURES_DIR) + "/maps/" + rel;
-}
-
 QStringList Lines(std::initializer_list<const char*> lines) {
     QStringList list;
     for (const char* l : lines)
@@ -37,56 +32,26 @@ QStringList Lines(std::initializer_list<const char*> lines) {
     return list;
 }
 
-/// Copies one read-only fixture file to a writable file below the test's folder.
-void CopyFile(const TempDir& dir, const std::string& from, const std::string& rel) {
-    dir.write(rel, ReadBytes(from));
+/// A menu item's caption as written, without the mnemonic's marker.
+QString Caption(const QAction* a) {
+    return QString(a->text()).remove(QLatin1Char('&'));
 }
 
 QStringList MenuLayout(const QMenu* menu) {
     QStringList items;
     for (QAction* a : menu->actions())
-        items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + "|" + a->text());
+        items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + "|" + Caption(a));
     return items;
 }
 
 } // namespace
 
-class TestMainForm : public QObject {
+class TestMainForm : public QObject, public WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TempDir> dir;
-    std::unique_ptr<OziApiSubstitute> substitute;
-
-    std::string settingsFile() const { return dir->file("config/vlm.ini"); }
-
-    /// A window over the substitute API (or over no library at all).
-    std::unique_ptr<TMainForm> makeForm(bool withApi = true) {
-        TMainForm::TOptions options;
-        options.OziApiLibrary = withApi ? OziApiSubstitute::Library() : dir->file("none/liboziapi.so");
-        return std::make_unique<TMainForm>(options);
-    }
-
-    /// Three fixture maps with their images, copied into a folder of the test.
-    std::string copyMaps(const std::string& rel = "maps") {
-        for (const char* name : {"ace", "mer", "vandg"}) {
-            CopyFile(*dir, Fixture(std::string("gt-ozi/") + name + ".map"), rel + "/" + name + ".map");
-            CopyFile(*dir, Fixture(std::string("gt-ozi/") + name + ".jpg"), rel + "/" + name + ".jpg");
-        }
-        return dir->file(rel);
-    }
-
 private slots:
-    void init() {
-        dir = std::make_unique<TempDir>();
-        std::filesystem::create_directories(dir->file("config"));
-        qputenv("VELMORA_CONFIG_DIR", QByteArray::fromStdString(dir->file("config")));
-        substitute = std::make_unique<OziApiSubstitute>(dir->str());
-    }
-    void cleanup() {
-        substitute.reset();
-        dir.reset();
-        qunsetenv("VELMORA_CONFIG_DIR");
-    }
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
 
     void probeOfTheMapViewer_data() {
         QTest::addColumn<bool>("library");
@@ -214,7 +179,7 @@ private slots:
         QCOMPARE(bar->objectName(), QString("mnuMain"));
         QStringList top;
         for (QAction* a : bar->actions())
-            top << a->objectName() + "|" + a->text();
+            top << a->objectName() + "|" + Caption(a);
         QCOMPARE(top, Lines({"mnuDir|Directory", "mnuMark|Mark", "mnuList|List", "mnuProcess|Process",
                              "mnuHelp|Help"}));
 
@@ -298,7 +263,15 @@ private slots:
                  Lines({"map path", "map file", "map name", "image name", "image path",
                         "image found in \"image path\"", "image is near the map file", "datum", "projection",
                         "include in moving map", "scale", "MMPNUM", "IWH", "default borders"}));
-        QCOMPARE(widths, QList<int>({150, 150, 150, 150, 150, 150, 150, 110, 130, 150, 80, 60, 80, 130}));
+        // The designed widths, wider only where the desktop's font needs more room for a caption.
+        const QList<int> designed({150, 150, 150, 150, 150, 150, 150, 110, 130, 150, 80, 60, 80, 130});
+        for (int c = 0; c < designed.size(); ++c) {
+            QVERIFY(widths[c] >= designed[c]);
+            QVERIFY2(widths[c] >= form->lvMaps->horizontalHeader()->sectionSizeHint(c),
+                     qPrintable(captions[c]));
+            QVERIFY(widths[c] == designed[c] ||
+                    widths[c] == form->lvMaps->horizontalHeader()->sectionSizeHint(c));
+        }
 
         QVERIFY(!form->TaskPanelsShown());
         form->resize(903, 658);

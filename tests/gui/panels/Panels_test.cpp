@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -126,9 +127,9 @@ void PanelsTest::brokenLayoutFailsNamingFileAndKey_data() {
     QTest::newRow("not hexadecimal") << false << "BController"
                                      << "lbInfo"
                                      << "7Z3D";
-    QTest::newRow("no size") << true << "SController"
-                             << "lbSInfo"
-                             << "783D313B793D32"; // x=1;y=2
+    QTest::newRow("pixel position, no cell") << true << "SController"
+                                             << "lbSInfo"
+                                             << "783D313B793D32"; // x=1;y=2
 }
 
 void PanelsTest::brokenLayoutFailsNamingFileAndKey() {
@@ -218,7 +219,10 @@ void PanelsTest::singleThreadPanelHidesTheBlockBar() {
     QVERIFY(Child<QLabel>(panel, "lbWholeBlocks")->isHidden());
     QVERIFY(Child<QLabel>(panel, "lbUsingBlocks")->isHidden());
     QVERIFY(size->isVisible());
-    QCOMPARE(size->x(), bar->geometry().right() + 1 - Child<QLabel>(panel, "lbWholeBlocks")->width());
+    panel.layout()->activate();
+    // The block size stands right-aligned under the end of the hidden bar.
+    QCOMPARE(size->geometry().right(), bar->geometry().right());
+    QVERIFY(size->alignment() & Qt::AlignRight);
 }
 
 void PanelsTest::cancelButtonStopsTheCopy() {
