@@ -47,8 +47,8 @@ int RunCovering(const std::vector<std::string>& args) {
     const auto footprints = ComputeCollectionFootprints(loaded.Rows);
     std::string out;
     AppendHeaderLine(out);
-    for (size_t i : CoveringRows(loaded.Rows, footprints, {*lon, *lat}))
-        AppendRowLine(out, loaded.Rows[i]->Texts);
+    for (uint32_t i : CoveringMaps(footprints, {*lon, *lat}))
+        AppendRowLine(out, footprints.Rows[i]->Texts);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 

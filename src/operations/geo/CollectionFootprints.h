@@ -12,24 +12,25 @@
 
 namespace velmora {
 
+/// Map i of the collection is Rows[i]: the list as it stood when they were computed. The rows must outlive
+/// this (a load or removal makes it stale; a sort does not).
 struct TCollectionFootprints {
-    /// One per row, in row order: the footprint or why the map could not be placed.
+    std::vector<const TMapRow*> Rows;
+    /// The footprint or why the map could not be placed.
     std::vector<geo::Result<geo::TFootprint>> Footprints;
-    /// Over the placed footprints; id i is row i.
+    /// Over the placed footprints.
     geo::TFootprintIndex Index;
 };
 
 /// Computes every row's footprint and indexes them.
 TCollectionFootprints ComputeCollectionFootprints(const TMapRows& rows);
 
-/// The rows (by position) whose footprint holds the place, largest scale first: fewest metres per pixel,
-/// maps without a scale last; maps of the same scale in list order.
-std::vector<size_t> CoveringRows(const TMapRows& rows, const TCollectionFootprints& footprints,
-                                 const geo::TLonLat& place);
+/// The maps whose footprint holds the place, largest scale first: fewest metres per pixel, maps without a
+/// scale last; maps of the same scale in list order.
+std::vector<uint32_t> CoveringMaps(const TCollectionFootprints& footprints, const geo::TLonLat& place);
 
-/// Writes every row with its footprint (a row that could not be placed without geometry) to path, in the
+/// Writes every map with its footprint (a map that could not be placed without geometry) to path, in the
 /// format its extension names.
-platform::Result<void> ExportFootprints(const TMapRows& rows, const TCollectionFootprints& footprints,
-                                        const std::string& path);
+platform::Result<void> ExportFootprints(const TCollectionFootprints& footprints, const std::string& path);
 
 } // namespace velmora

@@ -1,0 +1,55 @@
+#include "gui/geo/GeoDocks.h"
+
+#include "gui/geo/CoverageDock.h"
+#include "gui/geo/PreviewDock.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenu>
+
+namespace velmora::geoview {
+
+TGeoDocks AttachGeoDocks(QMainWindow& window, QMenu& menu, TMapRows& rows, QAbstractItemModel& model,
+                         QItemSelectionModel& selection, std::function<ICommandHost&()> host) {
+    TGeoDocks docks;
+    docks.Coverage = new TCoverageDock(rows, model, selection, &window);
+    docks.Preview = new TPreviewDock(rows, model, selection, &window);
+    window.addDockWidget(Qt::RightDockWidgetArea, docks.Coverage);
+    window.addDockWidget(Qt::RightDockWidgetArea, docks.Preview);
+    window.splitDockWidget(docks.Coverage, docks.Preview, Qt::Vertical);
+
+    menu.addSeparator();
+    QAction* showCoverage = docks.Coverage->toggleViewAction();
+    showCoverage->setObjectName("mnuCoverageMap");
+    menu.addAction(showCoverage);
+    QAction* showPreview = docks.Preview->toggleViewAction();
+    showPreview->setObjectName("mnuMapPreview");
+    menu.addAction(showPreview);
+    QAction* exportAction = menu.addAction("Export footprints...");
+    exportAction->setObjectName("mnuExportFootprints");
+    TCoverageDock* coverage = docks.Coverage;
+    QObject::connect(exportAction, &QAction::triggered, &window, [&window, coverage, host] {
+        const QString path = QFileDialog::getSaveFileName(&window, "Export footprints", "footprints.geojson",
+                                                          "GeoJSON (*.geojson *.json);;GeoPackage (*.gpkg)");
+        if (!path.isEmpty())
+            ExportFootprintsTo(*coverage, path.toStdString(), host());
+    });
+    return docks;
+}
+
+void ExportFootprintsTo(TCoverageDock& coverage, const std::string& path, ICommandHost& host) {
+    const TCollectionFootprints& footprints = coverage.Footprints();
+    if (auto written = ExportFootprints(footprints, path); !written) {
+        host.Log("Footprints not written: " + written.error().Text);
+        host.Failed(path, written.error().Text);
+        return;
+    }
+    size_t placed = 0;
+    for (const auto& f : footprints.Footprints)
+        placed += f.ok() ? 1 : 0;
+    host.Log("Footprints written to " + path + ": " + std::to_string(footprints.Rows.size()) + " maps, " +
+             std::to_string(placed) + " with footprints");
+}
+
+} // namespace velmora::geoview
