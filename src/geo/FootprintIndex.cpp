@@ -128,6 +128,11 @@ TFootprintIndex::TFootprintIndex(std::vector<std::vector<TLonLat>> polygons)
                   [&](uint32_t a, uint32_t b) { return centreLat(a) < centreLat(b); });
     }
 
+    // The boxes again in leaf order, so that a leaf's test reads them in one run.
+    leafBoxes_.reserve(order_.size());
+    for (uint32_t id : order_)
+        leafBoxes_.push_back(boxes_[id]);
+
     std::vector<TNode> level;
     for (size_t first = 0; first < order_.size(); first += Fanout) {
         TNode node{boxes_[order_[first]], static_cast<uint32_t>(first),
@@ -157,8 +162,11 @@ void TFootprintIndex::Descend(size_t level, const TNode& node, const TBox& box,
     if (!node.Box.Meets(box))
         return;
     if (level == 0) {
+        // A leaf wholly inside the box (the usual case for a view of the whole collection) needs no tests.
+        const bool inside = node.Box.MinLon >= box.MinLon && node.Box.MaxLon <= box.MaxLon &&
+                            node.Box.MinLat >= box.MinLat && node.Box.MaxLat <= box.MaxLat;
         for (uint32_t k = node.First; k < node.First + node.Count; ++k)
-            if (boxes_[order_[k]].Meets(box))
+            if (inside || leafBoxes_[k].Meets(box))
                 visit(order_[k]);
         return;
     }

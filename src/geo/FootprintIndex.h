@@ -65,6 +65,7 @@ private:
     std::vector<std::vector<TLonLat>> polygons_;
     std::vector<TBox> boxes_;
     std::vector<uint32_t> order_;            // the placed footprints, in the order the leaves hold them
+    std::vector<TBox> leafBoxes_;            // their boxes, in the same order
     std::vector<std::vector<TNode>> levels_; // levels_[0] are the leaves, the last level is the root
 };
 

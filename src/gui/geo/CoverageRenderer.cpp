@@ -114,58 +114,89 @@ TRenderStats TCoverageRenderer::Paint(QPainter& painter, const TViewport& view,
     PaintLand(painter, view);
     PaintGraticule(painter, view);
 
-    // Small footprints become pixels of one image, the higher state winning a pixel; the others are drawn as
-    // polygons, a state at a time, so that marked and selected ones lie on top.
+    // Small footprints become pixels of one image, the higher state winning a pixel: the outline of their
+    // bounding box (a turn of a degree or two does not show at this size), or a filled dot when they are
+    // smaller still. The others are drawn as polygons, a state at a time, so that marked and selected ones
+    // lie on top.
     const int w = view.Size().width(), h = view.Size().height();
     QImage dots(view.Size(), QImage::Format_ARGB32_Premultiplied);
     dots.fill(Qt::transparent);
+    auto* pixels = reinterpret_cast<QRgb*>(dots.bits());
+    const auto stride = static_cast<size_t>(dots.bytesPerLine()) / sizeof(QRgb);
     std::vector<uint8_t> dotState(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     std::array<std::vector<uint32_t>, StateCount> polygons;
     std::array<QRgb, StateCount> dotColour;
-    for (int s = 0; s < StateCount; ++s)
-        dotColour[static_cast<size_t>(s)] = Styles[static_cast<size_t>(s)].Line.rgba();
+    for (size_t s = 0; s < StateCount; ++s)
+        dotColour[s] = Styles[s].Line.rgba();
 
     TRenderStats stats;
     const double ppdLon = view.PixelsPerLonDegree(), ppd = view.PixelsPerDegree();
+    const QPointF origin = view.ToScreen(0, 0);
     index.Visit(view.Visible(), [&](uint32_t id) {
         const geo::TBox& b = index.Box(id);
         const auto state = static_cast<size_t>(stateOf(id));
-        if ((b.MaxLon - b.MinLon) * ppdLon >= DotPixels || (b.MaxLat - b.MinLat) * ppd >= DotPixels ||
+        const double bw = (b.MaxLon - b.MinLon) * ppdLon, bh = (b.MaxLat - b.MinLat) * ppd;
+        if (bw >= SmallPixels || bh >= SmallPixels ||
             state == static_cast<size_t>(TFootprintState::Selected)) {
             polygons[state].push_back(id);
             return;
         }
         ++stats.Dots;
-        // At least three pixels square, so that a lone map is seen.
-        const QPointF a = view.ToScreen(b.MinLon, b.MaxLat), c = view.ToScreen(b.MaxLon, b.MinLat);
-        const int x0 = std::max(0, static_cast<int>(std::min(a.x(), (a.x() + c.x()) / 2 - 1)));
-        const int y0 = std::max(0, static_cast<int>(std::min(a.y(), (a.y() + c.y()) / 2 - 1)));
-        const int x1 = std::min(w - 1, static_cast<int>(std::max(c.x(), (a.x() + c.x()) / 2 + 1)));
-        const int y1 = std::min(h - 1, static_cast<int>(std::max(c.y(), (a.y() + c.y()) / 2 + 1)));
+        int x0 = static_cast<int>(std::floor(origin.x() + b.MinLon * ppdLon));
+        int y0 = static_cast<int>(std::floor(origin.y() - b.MaxLat * ppd));
+        int x1 = static_cast<int>(std::floor(origin.x() + b.MaxLon * ppdLon));
+        int y1 = static_cast<int>(std::floor(origin.y() - b.MinLat * ppd));
+        // At least three pixels square, so that a lone map is seen; that small, it is filled.
+        const bool filled = x1 - x0 < 3 || y1 - y0 < 3;
+        if (x1 - x0 < 2)
+            x0 = (x0 + x1) / 2 - 1, x1 = x0 + 2;
+        if (y1 - y0 < 2)
+            y0 = (y0 + y1) / 2 - 1, y1 = y0 + 2;
+        const QRgb colour = dotColour[state];
+        const auto mark = static_cast<uint8_t>(state + 1);
+        auto plot = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= w || y >= h)
+                return;
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            if (dotState[at] <= state) {
+                dotState[at] = mark;
+                pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = colour;
+            }
+        };
         for (int y = y0; y <= y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(dots.scanLine(y));
-            uint8_t* states = &dotState[static_cast<size_t>(y) * static_cast<size_t>(w)];
-            for (int x = x0; x <= x1; ++x)
-                if (states[x] <= state) {
-                    states[x] = static_cast<uint8_t>(state + 1);
-                    line[x] = dotColour[state];
-                }
+            if (filled || y == y0 || y == y1) {
+                for (int x = x0; x <= x1; ++x)
+                    plot(x, y);
+            } else {
+                plot(x0, y);
+                plot(x1, y);
+            }
         }
     });
     painter.drawImage(0, 0, dots);
 
+    // Outlines without a fill go out as one batch of lines: far fewer calls than a polygon each.
     QPolygonF screen;
+    std::vector<QLineF> edges;
     for (size_t s = 0; s < StateCount; ++s) {
         const TStyle& style = Styles[s];
         painter.setPen(QPen(style.Line, style.Width));
         painter.setBrush(style.Fill.alpha() ? QBrush(style.Fill) : QBrush(Qt::NoBrush));
+        edges.clear();
         for (uint32_t id : polygons[s]) {
             const auto& corners = index.Polygon(id);
             screen.resize(static_cast<qsizetype>(corners.size()));
             for (size_t k = 0; k < corners.size(); ++k)
                 screen[static_cast<qsizetype>(k)] = view.ToScreen(corners[k].Lon, corners[k].Lat);
-            painter.drawPolygon(screen);
+            if (style.Fill.alpha()) {
+                painter.drawPolygon(screen);
+                continue;
+            }
+            for (qsizetype k = 0; k < screen.size(); ++k)
+                edges.emplace_back(screen[k], screen[(k + 1) % screen.size()]);
         }
+        if (!edges.empty())
+            painter.drawLines(edges.data(), static_cast<int>(edges.size()));
         stats.Polygons += polygons[s].size();
     }
 

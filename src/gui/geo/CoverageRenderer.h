@@ -4,8 +4,8 @@
 // state of its map in the list. No widget: the coverage map paints with it, and so does its benchmark.
 //
 // The footprints a view shows come from the spatial index. A footprint smaller than a few pixels is drawn as
-// the pixels it covers, straight into an image, instead of as a polygon: at a zoom that shows a whole
-// collection most footprints are that small, and this is what keeps a view of 200 000 of them fast.
+// the outline of its bounding box, straight into an image, instead of as a polygon: at a zoom that shows a
+// whole collection most footprints are that small, and this is what keeps a view of 200 000 of them fast.
 
 #include "geo/FootprintIndex.h"
 
@@ -65,12 +65,12 @@ class TCoverageRenderer {
 public:
     using TStateOf = std::function<TFootprintState(uint32_t id)>;
 
-    /// Paints the whole view. A footprint narrower and lower than dotPixels is drawn as its pixels.
+    /// Paints the whole view. A footprint narrower and lower than SmallPixels is drawn as its pixels.
     TRenderStats Paint(QPainter& painter, const TViewport& view, const geo::TFootprintIndex& index,
                        const TStateOf& stateOf,
                        const std::optional<geo::TLonLat>& place = std::nullopt) const;
 
-    static constexpr double DotPixels = 4;
+    static constexpr double SmallPixels = 10;
 
 private:
     void PaintLand(QPainter& painter, const TViewport& view) const;
