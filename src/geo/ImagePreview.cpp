@@ -3,6 +3,7 @@
 #include <gdal_priv.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace geo {
@@ -38,8 +39,8 @@ Result<TPreviewImage> ReadPreview(const std::string& path, int maxSide, const st
     image.FullHeight = ds->GetRasterYSize();
     const double scale =
         std::min(1.0, static_cast<double>(maxSide) / std::max(image.FullWidth, image.FullHeight));
-    image.Width = std::max(1, static_cast<int>(image.FullWidth * scale));
-    image.Height = std::max(1, static_cast<int>(image.FullHeight * scale));
+    image.Width = std::max(1, static_cast<int>(std::lround(image.FullWidth * scale)));
+    image.Height = std::max(1, static_cast<int>(std::lround(image.FullHeight * scale)));
     const size_t pixels = static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height);
     image.Rgba.assign(pixels * 4, 255);
 
