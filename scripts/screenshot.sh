@@ -7,39 +7,9 @@ cd "$(dirname "$0")/.."
 
 ./scripts/deps.sh xvfb xdotool imagemagick
 
-build_dir=${BUILD_DIR:-build-release}
-if [ ! -x "$build_dir/bin/velmora" ]; then
-  launcher=()
-  if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  fi
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF "${launcher[@]}"
-  cmake --build "$build_dir" --target velmora --parallel "${JOBS:-$(nproc)}"
-fi
-
-scratch=$(mktemp -d)
-xvfb_pid=
-velmora_pid=
-cleanup() {
-  for pid in $velmora_pid $xvfb_pid; do
-    if kill "$pid" 2>/dev/null; then
-      wait "$pid" 2>/dev/null || true
-    fi
-  done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-# The server picks a free display number and writes it to the pipe once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-[ -s "$scratch/display" ] || { echo "screenshot.sh: Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
-DISPLAY=:$(head -n 1 "$scratch/display")
-export DISPLAY
+. scripts/xvfb-window.sh
+velmora_release_build
+start_xvfb 1280x800
 
 # Settings of this run stay in the scratch folder, not beside the build's programs.
 VELMORA_CONFIG_DIR=$scratch "$build_dir/bin/velmora" --recursive samples/maps >"$scratch/velmora.log" 2>&1 &
