@@ -82,7 +82,7 @@ TMainForm::TMainForm(const TOptions& options, QWidget* parent) : QMainWindow(par
     FormCreate();
     ConnectProcessCommands(*this);
 #ifdef VELMORA_HAVE_GEO
-    geoview::AttachGeoDocks(*this, *MenuItem("mnuList")->menu(), Rows, *Model, *lvMaps->selectionModel(),
+    geoview::AttachGeoDocks(*this, Rows, *Model, *lvMaps->selectionModel(),
                             [this]() -> ICommandHost& { return Host(); });
 #endif
 }

@@ -7,10 +7,11 @@
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 
 namespace velmora::geoview {
 
-TGeoDocks AttachGeoDocks(QMainWindow& window, QMenu& menu, TMapRows& rows, QAbstractItemModel& model,
+TGeoDocks AttachGeoDocks(QMainWindow& window, TMapRows& rows, QAbstractItemModel& model,
                          QItemSelectionModel& selection, std::function<ICommandHost&()> host) {
     TGeoDocks docks;
     docks.Coverage = new TCoverageDock(rows, model, selection, &window);
@@ -18,15 +19,26 @@ TGeoDocks AttachGeoDocks(QMainWindow& window, QMenu& menu, TMapRows& rows, QAbst
     window.addDockWidget(Qt::RightDockWidgetArea, docks.Coverage);
     window.addDockWidget(Qt::RightDockWidgetArea, docks.Preview);
     window.splitDockWidget(docks.Coverage, docks.Preview, Qt::Vertical);
+    // Shown at the user's wish: the window's own layout stays as it was.
+    docks.Coverage->hide();
+    docks.Preview->hide();
 
-    menu.addSeparator();
+    auto* menu = new QMenu("&Geography", &window);
+    menu->setObjectName("mnuGeo");
+    menu->menuAction()->setObjectName("mnuGeo");
+    QMenuBar* bar = window.menuBar();
+    const auto menus = bar->actions();
+    bar->insertMenu(menus.isEmpty() ? nullptr : menus.back(), menu);
     QAction* showCoverage = docks.Coverage->toggleViewAction();
     showCoverage->setObjectName("mnuCoverageMap");
-    menu.addAction(showCoverage);
+    showCoverage->setText("&Coverage map");
+    menu->addAction(showCoverage);
     QAction* showPreview = docks.Preview->toggleViewAction();
     showPreview->setObjectName("mnuMapPreview");
-    menu.addAction(showPreview);
-    QAction* exportAction = menu.addAction("Export footprints...");
+    showPreview->setText("Map &preview");
+    menu->addAction(showPreview);
+    menu->addSeparator();
+    QAction* exportAction = menu->addAction("&Export footprints...");
     exportAction->setObjectName("mnuExportFootprints");
     TCoverageDock* coverage = docks.Coverage;
     QObject::connect(exportAction, &QAction::triggered, &window, [&window, coverage, host] {

@@ -12,7 +12,6 @@
 class QAbstractItemModel;
 class QItemSelectionModel;
 class QMainWindow;
-class QMenu;
 
 namespace velmora::geoview {
 
@@ -24,10 +23,11 @@ struct TGeoDocks {
     TPreviewDock* Preview = nullptr;
 };
 
-/// Adds both docks to the window (the coverage map on the right, the preview below it) and to menu: the items
-/// that show and hide them, and "Export footprints..." (mnuExportFootprints). host gives the window's command
-/// host at the time of the command.
-TGeoDocks AttachGeoDocks(QMainWindow& window, QMenu& menu, TMapRows& rows, QAbstractItemModel& model,
+/// Adds both docks to the window, hidden (the coverage map on the right, the preview below it), and a menu of
+/// their own before the menu bar's last menu (mnuGeo): the items that show and hide them (mnuCoverageMap,
+/// mnuMapPreview) and "Export footprints..." (mnuExportFootprints). host gives the window's command host at
+/// the time of the command.
+TGeoDocks AttachGeoDocks(QMainWindow& window, TMapRows& rows, QAbstractItemModel& model,
                          QItemSelectionModel& selection, std::function<ICommandHost&()> host);
 
 /// The export command after its file dialog: writes the list's footprints to path and logs the outcome.

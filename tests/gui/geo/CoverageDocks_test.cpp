@@ -68,6 +68,10 @@ private slots:
         coverage_ = form_->findChild<TCoverageDock*>("dkCoverage");
         preview_ = form_->findChild<TPreviewDock*>("dkPreview");
         QVERIFY(coverage_ && preview_);
+        QVERIFY(coverage_->isHidden() && preview_->isHidden()); // until the user asks for them
+        form_->MenuItem("mnuCoverageMap")->trigger();
+        form_->MenuItem("mnuMapPreview")->trigger();
+        QVERIFY(coverage_->isVisible() && preview_->isVisible());
         form_->OpenDirectory(dir_->file("maps"), false);
         QTRY_VERIFY(!coverage_->Footprints().Rows.empty());
     }
