@@ -3,6 +3,7 @@
 #include "CliCommand.h"
 #include "CommandRows.h"
 #include "ProgramArgs.h"
+#include "RowText.h"
 #include "mapfiles/MapItem.h"
 #include "platform/Files.h"
 
@@ -10,37 +11,6 @@
 
 namespace velmora::cli {
 namespace {
-
-// Appends a text with its control characters escaped as "ls -b" does, so that a name holding a line
-// break or a tab cannot split a row or a column. Other bytes, the backslashes of Windows image paths
-// included, are written as they are.
-void AppendEscaped(std::string& out, const std::string& text) {
-    static const char* const Octal = "01234567";
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 32 && u != 127) {
-            out += c;
-            continue;
-        }
-        out += '\\';
-        switch (c) {
-        case '\n':
-            out += 'n';
-            break;
-        case '\t':
-            out += 't';
-            break;
-        case '\r':
-            out += 'r';
-            break;
-        default:
-            out += Octal[(u >> 6) & 7];
-            out += Octal[(u >> 3) & 7];
-            out += Octal[u & 7];
-            break;
-        }
-    }
-}
 
 class Lister {
 public:
@@ -50,10 +20,7 @@ public:
     }
 
     void Header() {
-        for (int i = 0; i < mapfiles::ColumnCount; ++i) {
-            line_ += mapfiles::ColumnCaptions[static_cast<size_t>(i)];
-            line_ += i + 1 < mapfiles::ColumnCount ? '\t' : '\n';
-        }
+        AppendHeaderLine(line_);
         Flush();
     }
 
@@ -65,10 +32,7 @@ public:
             failed_ = true;
             return;
         }
-        for (int i = 0; i < mapfiles::ColumnCount; ++i) {
-            AppendEscaped(line_, texts_[static_cast<size_t>(i)]);
-            line_ += i + 1 < mapfiles::ColumnCount ? '\t' : '\n';
-        }
+        AppendRowLine(line_, texts_);
         Flush();
     }
 

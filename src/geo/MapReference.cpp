@@ -123,6 +123,9 @@ Result<std::shared_ptr<const TMapReference>> Make(const std::vector<std::string>
     auto srs = std::make_unique<OGRSpatialReference>();
     const std::string datum = Field(header[DatumLine], 0);
     const std::string projection = Field(header[DatumLine + 1], 1);
+    // GDAL takes the datum line's first field without looking: an empty one crashes it.
+    if (datum.empty())
+        return Failure("no datum");
     if (srs->importFromOzi(cLines.data()) != OGRERR_NONE) {
         const std::string message = quiet.Message();
         if (message.find("Failed to find datum") != std::string::npos)

@@ -197,6 +197,8 @@ TEST(HandMadeMaps, MapsThatCannotBePlacedSayWhy) {
         {"unsupported projection", MakeMap(wgs, "Map Projection,Van Der Grinten,PolyCal,No", setup, good),
          "unsupported projection \"Van Der Grinten\""},
         {"no projection line", MakeMap(wgs, "Map Scale,1", setup, good), "no \"Map Projection\" line"},
+        {"blank datum", MakeMap(" ,WGS 84,0,0,WGS 84", latlon, setup, good), "no datum"},
+        {"empty projection", MakeMap(wgs, "Map Projection,", setup, good), "unsupported projection \"\""},
         {"UTM without a zone",
          MakeMap(wgs, "Map Projection,(UTM) Universal Transverse Mercator,PolyCal,No", setup,
                  {GridPoint(1, 0, 0, 1, 2), GridPoint(2, 9, 9, 3, 4)}),
@@ -233,6 +235,7 @@ TEST(HandMadeMaps, RealFilesThatCannotBePlaced) {
         {"mapsoft2/ozi4a.map", "unknown datum \"Reserved 1\""}, // a file whose header lacks a line
         {"trekbuddy/world.map", "no \"Map Projection\" line"},  // six lines, no header
         {"gt-ozi-bad/nolines.map", "no datum line"},
+        {"gt-ozi-bad/nodatum1.map", "no datum"}, // an empty datum line, kept in the list's row all the same
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -11,6 +11,7 @@
 #include "operations/MapListLoad.h"
 #include "operations/MarkCommands.h"
 #ifdef VELMORA_HAVE_GEO
+#include "gui/geo/GeoDocks.h"
 #include "operations/geo/CornerResave.h"
 #endif
 #include "platform/AppPaths.h"
@@ -81,6 +82,10 @@ TMainForm::TMainForm(const TOptions& options, QWidget* parent) : QMainWindow(par
     OziApi.Load(options.OziApiLibrary);
     FormCreate();
     ConnectProcessCommands(*this);
+#ifdef VELMORA_HAVE_GEO
+    geoview::AttachGeoDocks(*this, Rows, *Model, *lvMaps->selectionModel(),
+                            [this]() -> ICommandHost& { return Host(); });
+#endif
     SetUpDesktop();
 }
 

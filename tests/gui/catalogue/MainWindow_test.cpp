@@ -180,8 +180,14 @@ private slots:
         QStringList top;
         for (QAction* a : bar->actions())
             top << a->objectName() + "|" + Caption(a);
+#ifdef VELMORA_HAVE_GEO
+        // The geography's menu stands apart from the others, before Help.
+        QCOMPARE(top, Lines({"mnuDir|Directory", "mnuMark|Mark", "mnuList|List", "mnuProcess|Process",
+                             "mnuGeo|Geography", "mnuHelp|Help"}));
+#else
         QCOMPARE(top, Lines({"mnuDir|Directory", "mnuMark|Mark", "mnuList|List", "mnuProcess|Process",
                              "mnuHelp|Help"}));
+#endif
 
         auto menu = [&](const char* name) { return form->findChild<QMenu*>(name); };
         QCOMPARE(MenuLayout(menu("mnuDir")),

@@ -1,0 +1,45 @@
+#include "operations/geo/CollectionFootprints.h"
+
+#include "geo/FootprintExport.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace velmora {
+
+TCollectionFootprints ComputeCollectionFootprints(const TMapRows& rows) {
+    TCollectionFootprints out;
+    geo::TReferenceCache references;
+    out.Rows.reserve(rows.size());
+    out.Footprints.reserve(rows.size());
+    std::vector<std::vector<geo::TLonLat>> polygons(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        out.Rows.push_back(rows[i].get());
+        out.Footprints.push_back(geo::ComputeFootprint(rows[i]->Data, references));
+        if (out.Footprints.back().ok())
+            polygons[i] = out.Footprints.back().value().Corners;
+    }
+    out.Index = geo::TFootprintIndex(std::move(polygons));
+    return out;
+}
+
+std::vector<uint32_t> CoveringMaps(const TCollectionFootprints& footprints, const geo::TLonLat& place) {
+    std::vector<uint32_t> found = footprints.Index.Holding(place);
+    // The scale is metres per pixel: the fewer, the larger the scale. A map without one (0) goes last.
+    auto key = [&](uint32_t i) {
+        const float s = footprints.Rows[i]->Data.Scale;
+        return s > 0 ? static_cast<double>(s) : std::numeric_limits<double>::infinity();
+    };
+    std::stable_sort(found.begin(), found.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    return found;
+}
+
+platform::Result<void> ExportFootprints(const TCollectionFootprints& footprints, const std::string& path) {
+    std::vector<geo::TExportedMap> maps;
+    maps.reserve(footprints.Rows.size());
+    for (size_t i = 0; i < footprints.Rows.size(); ++i)
+        maps.push_back({&footprints.Rows[i]->Texts, &footprints.Footprints[i]});
+    return geo::WriteFootprints(path, maps);
+}
+
+} // namespace velmora

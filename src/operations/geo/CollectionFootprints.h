@@ -1,0 +1,36 @@
+#pragma once
+
+// The footprints of the map list, computed together: the coverage map draws them, "which maps cover this
+// place" searches them and the export writes them.
+
+#include "geo/Footprint.h"
+#include "geo/FootprintIndex.h"
+#include "operations/MapList.h"
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+/// Map i of the collection is Rows[i]: the list as it stood when they were computed. The rows must outlive
+/// this (a load or removal makes it stale; a sort does not).
+struct TCollectionFootprints {
+    std::vector<const TMapRow*> Rows;
+    /// The footprint or why the map could not be placed.
+    std::vector<geo::Result<geo::TFootprint>> Footprints;
+    /// Over the placed footprints.
+    geo::TFootprintIndex Index;
+};
+
+/// Computes every row's footprint and indexes them.
+TCollectionFootprints ComputeCollectionFootprints(const TMapRows& rows);
+
+/// The maps whose footprint holds the place, largest scale first: fewest metres per pixel, maps without a
+/// scale last; maps of the same scale in list order.
+std::vector<uint32_t> CoveringMaps(const TCollectionFootprints& footprints, const geo::TLonLat& place);
+
+/// Writes every map with its footprint (a map that could not be placed without geometry) to path, in the
+/// format its extension names.
+platform::Result<void> ExportFootprints(const TCollectionFootprints& footprints, const std::string& path);
+
+} // namespace velmora
