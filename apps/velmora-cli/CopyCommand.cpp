@@ -12,10 +12,9 @@
 #include "operations/PlainCopies.h"
 #include "operations/RowReload.h"
 #include "platform/AppPaths.h"
+#include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -72,7 +71,7 @@ bool CopyImagesByEngine(TMapRows& rows, const TImageCopyPairs& pairs, const std:
         return false;
     TCutImageLines cut = CutImageLines(rows, host);
     tolvacopy::InstallInterruptHandler();
-    const bool progress = ::isatty(STDERR_FILENO) != 0;
+    const bool progress = platform::StderrIsTerminal();
     bool allDone = true;
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         tasks[i].TaskId = static_cast<int32_t>(i);
