@@ -73,7 +73,7 @@ function(velmora_gtest target)
     VELMORA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   velmora_warnings(${target})
   # Under Wine the first start of a program can take long while the Wine prefix wakes up.
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${target} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        ENVIRONMENT_MODIFICATION "${VELMORA_TEST_SETTINGS}")
 endfunction()
 

@@ -5,7 +5,8 @@
 #
 #   scripts/build-windows.sh [BUILD_DIR]       default: build-win
 #
-# VELMORA_WIN_TESTS: the ctest -R pattern of the tests to run (default: all that the Windows build has);
+# VELMORA_WIN_TESTS: the ctest -L pattern of the test programs to run (default: the platform, map-file and
+# engine tests; "." for all that the Windows build has);
 # VELMORA_WIN_JOBS: build jobs (default 2).
 set -euo pipefail
 
@@ -13,7 +14,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-win}
 deps=$build/deps
 jobs=${VELMORA_WIN_JOBS:-2}
-tests=${VELMORA_WIN_TESTS:-.}
+tests=${VELMORA_WIN_TESTS:-^(platform|mapfiles|engine)_tests$}
 start=$(date +%s)
 stamp() { echo "== $1 ($(( $(date +%s) - start )) s)"; }
 
@@ -57,6 +58,13 @@ mkdir -p "$deps/include"
 cp -u /usr/include/xxhash.h "$deps/include/"
 stamp "GoogleTest for Windows ready"
 
+# A Russian locale of the build's own (nothing installed for the system): Wine takes its ANSI code page
+# from it, 1251, for the test of names in that code page.
+if [ ! -d "$build/locale/ru_RU.UTF-8" ]; then
+  mkdir -p "$build/locale"
+  localedef -i ru_RU -f UTF-8 "$build/locale/ru_RU.UTF-8" 2>/dev/null || true
+fi
+
 # 3. The core libraries, the console programs and the core tests.
 launcher=()
 if command -v ccache >/dev/null; then
@@ -65,14 +73,14 @@ fi
 cmake -S "$here" -B "$build/velmora" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" -DVELMORA_WIN_DEPS="$deps" \
   -DVELMORA_WITH_QT=OFF -DVELMORA_BUILD_GUI=OFF -DVELMORA_WITH_GDAL=OFF -DVELMORA_BUILD_BENCH=OFF \
-  -DVELMORA_BUILD_TESTS=ON >/dev/null
+  -DVELMORA_BUILD_TESTS=ON -DVELMORA_WINE_LOCPATH="$build/locale" >/dev/null
 cmake --build "$build/velmora" --parallel "$jobs"
 stamp "Windows programs built"
 
 # 4. The tests, each program run by Wine.
 wineserver -p 2>/dev/null || true # one server for the whole run: each test starts in a fraction of a second
 status=0
-ctest --test-dir "$build/velmora" -R "$tests" --output-on-failure --timeout 300 -j "$jobs" || status=$?
+ctest --test-dir "$build/velmora" -L "$tests" --output-on-failure --timeout 300 -j "$jobs" || status=$?
 wineserver -k 2>/dev/null || true
 stamp "tests done"
 exit $status

@@ -21,8 +21,9 @@ Result<void*> AllocPages(int64_t size, void* hint, bool noCache) {
     void* p = ::VirtualAlloc(hint, static_cast<SIZE_T>(size), MEM_RESERVE | MEM_COMMIT, protect);
     if (!p && hint) // the preferred address is taken: anywhere will do
         p = ::VirtualAlloc(nullptr, static_cast<SIZE_T>(size), MEM_RESERVE | MEM_COMMIT, protect);
+    // Windows answers a size it cannot give with one of several codes; callers see one: no memory.
     if (!p)
-        return detail::LastWin32Error();
+        return Error::FromErrno(ENOMEM);
     return p;
 }
 

@@ -80,7 +80,11 @@ std::string ExistingFolderOf(const std::string& path) {
 } // namespace
 
 Result<FileHandle> OpenForReading(const std::string& path, bool direct) {
-    return OpenMaybeDirect(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, direct);
+    Result<FileHandle> opened = OpenMaybeDirect(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, direct);
+    // A folder is refused with "access denied", which would send the user looking at permissions.
+    if (!opened && opened.error().Code == EACCES && IsDirectory(path))
+        return Error::FromErrno(EISDIR, path);
+    return opened;
 }
 
 Result<FileHandle> CreateForWriting(const std::string& path, bool direct) {

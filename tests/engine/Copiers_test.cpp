@@ -442,7 +442,12 @@ const FailureCase kFailures[] = {
      "Failed while opening for reading: "},
     {"SourceMissing", 1, tolva::weOpenRead, 0, ENOENT, tolva::weSmallCopy,
      "Failed while opening for reading: "},
+#ifdef _WIN32
+    // Windows refuses to open a folder as a file; Linux opens it and refuses the read.
+    {"SourceIsAFolder", 1, tolva::weOpenRead, 0, EISDIR, tolva::weSmallCopy, "Failed while opening for reading: "},
+#else
     {"SourceIsAFolder", 1, tolva::weRead, 0, EISDIR, tolva::weSmallCopy, "Failed while reading: "},
+#endif
     {"SourceShrankSinceMeasured", 1, tolva::weRead, 0, 0, tolva::weSmallCopy,
      "Failed while reading (the source ended before its measured size): "},
     {"DestinationFolderIsAFile", 1, tolva::weCreateWrite, 1, ENOTDIR, tolva::weCreateDir,
