@@ -1,6 +1,7 @@
 #include "platform/Console.h"
 
 #include <csignal>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace platform {
