@@ -13,21 +13,9 @@
 namespace platform {
 namespace {
 
-// The nearest existing folder of path (path itself when it is one), absolute; empty when there is none.
-std::string ExistingFolder(const std::string& path) {
-    std::string dir = AbsolutePath(path.empty() ? std::string(".") : path);
-    while (!IsDirectory(dir)) {
-        std::string up = PathDir(dir);
-        if (up.empty() || up == dir)
-            return {};
-        dir = std::move(up);
-    }
-    return dir;
-}
-
 // The root of the volume that holds path, "C:\" or the folder a volume is mounted on, with its separator.
 std::wstring VolumeRoot(const std::string& path) {
-    const std::string dir = ExistingFolder(path);
+    const std::string dir = detail::ExistingFolderOf(path);
     wchar_t volume[MAX_PATH + 1] = {};
     if (dir.empty() || !::GetVolumePathNameW(detail::LongPath(dir).c_str(), volume, MAX_PATH + 1))
         return {};
@@ -138,7 +126,7 @@ std::string MountPointOf(const std::string& path) {
 }
 
 int64_t FreeSpace(const std::string& path) {
-    const std::string dir = ExistingFolder(path);
+    const std::string dir = detail::ExistingFolderOf(path);
     ULARGE_INTEGER available{};
     if (dir.empty() || !::GetDiskFreeSpaceExW(detail::LongPath(dir).c_str(), &available, nullptr, nullptr))
         return 0;
@@ -152,15 +140,6 @@ int32_t ClusterSize(const std::string& path) {
         !::GetDiskFreeSpaceW(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
         return 0;
     return static_cast<int32_t>(sectorsPerCluster * bytesPerSector);
-}
-
-bool IsNetworkFsType(const std::string& fsType) {
-    static const std::array<const char*, 18> kNetwork = {
-        "nfs",   "nfs4",  "cifs", "smb3",      "smbfs",       "fuse.sshfs",
-        "sshfs", "9p",    "ceph", "fuse.ceph", "glusterfs",   "fuse.glusterfs",
-        "afs",   "ncpfs", "coda", "davfs",     "fuse.davfs2", "lustre"};
-    return std::find_if(kNetwork.begin(), kNetwork.end(),
-                        [&](const char* t) { return AsciiEqual(fsType, t); }) != kNetwork.end();
 }
 
 bool IsNetworkPath(const std::string& path) {

@@ -65,18 +65,6 @@ FILETIME ToFileTime(FileTime t) {
     return {static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
 }
 
-// The folder that holds path, or path itself when it is one: the nearest one that exists.
-std::string ExistingFolderOf(const std::string& path) {
-    std::string dir = AbsolutePath(path);
-    while (!IsDirectory(dir)) {
-        std::string up = PathDir(dir);
-        if (up.empty() || up == dir)
-            return {};
-        dir = std::move(up);
-    }
-    return dir;
-}
-
 } // namespace
 
 Result<FileHandle> OpenForReading(const std::string& path, bool direct) {
@@ -111,7 +99,7 @@ bool IsDirect(FileHandle h) {
 bool DirectIoRefused(const std::string& path) {
     // Windows file systems take unbuffered handles, network shares included; a probe tells the rare one
     // that does not.
-    const std::string dir = ExistingFolderOf(path);
+    const std::string dir = detail::ExistingFolderOf(path);
     if (dir.empty())
         return false;
     const std::string probe =
@@ -128,7 +116,7 @@ bool DirectIoRefused(const std::string& path) {
 
 int32_t DirectIoAlignment(const std::string& path) {
     // Unbuffered offsets and counts must be multiples of the volume's sector size.
-    const std::string dir = ExistingFolderOf(path);
+    const std::string dir = detail::ExistingFolderOf(path);
     if (dir.empty())
         return 0;
     if (DirectIoRefused(dir))

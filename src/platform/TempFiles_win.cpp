@@ -1,5 +1,6 @@
 #include "platform/TempFiles.h"
 
+#include "platform/TempFiles_p.h"
 #include "platform/WinPaths_p.h"
 
 #include <cerrno>
@@ -7,9 +8,6 @@
 
 namespace platform {
 namespace {
-
-constexpr std::string_view kPrefix = ".velmora-";
-constexpr std::string_view kSuffix = ".tmp";
 
 std::string RandomPart() {
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -21,31 +19,6 @@ std::string RandomPart() {
 }
 
 } // namespace
-
-bool IsTempFileName(std::string_view name) {
-    return name.size() == kPrefix.size() + 6 + kSuffix.size() && name.substr(0, kPrefix.size()) == kPrefix &&
-           name.substr(name.size() - kSuffix.size()) == kSuffix;
-}
-
-TTempFile::~TTempFile() {
-    Discard();
-}
-
-TTempFile::TTempFile(TTempFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
-    other.path_.clear();
-}
-
-TTempFile& TTempFile::operator=(TTempFile&& other) noexcept {
-    if (this != &other) {
-        Discard();
-        fd_ = other.fd_;
-        path_ = std::move(other.path_);
-        other.fd_ = -1;
-        other.path_.clear();
-    }
-    return *this;
-}
 
 Result<void> TTempFile::Create(const std::string& dir, TTempFile& file) {
     return Create(dir, file, false);
@@ -59,7 +32,8 @@ Result<void> TTempFile::Create(const std::string& dir, TTempFile& file, bool dir
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_DELETE;
     constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = JoinPath(dir, std::string(kPrefix) + RandomPart() + std::string(kSuffix));
+        std::string path =
+            JoinPath(dir, std::string(detail::kTempPrefix) + RandomPart() + std::string(detail::kTempSuffix));
         const std::wstring wide = detail::LongPath(path);
         HANDLE h = INVALID_HANDLE_VALUE;
         if (direct) {

@@ -37,6 +37,9 @@ std::string NarrowToUtf8(std::wstring_view wide);
 /// than MAX_PATH work. Empty for an empty path.
 std::wstring LongPath(const std::string& path);
 
+/// The nearest existing folder of path (path itself when it is one), absolute; empty when there is none.
+std::string ExistingFolderOf(const std::string& path);
+
 /// A Windows error code as the nearest C error number, so that callers test one set of numbers (ENOENT,
 /// EEXIST, EACCES, ENOSPC, ...) on every system. Codes with no counterpart give EIO.
 int ErrnoFromWin32(DWORD code);

@@ -1,5 +1,7 @@
 #include "platform/WinPaths_p.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <vector>
 
@@ -74,6 +76,17 @@ std::wstring LongPath(const std::string& path) {
     if (full.rfind(L"\\\\", 0) == 0)
         return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;
+}
+
+std::string ExistingFolderOf(const std::string& path) {
+    std::string dir = AbsolutePath(path.empty() ? std::string(".") : path);
+    while (!IsDirectory(dir)) {
+        std::string up = PathDir(dir);
+        if (up.empty() || up == dir)
+            return {};
+        dir = std::move(up);
+    }
+    return dir;
 }
 
 int ErrnoFromWin32(DWORD code) {
