@@ -12,6 +12,17 @@ function(velmora_layer_library target)
   else()
     list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
   endif()
+  # A service with a *_qt.cpp form uses Qt Core where the build has it, the system's form elsewhere.
+  set(qt_forms ${sources})
+  list(FILTER qt_forms INCLUDE REGEX "_qt\\.cpp$")
+  if(VELMORA_WITH_QT)
+    foreach(qt_form ${qt_forms})
+      string(REGEX REPLACE "_qt\\.cpp$" "_(win|posix)\\\\.cpp$" native_form "${qt_form}")
+      list(FILTER sources EXCLUDE REGEX "${native_form}")
+    endforeach()
+  else()
+    list(FILTER sources EXCLUDE REGEX "_qt\\.cpp$")
+  endif()
   list(FILTER sources INCLUDE REGEX "\\.cpp$|\\.h$")
   set(cpp ${sources})
   list(FILTER cpp INCLUDE REGEX "\\.cpp$")
@@ -34,9 +45,22 @@ set(VELMORA_TEST_SETTINGS "VELMORA_CONFIG_DIR=set:${CMAKE_BINARY_DIR}/test-setti
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-settings)
 
 # A GoogleTest executable from every *_test.cpp of the calling folder.
+# POSIX_ONLY names the files that test what only POSIX systems have (permission bits, owners, mount
+# tables, fork); Windows builds leave them out. QT_ONLY names those that need Qt Core (a chosen QLocale),
+# left out of builds without Qt.
 function(velmora_gtest target)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;POSIX_ONLY;QT_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(left_out)
+  if(WIN32)
+    list(APPEND left_out ${ARG_POSIX_ONLY})
+  endif()
+  if(NOT VELMORA_WITH_QT)
+    list(APPEND left_out ${ARG_QT_ONLY})
+  endif()
+  foreach(file ${left_out})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   if(NOT sources MATCHES "_test\\.cpp")
     return()
   endif()
@@ -48,7 +72,8 @@ function(velmora_gtest target)
     VELMORA_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/samples"
     VELMORA_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   velmora_warnings(${target})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+  # Under Wine the first start of a program can take long while the Wine prefix wakes up.
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${target} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                        ENVIRONMENT_MODIFICATION "${VELMORA_TEST_SETTINGS}")
 endfunction()
 

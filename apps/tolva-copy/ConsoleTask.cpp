@@ -7,16 +7,10 @@
 #include "engine/progress/SimpleControllerLogic.h"
 #include "engine/progress/ThreadControllerLogic.h"
 #include "platform/Clock.h"
+#include "platform/Console.h"
 
 namespace tolvacopy {
 namespace {
-
-// Written only by the signal handler, which needs it in static storage.
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) {
-    interrupted = 1;
-}
 
 std::string JoinNonEmpty(std::initializer_list<std::string> parts) {
     std::string line;
@@ -49,15 +43,11 @@ void DrawProgress(const std::string& line) {
 } // namespace
 
 bool Interrupted() {
-    return interrupted != 0;
+    return platform::StopRequested();
 }
 
 void InstallInterruptHandler() {
-    struct sigaction sa {};
-    sa.sa_handler = OnInterrupt;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(sig, &sa, nullptr);
+    platform::InstallStopHandler();
 }
 
 tolva::TaskOutcome RunTask(const tolva::TFileCopyTask& task, bool progress, std::FILE* log,

@@ -3,7 +3,6 @@
 // One copy task run from the console: the same panel logic that drives a progress panel, its messages
 // drained on the main thread, its view turned into one progress line and its log lines printed.
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,8 +12,8 @@
 
 namespace tolvacopy {
 
-/// Whether SIGINT (or SIGTERM or SIGHUP) has come since InstallInterruptHandler; the task loop then
-/// does what the panel's cancel button does.
+/// Whether Ctrl+C (or another stop from outside, platform::InstallStopHandler) has come since
+/// InstallInterruptHandler; the task loop then does what the panel's cancel button does.
 bool Interrupted();
 
 /// Makes Ctrl+C ask for a clean cancel instead of ending the program, and SIGTERM (kill, a system

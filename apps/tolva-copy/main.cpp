@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "ConsoleTask.h"
@@ -16,6 +15,7 @@
 #include "engine/settings/EngineSettings.h"
 #include "engine/tasks/Validation.h"
 #include "platform/Clock.h"
+#include "platform/Console.h"
 #include "platform/RawFile.h"
 
 namespace {
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     }
 
     InstallInterruptHandler();
-    const bool progress = ::isatty(STDERR_FILENO) != 0;
+    const bool progress = platform::StderrIsTerminal();
     const int64_t started = platform::TickCountMs();
     int64_t copiedBytes = 0;
     size_t copiedFiles = 0;

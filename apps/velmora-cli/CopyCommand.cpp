@@ -13,10 +13,9 @@
 #include "operations/PlainCopies.h"
 #include "operations/RowReload.h"
 #include "platform/AppPaths.h"
+#include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -76,7 +75,7 @@ platform::Result<bool> CopyImagesByEngine(TMapRows& rows, const TImageCopyPairs&
         return cutLines.error();
     const TCutImageLines& cut = cutLines.value();
     tolvacopy::InstallInterruptHandler();
-    const bool progress = ::isatty(STDERR_FILENO) != 0;
+    const bool progress = platform::StderrIsTerminal();
     bool allDone = true;
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         tasks[i].TaskId = static_cast<int32_t>(i);

@@ -77,7 +77,7 @@ int CommonDirLength(const std::vector<std::string>& paths) {
     }
     if (p < 3)
         return 0;
-    size_t last = first.rfind(platform::PathSeparator, p - 1);
+    size_t last = first.find_last_of(platform::PathSeparators, p - 1);
     return last == std::string::npos ? 0 : static_cast<int>(last + 1);
 }
 

@@ -5,9 +5,7 @@
 #include "mapfiles/MapItem.h"
 #include "mapfiles/PathTests.h"
 #include "platform/Files.h"
-
-#include <QString>
-#include <QStringDecoder>
+#include "platform/LocaleText.h"
 
 #include <functional>
 #include <unordered_set>
@@ -29,11 +27,10 @@ char FoldCp1251(char c) {
 }
 
 std::string FoldCase(const std::string& text) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = utf8(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-    if (!utf8.hasError())
-        return decoded.toCaseFolded().toStdString();
-    std::string folded = text;
+    std::string folded;
+    if (platform::FoldCaseUtf8(text, folded))
+        return folded;
+    folded = text;
     for (char& c : folded)
         c = FoldCp1251(c);
     return folded;

@@ -221,14 +221,6 @@ int32_t ClusterSize(const std::string& path) {
     return static_cast<int32_t>(s.f_bsize);
 }
 
-bool IsNetworkFsType(const std::string& fsType) {
-    static const std::array<const char*, 18> kNetwork = {
-        "nfs",   "nfs4",  "cifs", "smb3",      "smbfs",       "fuse.sshfs",
-        "sshfs", "9p",    "ceph", "fuse.ceph", "glusterfs",   "fuse.glusterfs",
-        "afs",   "ncpfs", "coda", "davfs",     "fuse.davfs2", "lustre"};
-    return std::find(kNetwork.begin(), kNetwork.end(), fsType) != kNetwork.end();
-}
-
 bool IsNetworkPath(const std::string& path) {
     MountTable t = MountTable::Read();
     const MountEntry* m = t.Find(CanonicalPath(path));

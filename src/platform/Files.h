@@ -12,12 +12,23 @@
 
 namespace platform {
 
+#ifdef _WIN32
+/// The native separator between a directory and a name.
+inline constexpr char PathSeparator = '\\';
+/// Every character that separates names in a path: Windows takes "/" as well.
+inline constexpr std::string_view PathSeparators = "\\/";
+/// Whether the file names of this system tell letter case apart: on Windows names that differ only in
+/// case are the same file.
+inline constexpr bool FileNamesHeedCase = false;
+#else
 /// The native separator between a directory and a name.
 inline constexpr char PathSeparator = '/';
-
+/// Every character that separates names in a path.
+inline constexpr std::string_view PathSeparators = "/";
 /// Whether the file names of this system tell letter case apart, so that "Maps" and "maps" are two
 /// folders. Names that differ only in case are the same file on Windows, never here.
 inline constexpr bool FileNamesHeedCase = true;
+#endif
 
 /// Whether a file or a directory of that path exists (symbolic links are followed).
 /// A relative path is taken from the current directory.
@@ -90,7 +101,8 @@ bool IsBelowFolder(std::string_view path, std::string_view folder);
 std::string JoinPath(std::string_view dir, std::string_view name);
 
 /// The directory part of a native path: everything before the last separator, the separator
-/// staying only for the root ("/maps/a.map" gives "/maps", "/a.map" gives "/", "a.map" gives "").
+/// staying only for the root ("/maps/a.map" gives "/maps", "/a.map" gives "/", "a.map" gives "";
+/// on Windows "C:\\a.map" gives "C:\\").
 std::string PathDir(std::string_view path);
 
 /// The name part of a native path: everything after the last separator.

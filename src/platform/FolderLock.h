@@ -5,6 +5,7 @@
 
 #include "platform/Files.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ public:
 
 private:
     std::vector<std::string> held_;
-    std::vector<int> fds_;
+    std::vector<intptr_t> fds_; // descriptors or, on Windows, handles
 };
 
 } // namespace platform

@@ -40,8 +40,8 @@ Result<void> TFolderLocks::Lock(std::vector<std::string> dirs,
 }
 
 void TFolderLocks::Release() {
-    for (int fd : fds_)
-        ::close(fd);
+    for (intptr_t fd : fds_)
+        ::close(static_cast<int>(fd));
     fds_.clear();
     held_.clear();
 }

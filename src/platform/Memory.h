@@ -19,6 +19,14 @@ Result<void*> AllocPages(int64_t size, void* hint, bool noCache);
 /// Returns memory from AllocPages with the size it was asked for.
 void FreePages(void* p, int64_t size);
 
+/// Read-write memory of size bytes (a power of two, a multiple of the page size) that starts at a multiple
+/// of size, so that the start of such a region is found from any address inside it. Where the system can,
+/// it backs the region with huge pages.
+Result<void*> AllocAlignedPages(int64_t size);
+
+/// Returns memory from AllocAlignedPages with the size it was asked for.
+void FreeAlignedPages(void* p, int64_t size);
+
 struct PhysicalMemory {
     int64_t Total = 0;
     /// The part available to new work without swapping.

@@ -1,6 +1,7 @@
 #include "platform/Memory.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
@@ -27,6 +28,28 @@ Result<void*> AllocPages(int64_t size, void* hint, bool /*noCache*/) {
 void FreePages(void* p, int64_t size) {
     if (p && size > 0)
         ::munmap(p, static_cast<size_t>(size));
+}
+
+Result<void*> AllocAlignedPages(int64_t size) {
+    // Twice the size is mapped so that an aligned region lies inside; the rest goes back at once.
+    const Result<void*> mapped = AllocPages(2 * size, nullptr, false);
+    if (!mapped)
+        return mapped;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped.value());
+    const auto bytes = static_cast<std::uintptr_t>(size);
+    const std::uintptr_t aligned = (start + bytes - 1) & ~(bytes - 1);
+    FreePages(mapped.value(), static_cast<int64_t>(aligned - start));
+    FreePages(reinterpret_cast<void*>(aligned + bytes),
+              static_cast<int64_t>(start + 2 * bytes - aligned - bytes));
+#ifdef MADV_HUGEPAGE
+    // Only a request: without huge pages the region works the same, page by page.
+    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void FreeAlignedPages(void* p, int64_t size) {
+    FreePages(p, size);
 }
 
 Result<PhysicalMemory> QueryPhysicalMemory() {

@@ -1,6 +1,6 @@
 #include "platform/NumberText.h"
 
-#include <QLocale>
+#include "platform/LocaleText.h"
 
 #include <charconv>
 #include <cmath>
@@ -51,10 +51,6 @@ std::optional<int32_t> ParseInt32(std::string_view text) {
     if (hex)
         value = static_cast<int32_t>(static_cast<uint32_t>(value));
     return static_cast<int32_t>(negative ? -value : value);
-}
-
-std::string LocaleDecimalSeparator() {
-    return QLocale().decimalPoint().toStdString();
 }
 
 std::string FloatToText(double value) {

@@ -3,6 +3,8 @@
 // Numbers as the settings files and the edit fields hold them: plain integers that any locale reads
 // alike, and floats in the user's locale, so that a file written on one machine reads the same there.
 
+#include "platform/LocaleText.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,16 +23,12 @@ int HexDigit(char c);
 
 /// The general text of a double with up to 15 significant digits: no trailing zeros, no separator when no
 /// decimals remain, scientific form ("1.5E-7", "2E20") when the value is below 0.00001 or has more than 15
-/// integer digits. The decimal separator is the one of the default QLocale (the user's locale, or what
-/// QLocale::setDefault chose).
+/// integer digits. The decimal separator is the locale's (LocaleDecimalSeparator).
 std::string FloatToText(double value);
 
-/// Reads a float in the default QLocale's format: blanks around it, an optional sign, digits with at most
+/// Reads a float in the locale's format: blanks around it, an optional sign, digits with at most
 /// one decimal separator (the locale's, no other), an optional exponent "E"/"e" with optional sign. No
 /// group separators. A text in another form, or one outside the range of a double, gives no value.
 std::optional<double> TextToFloat(std::string_view text);
-
-/// The default QLocale's decimal separator as UTF-8 bytes.
-std::string LocaleDecimalSeparator();
 
 } // namespace platform

@@ -10,6 +10,7 @@
 
 #include "platform/Files.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,19 @@ public:
     /// allows it, and cached where it refuses (a copy must never fail for that).
     static Result<void> Create(const std::string& dir, TTempFile& file, bool direct);
 
+#ifdef _WIN32
+    /// The open file handle (a FileHandle of RawFile), for writing; -1 when there is no file.
+    using Descriptor = intptr_t;
+#else
     /// The open descriptor, for writing; -1 when there is no file.
-    int Fd() const { return fd_; }
-    const std::string& Path() const { return path_; }
+    using Descriptor = int;
+#endif
+    Descriptor Fd() const {
+        return fd_;
+    }
+    const std::string& Path() const {
+        return path_;
+    }
 
     /// Gives the file its final name. With replace, an existing file of that name is replaced in
     /// one step; without, an existing file makes it fail with EEXIST and stay untouched. The caller
@@ -55,7 +66,7 @@ public:
     void Discard();
 
 private:
-    int fd_ = -1;
+    Descriptor fd_ = -1;
     std::string path_;
 };
 

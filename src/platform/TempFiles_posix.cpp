@@ -1,6 +1,7 @@
 #include "platform/TempFiles.h"
 
 #include "platform/PosixFiles_p.h"
+#include "platform/TempFiles_p.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,42 +12,11 @@
 #include <unistd.h>
 
 namespace platform {
-namespace {
-
-constexpr std::string_view kPrefix = ".velmora-";
-constexpr std::string_view kSuffix = ".tmp";
-
-} // namespace
-
-bool IsTempFileName(std::string_view name) {
-    return name.size() == kPrefix.size() + 6 + kSuffix.size() && name.substr(0, kPrefix.size()) == kPrefix &&
-           name.substr(name.size() - kSuffix.size()) == kSuffix;
-}
-
-TTempFile::~TTempFile() {
-    Discard();
-}
-
-TTempFile::TTempFile(TTempFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
-    other.path_.clear();
-}
-
-TTempFile& TTempFile::operator=(TTempFile&& other) noexcept {
-    if (this != &other) {
-        Discard();
-        fd_ = other.fd_;
-        path_ = std::move(other.path_);
-        other.fd_ = -1;
-        other.path_.clear();
-    }
-    return *this;
-}
-
 Result<void> TTempFile::Create(const std::string& dir, TTempFile& file) {
     file.Discard();
-    std::string path = JoinPath(dir, std::string(kPrefix) + "XXXXXX" + std::string(kSuffix));
-    int fd = ::mkostemps(path.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC);
+    std::string path =
+        JoinPath(dir, std::string(detail::kTempPrefix) + "XXXXXX" + std::string(detail::kTempSuffix));
+    int fd = ::mkostemps(path.data(), static_cast<int>(detail::kTempSuffix.size()), O_CLOEXEC);
     if (fd < 0)
         return Error::FromLastErrno(dir);
     // Held for the file's life, so that another run's cleanup passes over it.

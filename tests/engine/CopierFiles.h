@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <sys/stat.h>
 
+#include "platform/Files.h"
+#include "platform/RawFile.h"
 #include "platform/TempFiles.h"
 #include "support/TempDir.h"
 
@@ -25,23 +25,24 @@ inline std::string RandomBytes(int64_t n, uint32_t seed) {
     return s;
 }
 
-/// A last-write time with nanoseconds, so that a copier that drops them is caught.
-inline constexpr timespec kSourceTime{1500000000, 123456789};
+/// A last-write time with nanoseconds, so that a copier that drops them is caught. Windows keeps file
+/// times in steps of 100 nanoseconds, so the value is one of those steps.
+inline constexpr platform::FileTime kSourceTime{1500000000, 123456700};
 
-inline void SetModTime(const std::string& path, timespec t = kSourceTime) {
-    const timespec times[2] = {{0, UTIME_OMIT}, t};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+inline void SetModTime(const std::string& path, platform::FileTime t = kSourceTime) {
+    const auto h = platform::OpenForWriting(path);
+    ASSERT_TRUE(h.ok()) << path;
+    // A date the file system cannot hold is noticed by the caller when it reads the time back.
+    (void)platform::SetLastWriteTime(h.value(), t);
+    EXPECT_TRUE(platform::CloseFile(h.value()).ok()) << path;
 }
 
-inline timespec ModTime(const std::string& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mtim;
+inline platform::FileTime ModTime(const std::string& path) {
+    return platform::GetLastWriteTime(path);
 }
 
 inline bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return platform::NameExists(path);
 }
 
 /// How many of our temporary files (a copy in flight, or its leftover) the folder holds.
@@ -58,9 +59,9 @@ inline void ExpectCopy(const std::string& source, const std::string& dest) {
     ASSERT_TRUE(Exists(dest)) << dest;
     EXPECT_TRUE(testsupport::ReadBytes(source) == testsupport::ReadBytes(dest))
         << dest << " differs from " << source;
-    const timespec s = ModTime(source), d = ModTime(dest);
-    EXPECT_EQ(s.tv_sec, d.tv_sec) << dest;
-    EXPECT_EQ(s.tv_nsec, d.tv_nsec) << dest;
+    const platform::FileTime s = ModTime(source), d = ModTime(dest);
+    EXPECT_EQ(s.Seconds, d.Seconds) << dest;
+    EXPECT_EQ(s.Nanoseconds, d.Nanoseconds) << dest;
 }
 
 } // namespace coptest

@@ -47,7 +47,7 @@ TEST(Fixtures, EveryMapGivesItsRowOrItsFault) {
         if (!e.is_regular_file() || e.path().extension() != ".map")
             continue;
         ++seen;
-        std::string rel = fs::relative(e.path(), root).string();
+        std::string rel = fs::relative(e.path(), root).generic_string();
         SCOPED_TRACE(rel);
         mapfiles::TItemData item;
         item.MapFileName = e.path().string();

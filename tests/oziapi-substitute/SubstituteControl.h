@@ -3,6 +3,8 @@
 // Steers the substitute map viewer API from a test: writes its control file into the test's
 // temporary folder, points the library at it, and reads back the calls it recorded.
 
+#include "support/Env.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,11 +20,11 @@ public:
 
     /// The control file lives in folder; the answers start as "API present, viewer running".
     explicit OziApiSubstitute(const std::string& folder) : control_(folder + "/oziapi-control.txt") {
-        setenv("OZIAPI_SUBSTITUTE_CONTROL", control_.c_str(), 1);
+        testsupport::SetEnv("OZIAPI_SUBSTITUTE_CONTROL", control_);
         std::remove((control_ + ".calls").c_str());
         Flush();
     }
-    ~OziApiSubstitute() { unsetenv("OZIAPI_SUBSTITUTE_CONTROL"); }
+    ~OziApiSubstitute() { testsupport::UnsetEnv("OZIAPI_SUBSTITUTE_CONTROL"); }
 
     void Set(const std::string& key, const std::string& value) {
         values_[key] = value;

@@ -11,14 +11,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <vector>
 
 class MountFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "tmpfs, ramfs and loop-mounted ext4 images are Linux file systems";
+#else
         if (::geteuid() != 0)
             GTEST_SKIP() << "mounting file systems needs root";
+#endif
     }
 
     void TearDown() override {
@@ -59,8 +65,12 @@ private:
         std::filesystem::create_directories(dir);
         return dir;
     }
-    static std::string Quote(const std::string& s) { return "'" + s + "'"; }
-    static bool Run(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
+    static std::string Quote(const std::string& s) {
+        return "'" + s + "'";
+    }
+    static bool Run(const std::string& cmd) {
+        return std::system(cmd.c_str()) == 0;
+    }
 
     std::vector<std::string> mounts_;
 };

@@ -1,10 +1,7 @@
 #include "engine/progress/ProgressTexts.h"
 
+#include "platform/LocaleText.h"
 #include "platform/NumberText.h"
-
-#include <QDateTime>
-#include <QLocale>
-#include <QRegularExpression>
 
 #include <array>
 #include <charconv>
@@ -131,14 +128,7 @@ std::string FormatDuration(int64_t ms) {
 }
 
 std::string FormatClock(int64_t ms) {
-    // The locale's long time format with ":" as its separator (some locales use "."), without the
-    // time-zone name that Qt's long format carries.
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-    format.replace(QRegularExpression(QStringLiteral("([hHms])[.,](?=[hHms])")), QStringLiteral("\\1:"));
-    format = format.trimmed();
-    const QDateTime at = QDateTime::currentDateTime().addMSecs(ms);
-    return QLocale().toString(at, format).toStdString();
+    return platform::LocaleClockText(ms);
 }
 
 } // namespace tolva

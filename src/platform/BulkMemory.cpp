@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <mutex>
-#include <sys/mman.h>
 
 namespace platform {
 namespace {
@@ -38,21 +37,10 @@ TRegion* RegionOf(void* block) {
 }
 
 TRegion* NewRegion() {
-    // Twice the size is mapped so that an aligned region lies inside; the rest goes back at once.
-    const Result<void*> mapped = AllocPages(static_cast<int64_t>(2 * RegionSize), nullptr, false);
-    if (!mapped)
+    const Result<void*> region = AllocAlignedPages(static_cast<int64_t>(RegionSize));
+    if (!region)
         throw std::bad_alloc();
-    void* raw = mapped.value();
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (start + RegionSize - 1) & ~(RegionSize - 1);
-    FreePages(raw, static_cast<int64_t>(aligned - start));
-    FreePages(reinterpret_cast<void*>(aligned + RegionSize),
-              static_cast<int64_t>(start + 2 * RegionSize - aligned - RegionSize));
-#ifdef MADV_HUGEPAGE
-    // Only a request: without huge pages the region works the same, page by page.
-    ::madvise(reinterpret_cast<void*>(aligned), RegionSize, MADV_HUGEPAGE);
-#endif
-    return new (reinterpret_cast<void*>(aligned)) TRegion;
+    return new (region.value()) TRegion;
 }
 
 } // namespace
@@ -66,7 +54,7 @@ void* BulkAllocate(std::size_t bytes) {
     if (!s.Current || s.Used + size > RegionSize) {
         TRegion* fresh = NewRegion();
         if (s.Current && s.Current->Live == 0)
-            FreePages(s.Current, static_cast<int64_t>(RegionSize));
+            FreeAlignedPages(s.Current, static_cast<int64_t>(RegionSize));
         s.Current = fresh;
         s.Used = HeaderSize;
     }
@@ -91,7 +79,7 @@ void BulkRelease(void* block, std::size_t bytes) noexcept {
     if (region == s.Current)
         s.Used = HeaderSize; // empty again: new blocks start at its front
     else
-        FreePages(region, static_cast<int64_t>(RegionSize));
+        FreeAlignedPages(region, static_cast<int64_t>(RegionSize));
 }
 
 } // namespace platform

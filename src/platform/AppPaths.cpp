@@ -1,0 +1,68 @@
+#include "platform/AppPaths.h"
+
+#include "platform/Files.h"
+#include "platform/RawFile.h"
+
+#include "platform/AppPaths_p.h"
+
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+void CarryOverOldSettings(const std::string& old, const std::string& dir) {
+    for (const std::string& name : SettingsFileNames()) {
+        std::string bytes;
+        // A file that cannot be carried over only means its program starts from its defaults.
+        if (IsRegularFile(JoinPath(old, name)) && ReadWholeFile(JoinPath(old, name), bytes).ok())
+            (void)WriteFileAtomic(JoinPath(dir, name), bytes);
+    }
+}
+
+} // namespace
+
+const std::vector<std::string>& SettingsFileNames() {
+    static const std::vector<std::string> names = {"vlm.ini", "tolva.ini"};
+    return names;
+}
+
+std::string SettingsDir() {
+    return SettingsDirOf(ProgramDir());
+}
+
+std::string SettingsDirOf(const std::string& programDir) {
+    if (const char* dir = std::getenv("VELMORA_CONFIG_DIR"); dir && *dir)
+        return dir;
+    if (IsRegularFile(JoinPath(programDir, PortableMarkerName)))
+        return programDir;
+    std::string dir = detail::UserConfigDir();
+    if (dir.empty()) // no home at all: the working folder rather than the program's
+        return ".";
+    if (!IsDirectory(dir) && MakeDirs(dir)) {
+        detail::KeepToOwner(dir);
+        CarryOverOldSettings(programDir, dir);
+    }
+    return dir;
+}
+
+std::string SettingsFilePath(const std::string& fileName) {
+    return JoinPath(SettingsDir(), fileName);
+}
+
+std::string ProgramFilePath(const std::string& fileName) {
+    return JoinPath(ProgramDir(), fileName);
+}
+
+std::string ProgramDataFilePath(const std::string& fileName) {
+    return ProgramDataFilePathOf(ProgramDir(), fileName);
+}
+
+std::string ProgramDataFilePathOf(const std::string& programDir, const std::string& fileName) {
+    std::string beside = JoinPath(programDir, fileName);
+    if (PathExists(beside))
+        return beside;
+    const std::string installed = PathDir(programDir) + "/share/velmora/" + fileName;
+    return PathExists(installed) ? installed : beside;
+}
+
+} // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+
+// The console of the command-line programs: whether a person watches it, and a stop asked from it.
+
+namespace platform {
+
+/// Makes Ctrl+C ask for a clean stop instead of ending the program, and the other ways a console run is
+/// ended from outside as well (on POSIX systems SIGTERM, a system shutting down, and SIGHUP, a closed
+/// terminal; on Windows Ctrl+Break and a closed console window): each would otherwise end the program
+/// with a file half-written. StopRequested tells when one has come.
+void InstallStopHandler();
+
+/// Whether a stop has been asked since InstallStopHandler.
+bool StopRequested();
+
+/// Whether standard error is a terminal that a person watches, which can redraw a line in place (carriage
+/// return and the erase-line sequence); on Windows the console is switched to take that sequence.
+bool StderrIsTerminal();
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#include "platform/TempFiles.h"
+
+#include "platform/TempFiles_p.h"
+
+namespace platform {
+
+using detail::kTempPrefix;
+using detail::kTempSuffix;
+
+bool IsTempFileName(std::string_view name) {
+    return name.size() == kTempPrefix.size() + 6 + kTempSuffix.size() &&
+           name.substr(0, kTempPrefix.size()) == kTempPrefix &&
+           name.substr(name.size() - kTempSuffix.size()) == kTempSuffix;
+}
+
+TTempFile::~TTempFile() {
+    Discard();
+}
+
+TTempFile::TTempFile(TTempFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+    other.path_.clear();
+}
+
+TTempFile& TTempFile::operator=(TTempFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+        other.path_.clear();
+    }
+    return *this;
+}
+
+} // namespace platform
