@@ -84,6 +84,10 @@ Result<void> FlushToDisk(FileHandle h);
 
 Result<void> CloseFile(FileHandle h);
 
+/// Starts writing the file's cached data to the disk without waiting for it; a hint, so nothing to
+/// report when the system does not take it.
+void StartWriteBack(FileHandle h);
+
 /// Removes a file (not a folder).
 Result<void> DeleteFile(const std::string& path);
 

@@ -210,6 +210,14 @@ Result<void> FlushToDisk(FileHandle h) {
     return DoneOrError(::fsync(ToFd(h)) == 0);
 }
 
+void StartWriteBack(FileHandle h) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)::sync_file_range(ToFd(h), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)h;
+#endif
+}
+
 Result<void> CloseFile(FileHandle h) {
     return DoneOrError(::close(ToFd(h)) == 0);
 }

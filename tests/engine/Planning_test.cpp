@@ -46,15 +46,19 @@ public:
     bool DirectIoRefused(const std::string&) const override { return false; }
     int32_t DirectIoAlignment(const std::string&) const override { return Alignment; }
     int32_t Alignment = 512;
+    bool Spins = false;
+    bool DiskSpins(const std::string&) const override { return Spins; }
     const TDriveParts& Drives() const override { return drives_; }
 
 private:
     TWindowsDriveParts drives_;
 };
 
+// The tests of the classic plan; the default plan has tests of its own below.
 TFileCopyTask Task(const std::vector<std::pair<int, int64_t>>& counts, std::string source = "C:\\src",
                    std::string dest = "D:\\dst") {
     TFileCopyTask t;
+    t.Settings.ctPlanner = kPlannerClassic;
     int n = 0;
     for (const auto& [count, size] : counts) {
         for (int i = 0; i < count; ++i, ++n) {
@@ -374,6 +378,7 @@ TEST_F(PlanningOnThisMachine, SourcesAndDestinationsOnMountedFileSystems) {
 
     auto plan = [&](const std::string& src, const std::string& destRoot, std::vector<std::string>& report) {
         TFileCopyTask t;
+        t.Settings.ctPlanner = kPlannerClassic;
         t.FileList.push_back({src, destRoot + "/a.bin", 1 << 20});
         t.TotalSize = 1 << 20;
         t.SourceRoot = src;

@@ -48,8 +48,10 @@ TValidated BuildTasks(const TUserFiles& sourceGroups, const TUserFiles& destGrou
             r.Source = src;
             r.Dest = dst;
             r.Size = GetFileSize64(src);
-            TFileCopyTask& target =
-                !input.NoSmallFilesTask && r.Size < input.Settings.ctDontLessThan ? small : task;
+            // The default planner packs small files into the blocks of their drive's task, which beats
+            // copying them one by one through the system copy; the classic plan gives them their own.
+            const bool smallTask = !input.NoSmallFilesTask && input.Settings.ctPlanner == kPlannerClassic;
+            TFileCopyTask& target = smallTask && r.Size < input.Settings.ctDontLessThan ? small : task;
             target.TotalSize += r.Size;
             target.FileList.push_back(std::move(r));
         }
