@@ -34,6 +34,15 @@ int64_t BlockSizeFor(int64_t planned, const TFileCopyTask& task, const TPlanGrou
 
 } // namespace
 
+void UseSystemCache(TFileCopyTask& task, int64_t cluster) {
+    // Through the cache nothing needs whole sectors: files are packed without padding and written at
+    // their length, so no destination is cut back or reserved ahead.
+    task.Profile.ReadFlags = task.Profile.WriteFlags = kFileAttributeNormal;
+    task.Profile.FileSizeOnCreate = 0;
+    task.Profile.WriteBehind = true;
+    ComputePaddings(task, cluster, 1);
+}
+
 bool PlanAuto(TFileCopyTask& task, const TPlanGround& ground, std::vector<std::string>& report,
               const TSystemQueries& system) {
     TProfile& profile = task.Profile;
@@ -62,12 +71,7 @@ bool PlanAuto(TFileCopyTask& task, const TPlanGround& ground, std::vector<std::s
                          Share(largeBytes, task.TotalSize) + " of the bytes");
         ReportDirectIoRefused(task, report, system);
     } else {
-        // Through the cache nothing needs whole sectors: files are packed without padding and written
-        // at their length, so no destination is cut back or reserved ahead.
-        profile.ReadFlags = profile.WriteFlags = kFileAttributeNormal;
-        profile.FileSizeOnCreate = 0;
-        profile.WriteBehind = true;
-        ComputePaddings(task, ground.Cluster, 1);
+        UseSystemCache(task, ground.Cluster);
         report.push_back("System cache: files below " + FormatCount(kDirectFileSize) + " bytes hold " +
                          Share(task.TotalSize - largeBytes, task.TotalSize) +
                          " of the bytes; each file is sent to the disk as it ends");

@@ -34,6 +34,10 @@ inline constexpr int64_t kDirectFileSize = 8 * 1024 * 1024;
 bool PlanAuto(TFileCopyTask& task, const TPlanGround& ground, std::vector<std::string>& report,
               const TSystemQueries& system);
 
+/// Reading and writing through the system cache: files packed without sector padding, destinations
+/// written at their length (never reserved ahead or cut back) and sent to the disk as each ends.
+void UseSystemCache(TFileCopyTask& task, int64_t cluster);
+
 // Steps both planners take.
 
 /// The single-thread copier's buffer: the largest doubling of minRam (ctMinRAM) below the copy memory,
