@@ -84,6 +84,10 @@ Result<void> FlushToDisk(FileHandle h);
 
 Result<void> CloseFile(FileHandle h);
 
+/// Asks the system to start reading a regular file into its cache, without waiting for it; a hint that
+/// does nothing for other files (a FIFO is neither opened for long nor waited on).
+void PrefetchFile(const std::string& path);
+
 /// Starts writing the file's cached data to the disk without waiting for it; a hint, so nothing to
 /// report when the system does not take it.
 void StartWriteBack(FileHandle h);
