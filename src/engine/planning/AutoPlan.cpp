@@ -60,7 +60,10 @@ bool PlanAuto(TFileCopyTask& task, const TPlanGround& ground, std::vector<std::s
     for (const auto& f : task.FileList)
         if (f.Size >= kDirectFileSize)
             largeBytes += f.Size;
-    const bool direct = largeBytes * 2 > task.TotalSize;
+    // Every file of the task is read and written the same way: a few thousand small files past the
+    // cache cost more than one large file gains there (a tree of one 1 GiB file and 2 600 smaller ones
+    // took 13.4 s so, against 4.2 s for cp + sync), so the cache unless nearly all bytes are in large files.
+    const bool direct = largeBytes > task.TotalSize / 20 * 19;
     profile.Flush = false;
     if (direct) {
         profile.ReadFlags = profile.WriteFlags = kFileFlagNoBuffering | kFileAttributeNormal;
