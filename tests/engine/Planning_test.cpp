@@ -465,31 +465,17 @@ TEST_F(Planning, DefaultPlanByMixAndPlacement) {
         int32_t mode, blockSize, blockCount;
         bool direct;
     };
+    constexpr int32_t C = 256 * 1024; // the block through the cache
     const Case cases[] = {
         // Large files past the cache in large blocks, as many as the copy memory holds.
         {"large files", {{100, 10 * MiB}}, "C:\\src", "D:\\dst", false, 1, 32 * MiB, 16, true},
         // Mid-size and small files through the cache, packed into small blocks.
-        {"many mid-size files", {{2000, 100 * KiB}}, "C:\\src", "D:\\dst", false, 1, 256 * KiB, 64, false},
-        {"large files among many small ones",
-         {{1, 8 * MiB}, {1000, 64 * KiB}},
-         "C:\\src",
-         "D:\\dst",
-         false,
-         1,
-         256 * KiB,
-         64,
-         false},
-        {"most bytes in large files, not nearly all",
-         {{9, 10 * MiB}, {100, 100 * KiB}},
-         "C:\\src",
-         "D:\\dst",
-         false,
-         1,
-         256 * KiB,
-         64,
-         false},
+        {"many mid-size files", {{2000, 100 * KiB}}, "C:\\src", "D:\\dst", false, 1, C, 64, false},
+        // Large files among many smaller ones, or most bytes but not nearly all in large files.
+        {"8 MiB and 1000 small", {{1, 8 * MiB}, {1000, 64 * KiB}}, "C:\\s", "D:\\d", false, 1, C, 64, false},
+        {"90 MiB and 100 small", {{9, 10 * MiB}, {100, 100 * KiB}}, "C:\\s", "D:\\d", false, 1, C, 64, false},
         // One disk that is not known to spin: still read and written at once.
-        {"one disk, not spinning", {{2000, 100 * KiB}}, "C:\\src", "C:\\dst", false, 1, 256 * KiB, 64, false},
+        {"one disk, not spinning", {{2000, 100 * KiB}}, "C:\\src", "C:\\dst", false, 1, C, 64, false},
         {"one spinning disk", {{10, 10 * MiB}}, "C:\\src", "C:\\dst", true, 0, 64 * MiB, 1, true},
         // Different disks never count as one spinning disk.
         {"two disks, spinning", {{10, 10 * MiB}}, "C:\\src", "D:\\dst", true, 1, 32 * MiB, 3, true},
