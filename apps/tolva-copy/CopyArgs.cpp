@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/settings/EngineSettings.h"
 #include "platform/Files.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +31,10 @@ const velmora::args::TProgram& CopyProgram() {
              "use this copier for every task instead of the planned one: small (system copy, "
              "then flush), single (one thread, one buffer), m (reader and writer over a ring of "
              "blocks), m2 (the same, files packed)"},
+            {"--planner", "", "PLANNER",
+             "plan every task this way instead of as tolva.ini's ctPlanner says: auto (files packed into "
+             "blocks, reading and writing overlapped unless the disk spins, direct I/O or the page cache "
+             "by file size) or classic (the engine's former plan)"},
             {"--verbose", "-v", "", "print the planning report of every task"},
             {"--verify", "", "",
              "read every finished copy back past the system cache and compare it with its source (xxHash); "
@@ -72,6 +77,12 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, CopyArgs& out
         } else {
             return ReportUsageError(program, "unknown mode '" + v + "' (small, single, m or m2)");
         }
+    }
+    if (given.Has("--planner")) {
+        const std::string v = given.Value("--planner");
+        out.Planner = tolva::PlannerFromText(v);
+        if (!out.Planner)
+            return ReportUsageError(program, "unknown planner '" + v + "' (auto or classic)");
     }
     std::vector<std::string> positional = given.Positional;
     if (!out.PairsFile.empty()) {

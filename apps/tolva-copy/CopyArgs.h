@@ -4,6 +4,7 @@
 
 #include "ProgramArgs.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct CopyArgs {
     bool Verbose = false;
     bool Verify = false; // --verify: read every copy back and compare it with its source
     ForcedMode Mode = ForcedMode::None;
+    std::optional<int32_t> Planner;   // --planner: instead of tolva.ini's ctPlanner
     std::string PairsFile;            // --pairs FILE
     std::vector<std::string> Sources; // SOURCE... (the last positional argument is DestDir)
     std::string DestDir;

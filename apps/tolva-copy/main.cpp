@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
         return *exit;
     std::string error;
 
-    const tolva::EngineSettings settings = tolva::ReadTolvaSettings(tolva::TolvaSettingsFileName());
+    tolva::EngineSettings settings = tolva::ReadTolvaSettings(tolva::TolvaSettingsFileName());
+    if (args.Planner)
+        settings.ctPlanner = *args.Planner;
 
     CopyPlan plan;
     if (!args.PairsFile.empty()) {
@@ -86,8 +88,11 @@ int main(int argc, char** argv) {
     validation.Sources = plan.Sources;
     validation.Dests = plan.Dests;
     validation.Settings = settings;
-    if (args.Mode == ForcedMode::Small)
+    if (args.Mode == ForcedMode::Small) {
         validation.Settings.ctDontLessThan = INT32_MAX;
+        // Only the classic plan forms a small-files task.
+        validation.Settings.ctPlanner = tolva::kPlannerClassic;
+    }
     validation.NoSmallFilesTask = args.Mode != ForcedMode::None && args.Mode != ForcedMode::Small;
     tolva::TValidated validated = tolva::ValidateFileLists(validation);
     if (!validated.Ok) {

@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
-# Copy benchmark: tolva-copy against cp -a + sync, rsync -a --whole-file + sync and, for large files,
-# dd with direct I/O, on three data sets of random data, all measured in this one run.
+# Copy benchmark: tolva-copy (default plan and classic plan) against cp -a + sync, rsync -a --whole-file
+# + sync and, for large files, dd with direct I/O and the disk's ceiling measured with fio (reads and
+# writes at once, 50/50, direct, 64 MiB blocks, queue depth 4), on five data sets of random data, all
+# measured in this one run. The durable times and their ratios are printed and written as Markdown.
 #
-#   bench/copy/run.sh                 the full sets (about 14 GB of disk for sources and one copy)
+#   bench/copy/run.sh                 the full sets (about 20 GB of disk for sources and one copy)
 #   SETS="mid small" MID_COUNT=200 bench/copy/run.sh
 #
 # Settings (environment):
 #   TOLVA_COPY   the tolva-copy program (default: build/bin/tolva-copy beside this checkout)
 #   BENCH_DIR    work folder on the disk to measure (default /var/tmp/tolva-bench); removed at the end
 #                unless KEEP=1
-#   SETS         which data sets: large mid small (default all three)
+#   SETS         which data sets: large mid kib small mixed (default all five)
 #   LARGE_COUNT, LARGE_MIB                   2 files of 2048 MiB
 #   MID_COUNT, MID_MIN_MIB, MID_MAX_MIB      1000 files of 1 to 8 MiB
+#   KIB_COUNT, KIB_MIN_KIB, KIB_MAX_KIB      2000 files of 16 to 256 KiB
 #   SMALL_COUNT, SMALL_MIN_KIB, SMALL_MAX_KIB  20000 files of 4 to 64 KiB
+#   MIXED_SCALE  the mixed tree holds one folder of each other set, its counts divided by this (4)
+#   RESULTS      the Markdown table (default bench/copy/results.md)
+#   VERIFY=1     adds "verify", tolva-copy --verify: every copy read back past the cache and compared
+#                with its source (left out by default to keep the run short)
 #
-# "verify" is tolva-copy --verify: every copy read back past the cache and compared with its source.
+# "tolva" is tolva-copy with its default plan, "classic" with --planner classic. Peak RSS is
+# tolva-copy's largest resident size (from /usr/bin/time) over its runs of the set.
 # Each run starts with empty destination and, when root, dropped caches. "tool" is the time of the
 # copy command, "durable" adds a sync afterwards, so it is the time until the data is on the disk.
 # Every copy is compared with its source byte for byte (diff -r) before its figures count.
@@ -24,7 +32,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 TOLVA_COPY=${TOLVA_COPY:-$repo/build/bin/tolva-copy}
 BENCH_DIR=${BENCH_DIR:-/var/tmp/tolva-bench}
-SETS=${SETS:-"large mid small"}
 LARGE_COUNT=${LARGE_COUNT:-2}
 LARGE_MIB=${LARGE_MIB:-2048}
 MID_COUNT=${MID_COUNT:-1000}
@@ -33,20 +40,27 @@ MID_MAX_MIB=${MID_MAX_MIB:-8}
 SMALL_COUNT=${SMALL_COUNT:-20000}
 SMALL_MIN_KIB=${SMALL_MIN_KIB:-4}
 SMALL_MAX_KIB=${SMALL_MAX_KIB:-64}
+KIB_COUNT=${KIB_COUNT:-2000}
+KIB_MIN_KIB=${KIB_MIN_KIB:-16}
+KIB_MAX_KIB=${KIB_MAX_KIB:-256}
+MIXED_SCALE=${MIXED_SCALE:-4}
+RESULTS=${RESULTS:-$here/results.md}
+SETS=${SETS:-"large mid kib small mixed"}
 
 if [ ! -x "$TOLVA_COPY" ]; then
   echo "tolva-copy not found at $TOLVA_COPY: build it (cmake --build build --target tolva-copy) or set TOLVA_COPY" >&2
   exit 2
 fi
 # The bench installs the tools it compares with, and only when they are absent.
-if ! command -v rsync >/dev/null; then
+for tool in rsync fio; do
+  command -v $tool >/dev/null && continue
   if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq rsync >/dev/null || { apt-get update -qq && apt-get install -y -qq rsync; }
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $tool >/dev/null || { apt-get update -qq && apt-get install -y -qq $tool; }
   else
-    echo "rsync is missing; install it or run as root" >&2
+    echo "$tool is missing; install it or run as root" >&2
     exit 2
   fi
-fi
+done
 
 root=0
 [ "$(id -u)" -eq 0 ] && root=1
@@ -89,8 +103,19 @@ PY
 
 set_bytes() { du -sb --apparent-size "$1" | cut -f1; }
 
+# make_mixed: one tree with a folder of each other kind of file, counts divided by MIXED_SCALE.
+make_mixed() {
+  local dir="$BENCH_DIR/src/mixed"
+  [ -d "$dir" ] && return
+  local s=$MIXED_SCALE
+  make_set mixed/large 1 "$LARGE_MIB" "$LARGE_MIB" $((1 << 20))
+  make_set mixed/mid $((MID_COUNT / s > 0 ? MID_COUNT / s : 1)) "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20))
+  make_set mixed/kib $((KIB_COUNT / s > 0 ? KIB_COUNT / s : 1)) "$KIB_MIN_KIB" "$KIB_MAX_KIB" 1024
+  make_set mixed/small $((SMALL_COUNT / s > 0 ? SMALL_COUNT / s : 1)) "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024
+}
+
 # measure SET TOOL: copies the set into an empty destination, prints one line, records the times.
-declare -A tool_s durable_s
+declare -A tool_s durable_s peak_kib
 measure() {
   local set=$1 tool=$2 src="$BENCH_DIR/src/$1" dst="$BENCH_DIR/dst"
   rm -rf "$dst"
@@ -99,7 +124,14 @@ measure() {
   local t0 t1 t2
   t0=$(now_ns)
   case $tool in
-    tolva) "$TOLVA_COPY" "$src" "$dst" >/dev/null ;;
+    tolva | classic)
+      local planner=auto
+      [ "$tool" = classic ] && planner=classic
+      /usr/bin/time -f %M -o "$BENCH_DIR/rss" "$TOLVA_COPY" --planner $planner "$src" "$dst" >/dev/null
+      local rss
+      rss=$(tail -1 "$BENCH_DIR/rss")
+      [ "$tool" = classic ] || [ "${peak_kib[$set]:-0}" -ge "$rss" ] || peak_kib[$set]=$rss
+      ;;
     verify) "$TOLVA_COPY" --verify "$src" "$dst" >/dev/null ;;
     cp) cp -a "$src" "$dst/" ;;
     rsync) rsync -a --whole-file "$src" "$dst/" ;;
@@ -122,11 +154,30 @@ measure() {
   durable_s[$set.$tool]=$(awk -v a="$t0" -v b="$t2" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
 }
 
+# fio_ceiling SET: the time the disk needs to read and write the set's bytes at once, from fio's read
+# rate while reads and writes run together 50/50 past the cache (64 MiB blocks, queue depth 4).
+fio_ceiling() {
+  local set=$1 bytes=$2 file="$BENCH_DIR/fio.dat"
+  drop_caches
+  local bw
+  bw=$(fio --name=ceiling --filename="$file" --size=2g --rw=rw --rwmixread=50 --bs=64m --direct=1 \
+    --ioengine=libaio --iodepth=4 --runtime=8 --time_based --output-format=terse --terse-version=3 2>/dev/null |
+    awk -F';' '{ print $7 }') # read bandwidth in KiB/s
+  rm -f "$file"
+  [ -n "$bw" ] && [ "$bw" -gt 0 ] || return 0
+  durable_s[$set.fio]=$(awk -v b="$bytes" -v k="$bw" 'BEGIN { printf "%.3f", b / (k * 1024) }')
+  tool_s[$set.fio]=${durable_s[$set.fio]}
+}
+
 report() {
   local set=$1 bytes=$2
   shift 2
-  printf "\n%s: %s files, %.1f MiB\n" "$set" "$(ls "$BENCH_DIR/src/$set" | wc -l)" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')"
+  printf "\n%s: %s files, %.1f MiB\n" "$set" "$(find "$BENCH_DIR/src/$set" -type f | wc -l)" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')"
   printf "  %-8s %10s %10s %14s %16s\n" tool "tool s" "durable s" "MiB/s durable" "tolva speed x"
+  {
+    printf "\n### %s: %s files, %.1f MiB\n\n" "$set" "$(find "$BENCH_DIR/src/$set" -type f | wc -l)" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')"
+    printf "| tool | durable s | MiB/s | tolva default / tool |\n|---|---:|---:|---:|\n"
+  } >>"$RESULTS"
   local t
   for t in "$@"; do
     local d=${durable_s[$set.$t]:-}
@@ -137,14 +188,41 @@ report() {
     fi
     printf "  %-8s %10s %10s %14.1f %16s\n" "$t" "${tool_s[$set.$t]}" "$d" \
       "$(awk -v b="$bytes" -v s="$d" 'BEGIN { print b / 1048576 / s }')" "$ratio"
+    local share=""
+    [ -n "${durable_s[$set.tolva]:-}" ] && share=$(awk -v o="$d" -v m="${durable_s[$set.tolva]}" 'BEGIN { printf "%.2f", m / o }')
+    printf "| %s | %s | %.1f | %s |\n" "$(tool_label "$t")" "$d" "$(awk -v b="$bytes" -v s="$d" 'BEGIN { print b / 1048576 / s }')" "$share" >>"$RESULTS"
   done
+  if [ -n "${peak_kib[$set]:-}" ]; then
+    printf "  peak RSS of tolva-copy (default plan): %s MiB\n" "$(awk -v k="${peak_kib[$set]}" 'BEGIN { printf "%.1f", k / 1024 }')"
+    printf "\nPeak RSS of tolva-copy (default plan): %s MiB.\n" "$(awk -v k="${peak_kib[$set]}" 'BEGIN { printf "%.1f", k / 1024 }')" >>"$RESULTS"
+  fi
+}
+
+tool_label() {
+  case $1 in
+    tolva) echo "tolva-copy (default plan)" ;;
+    classic) echo "tolva-copy --planner classic" ;;
+    cp) echo "cp -a + sync" ;;
+    rsync) echo "rsync -a --whole-file + sync" ;;
+    dd) echo "dd direct, bs=64M" ;;
+    fio) echo "fio 50/50 ceiling" ;;
+    verify) echo "tolva-copy --verify" ;;
+    *) echo "$1" ;;
+  esac
 }
 
 echo "tolva-copy: $TOLVA_COPY"
 echo "work folder: $BENCH_DIR ($(df -h --output=fstype,avail "$BENCH_DIR" | tail -1 | xargs))"
 echo "(\"tolva speed x\": the tool's durable time over tolva-copy's; above 1 means tolva-copy is faster)"
+{
+  echo "## Copy benchmark ($(date -u '+%Y-%m-%d %H:%M UTC'))"
+  echo
+  echo "Durable times (until the data is on the disk: each tool, then sync), caches dropped before each copy,"
+  echo "every copy compared with its source. \"tolva default / tool\" below 1 means tolva-copy is faster."
+  echo "Machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) at the start; $(df -h --output=fstype "$BENCH_DIR" | tail -1 | xargs) on $(df --output=source "$BENCH_DIR" | tail -1)."
+} >"$RESULTS"
 
-# rename_cost SET: what putting each file in place costs. tolva-copy writes every file under a
+# rename_cost SET (with RENAME_COST=1): what putting each file in place costs. tolva-copy writes every file under a
 # temporary name and renames it over its destination once complete (flushing the folder entry too
 # only in tasks that flush, which the planned block tasks do not; the small-files task flushes its
 # file systems once at its end); here each file of the last copy gets that rename, and the total is
@@ -177,14 +255,18 @@ PY
 
 for set in $SETS; do
   case $set in
-    large) make_set large "$LARGE_COUNT" "$LARGE_MIB" "$LARGE_MIB" $((1 << 20)); tools=(tolva verify cp rsync dd) ;;
-    mid) make_set mid "$MID_COUNT" "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20)); tools=(tolva verify cp rsync) ;;
-    small) make_set small "$SMALL_COUNT" "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024; tools=(tolva verify cp rsync) ;;
+    large) make_set large "$LARGE_COUNT" "$LARGE_MIB" "$LARGE_MIB" $((1 << 20)); tools=(tolva classic cp rsync dd) ;;
+    mid) make_set mid "$MID_COUNT" "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20)); tools=(tolva classic cp rsync) ;;
+    kib) make_set kib "$KIB_COUNT" "$KIB_MIN_KIB" "$KIB_MAX_KIB" 1024; tools=(tolva classic cp rsync) ;;
+    small) make_set small "$SMALL_COUNT" "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024; tools=(tolva classic cp rsync) ;;
+    mixed) make_mixed; tools=(tolva classic cp rsync) ;;
     *) echo "unknown set $set" >&2; exit 2 ;;
   esac
+  [ "${VERIFY:-0}" = 1 ] && tools+=(verify)
   for t in "${tools[@]}"; do measure "$set" "$t"; done
+  [ "$set" = large ] && fio_ceiling "$set" "$(set_bytes "$BENCH_DIR/src/$set")" && tools+=(fio)
   report "$set" "$(set_bytes "$BENCH_DIR/src/$set")" "${tools[@]}"
-  rename_cost "$set"
+  [ "${RENAME_COST:-0}" = 1 ] && rename_cost "$set"
   if [ -n "${durable_s[$set.verify]:-}" ] && [ -n "${durable_s[$set.tolva]:-}" ]; then
     printf "  verification (--verify): %s s more, %s%% over tolva-copy's durable time\n" \
       "$(awk -v v="${durable_s[$set.verify]}" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.3f", v - t }')" \

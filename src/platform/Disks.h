@@ -78,4 +78,9 @@ std::vector<std::string> WholeDisksOf(unsigned major, unsigned minor, const std:
 /// different disks, 0 when that cannot be told (memory or network file systems, unknown devices).
 int SameDisk(const std::string& a, const std::string& b, const std::string& sysRoot = "/sys");
 
+/// Whether every disk under the file system of path is known to be a spinning one: it says it is
+/// rotational and is a real drive, not a virtual machine's disk (virtio, Xen, Hyper-V), which says so
+/// whatever lies behind it. False when the disks cannot be traced.
+bool DiskSpins(const std::string& path, const std::string& sysRoot = "/sys");
+
 } // namespace platform

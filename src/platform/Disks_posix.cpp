@@ -272,4 +272,22 @@ int SameDisk(const std::string& a, const std::string& b, const std::string& sysR
     return 2;
 }
 
+bool DiskSpins(const std::string& path, const std::string& sysRoot) {
+    namespace fs = std::filesystem;
+    const auto disks = DisksOfPath(path, sysRoot);
+    if (disks.empty())
+        return false;
+    for (const auto& d : disks) {
+        const fs::path block = fs::path(sysRoot) / "block" / d;
+        if (ReadFirstLine(block / "queue/rotational") != "1")
+            return false;
+        std::error_code ec;
+        const std::string device = fs::canonical(block / "device", ec).string();
+        for (const char* virtualBus : {"/virtio", "/vbd-", "/VMBUS"})
+            if (ec || device.find(virtualBus) != std::string::npos)
+                return false;
+    }
+    return true;
+}
+
 } // namespace platform

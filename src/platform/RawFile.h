@@ -84,6 +84,14 @@ Result<void> FlushToDisk(FileHandle h);
 
 Result<void> CloseFile(FileHandle h);
 
+/// Asks the system to start reading a regular file into its cache, without waiting for it; a hint that
+/// does nothing for other files (a FIFO is neither opened for long nor waited on).
+void PrefetchFile(const std::string& path);
+
+/// Starts writing the file's cached data to the disk without waiting for it; a hint, so nothing to
+/// report when the system does not take it.
+void StartWriteBack(FileHandle h);
+
 /// Removes a file (not a folder).
 Result<void> DeleteFile(const std::string& path);
 

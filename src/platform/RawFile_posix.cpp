@@ -210,6 +210,24 @@ Result<void> FlushToDisk(FileHandle h) {
     return DoneOrError(::fsync(ToFd(h)) == 0);
 }
 
+void PrefetchFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+    ::close(fd);
+}
+
+void StartWriteBack(FileHandle h) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)::sync_file_range(ToFd(h), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)h;
+#endif
+}
+
 Result<void> CloseFile(FileHandle h) {
     return DoneOrError(::close(ToFd(h)) == 0);
 }

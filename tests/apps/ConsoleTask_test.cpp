@@ -14,12 +14,14 @@
 
 namespace {
 
-// Validated and planned with the default settings; each task run in turn, its log thrown away.
+// Validated and planned with the default settings and the classic plan, whose small files form a task of
+// their own; each task run in turn, its log thrown away.
 std::vector<tolva::TaskOutcome> CopyAll(const std::vector<std::string>& sources,
                                         const std::vector<std::string>& dests) {
     tolva::TValidation input;
     input.Sources = sources;
     input.Dests = dests;
+    input.Settings.ctPlanner = tolva::kPlannerClassic;
     tolva::TValidated validated = tolva::ValidateFileLists(input);
     EXPECT_TRUE(validated.Ok) << validated.Error;
     std::FILE* log = std::fopen("/dev/null", "w");

@@ -122,7 +122,8 @@ TEST_F(TolvaCopyTest, CopiesFilesAndPairsToTheirDestinations) {
     // A pairs file names each destination in full.
     const std::string pairs = tmp_.write("pairs.txt", a + "\t" + tmp_.file("x/renamed.jpg") + "\n\n" + b +
                                                           "\t" + tmp_.file("y/z/other.map") + "\r\n");
-    r = RunProgram("tolva-copy", {"-v", "--pairs", pairs});
+    // The classic plan gives the small file a task of its own, and the report says so.
+    r = RunProgram("tolva-copy", {"-v", "--planner", "classic", "--pairs", pairs});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(ReadBytes(tmp_.file("x/renamed.jpg")), ReadBytes(a));
     EXPECT_EQ(ReadBytes(tmp_.file("y/z/other.map")), ReadBytes(b));
@@ -147,7 +148,10 @@ TEST_F(TolvaCopyTest, ExitCodesForBadArgumentsAndFailures) {
         {"pairs line without a tab", {"--pairs", badPairs}, 2, "bad-pairs.txt:1"},
         {"pairs file missing", {"--pairs", tmp_.file("none.txt")}, 2, "none.txt"},
         {"pairs and sources together", {"--pairs", badPairs, file}, 2, "--pairs takes no SOURCE"},
-        {"destination under a file", {file, file + "/out"}, 1, "Failed while creating the folder: " + file},
+        {"destination under a file, small-files copier",
+         {"--planner", "classic", file, file + "/out"},
+         1,
+         "Failed while creating the folder: " + file},
         {"destination under a file, block copier",
          {"--mode", "m", file, file + "/out"},
          1,

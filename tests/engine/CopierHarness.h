@@ -16,6 +16,7 @@
 #include "engine/copiers/CopierFactory.h"
 #include "engine/copiers/SmallFilesCopier.h"
 #include "engine/copiers/WorkerThread.h"
+#include "engine/planning/AutoPlan.h"
 #include "engine/progress/WorkerMessages.h"
 #include "engine/tasks/CopyTask.h"
 
@@ -37,6 +38,16 @@ inline const char* KindName(Kind k) {
     return "?";
 }
 
+/// How a task's files are read and written: as the classic plan gives every block task (past the
+/// system cache, files padded to sectors), or as the default plan gives files below its direct-I/O
+/// size (through the cache, unpadded, written behind, the file system flushed at the end).
+enum class Plan { Classic, Auto };
+
+/// A suffix for test names: nothing for the classic plan.
+inline std::string PlanSuffix(Plan p) {
+    return p == Plan::Classic ? "" : "_auto";
+}
+
 inline bool TwoThreads(Kind k) {
     return k == Kind::M || k == Kind::M2;
 }
@@ -45,7 +56,8 @@ inline bool TwoThreads(Kind k) {
 /// follow it.
 inline tolva::TFileCopyTask MakeTask(Kind kind, const std::vector<std::pair<std::string, std::string>>& pairs,
                                      const std::vector<int64_t>& sizes, int32_t blockSize, int32_t blockCount,
-                                     int32_t fileSizeOnCreate, int32_t sector = 4096) {
+                                     int32_t fileSizeOnCreate, int32_t sector = 4096,
+                                     Plan plan = Plan::Classic) {
     tolva::TFileCopyTask task;
     task.Settings.ctSupposedSectorSize = sector;
     for (size_t i = 0; i < pairs.size(); ++i) {
@@ -68,6 +80,10 @@ inline tolva::TFileCopyTask MakeTask(Kind kind, const std::vector<std::pair<std:
     task.Profile.FileSizeOnCreate = fileSizeOnCreate;
     task.Profile.ReadFlags = tolva::kFileFlagNoBuffering | tolva::kFileAttributeNormal;
     task.Profile.WriteFlags = tolva::kFileFlagNoBuffering | tolva::kFileAttributeNormal;
+    if (plan == Plan::Auto && kind != Kind::Small) {
+        tolva::UseSystemCache(task, sector);
+        task.Profile.SyncAtEnd = true;
+    }
     return task;
 }
 

@@ -17,13 +17,13 @@ namespace {
 
 using namespace coptest;
 
-class CopierFullDiskTest : public MountFixture, public ::testing::WithParamInterface<Kind> {
+class CopierFullDiskTest : public MountFixture, public ::testing::WithParamInterface<std::tuple<Kind, Plan>> {
 protected:
     void SetUp() override { MountFixture::SetUp(); }
 };
 
 TEST_P(CopierFullDiskTest, StopsWithTheDiskFullKeepsFinishedFilesAndLeavesNoPartialFile) {
-    const Kind kind = GetParam();
+    const auto [kind, plan] = GetParam();
     const std::string disk = MountMemoryFs("tmpfs", "disk", "size=1m");
     ASSERT_FALSE(disk.empty()) << "could not mount a tmpfs";
 
@@ -38,7 +38,7 @@ TEST_P(CopierFullDiskTest, StopsWithTheDiskFullKeepsFinishedFilesAndLeavesNoPart
         pairs.emplace_back(src, disk + "/out/" + name);
     }
 
-    CopierRun run(kind, MakeTask(kind, pairs, sizes, 64 * 1024, 2, 1));
+    CopierRun run(kind, MakeTask(kind, pairs, sizes, 64 * 1024, 2, 1, 4096, plan));
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.RunToEnd());
 
@@ -68,8 +68,14 @@ TEST_P(CopierFullDiskTest, StopsWithTheDiskFullKeepsFinishedFilesAndLeavesNoPart
         EXPECT_EQ(testsupport::ReadBytes(pairs[i].first), before[i]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Copiers, CopierFullDiskTest,
-                         ::testing::Values(Kind::Single, Kind::M, Kind::M2, Kind::Small),
-                         [](const auto& info) { return std::string(KindName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(
+    Copiers, CopierFullDiskTest,
+    ::testing::Values(std::tuple{Kind::Single, Plan::Classic}, std::tuple{Kind::M, Plan::Classic},
+                      std::tuple{Kind::M2, Plan::Classic}, std::tuple{Kind::Small, Plan::Classic},
+                      std::tuple{Kind::Single, Plan::Auto}, std::tuple{Kind::M, Plan::Auto},
+                      std::tuple{Kind::M2, Plan::Auto}),
+    [](const auto& info) {
+        return std::string(KindName(std::get<0>(info.param))) + PlanSuffix(std::get<1>(info.param));
+    });
 
 } // namespace

@@ -57,6 +57,7 @@ protected:
 
 struct MatrixCase {
     Kind kind;
+    Plan plan;
     int ring;
     int presize;
     std::string sizesName;
@@ -87,11 +88,16 @@ std::vector<MatrixCase> MatrixCases() {
         {Kind::M2, 1, 1},     {Kind::M2, 2, 0},     {Kind::M2, 3, 1}, {Kind::Small, 0, 0},
     };
     std::vector<MatrixCase> cases;
-    for (auto& [kind, ring, presize] : configs) {
-        for (auto& [name, list] : sizes)
-            cases.push_back({kind, ring, presize, name, list});
-        cases.push_back({kind, ring, presize, "FarPast", {S + 1}, kFarPast});
-        cases.push_back({kind, ring, presize, "FarFuture", {B + 1}, kFarFuture});
+    for (const Plan plan : {Plan::Classic, Plan::Auto}) {
+        for (auto& [kind, ring, presize] : configs) {
+            // The default plan never pre-sizes through the cache and has no small-files task.
+            if (plan == Plan::Auto && (presize == 1 || kind == Kind::Small))
+                continue;
+            for (auto& [name, list] : sizes)
+                cases.push_back({kind, plan, ring, presize, name, list});
+            cases.push_back({kind, plan, ring, presize, "FarPast", {S + 1}, kFarPast});
+            cases.push_back({kind, plan, ring, presize, "FarFuture", {B + 1}, kFarFuture});
+        }
     }
     return cases;
 }
@@ -112,7 +118,8 @@ TEST_P(CopierMatrixTest, DestinationsAreExactCopiesWithTheSourceTime) {
     for (auto& p : f.Pairs)
         before.push_back(testsupport::ReadBytes(p.first));
 
-    CopierRun run(c.kind, MakeTask(c.kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), c.ring, c.presize));
+    CopierRun run(c.kind,
+                  MakeTask(c.kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), c.ring, c.presize, S, c.plan));
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.RunToEnd());
 
@@ -131,8 +138,9 @@ TEST_P(CopierMatrixTest, DestinationsAreExactCopiesWithTheSourceTime) {
 INSTANTIATE_TEST_SUITE_P(Sizes, CopierMatrixTest, ::testing::ValuesIn(MatrixCases()),
                          [](const ::testing::TestParamInfo<MatrixCase>& info) {
                              const auto& c = info.param;
-                             return std::string(KindName(c.kind)) + "_ring" + std::to_string(c.ring) +
-                                    "_presize" + std::to_string(c.presize) + "_" + c.sizesName;
+                             return std::string(KindName(c.kind)) + PlanSuffix(c.plan) + "_ring" +
+                                    std::to_string(c.ring) + "_presize" + std::to_string(c.presize) + "_" +
+                                    c.sizesName;
                          });
 
 // ---------------------------------------------------------------------------------------------
@@ -207,6 +215,7 @@ struct CancelCase {
     Kind kind;
     int ring;
     CancelPoint point;
+    Plan plan = Plan::Classic;
 };
 
 class CopierCancelTest : public CopierTest, public ::testing::WithParamInterface<CancelCase> {};
@@ -236,7 +245,7 @@ TEST_P(CopierCancelTest, FinishedFilesStayTheFileInFlightGoesNothingElseIsTouche
     if (early > 0)
         write(0, early);
 
-    CopierRun run(c.kind, MakeTask(c.kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), c.ring, 1));
+    CopierRun run(c.kind, MakeTask(c.kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), c.ring, 1, S, c.plan));
     ASSERT_TRUE(run.Start());
     bool cancelled = false;
     ASSERT_TRUE(run.RunToEnd([&] {
@@ -276,18 +285,26 @@ TEST_P(CopierCancelTest, FinishedFilesStayTheFileInFlightGoesNothingElseIsTouche
     EXPECT_EQ(testsupport::ReadBytes(last), RandomBytes(S, 5));
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, CopierCancelTest,
-                         ::testing::Values(CancelCase{Kind::Single, 1, CancelPoint::BeforeFileBegins},
-                                           CancelCase{Kind::Single, 1, CancelPoint::MidFile},
-                                           CancelCase{Kind::M, 1, CancelPoint::BeforeFileBegins},
-                                           CancelCase{Kind::M, 2, CancelPoint::MidFile},
-                                           CancelCase{Kind::M, 3, CancelPoint::MidFile},
-                                           CancelCase{Kind::M2, 1, CancelPoint::BeforeFileBegins},
-                                           CancelCase{Kind::M2, 2, CancelPoint::MidFile},
-                                           CancelCase{Kind::M2, 3, CancelPoint::BeforeFileBegins}),
+INSTANTIATE_TEST_SUITE_P(Points, CopierCancelTest, ::testing::ValuesIn([] {
+                             std::vector<CancelCase> cases;
+                             for (const Plan plan : {Plan::Classic, Plan::Auto})
+                                 for (CancelCase c :
+                                      {CancelCase{Kind::Single, 1, CancelPoint::BeforeFileBegins},
+                                       CancelCase{Kind::Single, 1, CancelPoint::MidFile},
+                                       CancelCase{Kind::M, 1, CancelPoint::BeforeFileBegins},
+                                       CancelCase{Kind::M, 2, CancelPoint::MidFile},
+                                       CancelCase{Kind::M, 3, CancelPoint::MidFile},
+                                       CancelCase{Kind::M2, 1, CancelPoint::BeforeFileBegins},
+                                       CancelCase{Kind::M2, 2, CancelPoint::MidFile},
+                                       CancelCase{Kind::M2, 3, CancelPoint::BeforeFileBegins}}) {
+                                     c.plan = plan;
+                                     cases.push_back(c);
+                                 }
+                             return cases;
+                         }()),
                          [](const ::testing::TestParamInfo<CancelCase>& info) {
-                             return std::string(KindName(info.param.kind)) + "_ring" +
-                                    std::to_string(info.param.ring) +
+                             return std::string(KindName(info.param.kind)) + PlanSuffix(info.param.plan) +
+                                    "_ring" + std::to_string(info.param.ring) +
                                     (info.param.point == CancelPoint::MidFile ? "_MidFile"
                                                                               : "_BeforeFileBegins");
                          });
@@ -368,7 +385,7 @@ struct FailureCase {
 };
 
 class CopierFailureTest : public CopierTest,
-                          public ::testing::WithParamInterface<std::tuple<Kind, FailureCase>> {
+                          public ::testing::WithParamInterface<std::tuple<Kind, Plan, FailureCase>> {
 protected:
     /// A source of one block, then two of 1.5 blocks; file `failing` is then broken as the case says.
     void Prepare(const FailureCase& fc) {
@@ -393,7 +410,7 @@ protected:
 };
 
 TEST_P(CopierFailureTest, StopsAtTheFailingFileKeepsFinishedFilesAndSources) {
-    const auto& [kind, fc] = GetParam();
+    const auto& [kind, plan, fc] = GetParam();
     Prepare(fc);
     std::vector<std::string> before;
     for (auto& p : f_.Pairs)
@@ -401,7 +418,7 @@ TEST_P(CopierFailureTest, StopsAtTheFailingFileKeepsFinishedFilesAndSources) {
                              ? testsupport::ReadBytes(p.first)
                              : "");
 
-    CopierRun run(kind, MakeTask(kind, f_.Pairs, f_.Sizes, static_cast<int32_t>(B), 2, 1));
+    CopierRun run(kind, MakeTask(kind, f_.Pairs, f_.Sizes, static_cast<int32_t>(B), 2, 1, S, plan));
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.RunToEnd());
 
@@ -461,16 +478,18 @@ const FailureCase kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopierFailureTest, ::testing::ValuesIn([] {
-                             std::vector<std::tuple<Kind, FailureCase>> cases;
-                             for (Kind k : {Kind::Single, Kind::M, Kind::M2, Kind::Small})
-                                 for (const FailureCase& fc : kFailures)
-                                     if (k != Kind::Small || fc.smallError >= 0)
-                                         cases.emplace_back(k, fc);
+                             std::vector<std::tuple<Kind, Plan, FailureCase>> cases;
+                             for (const Plan plan : {Plan::Classic, Plan::Auto})
+                                 for (Kind k : {Kind::Single, Kind::M, Kind::M2, Kind::Small})
+                                     for (const FailureCase& fc : kFailures)
+                                         if (k != Kind::Small ||
+                                             (fc.smallError >= 0 && plan == Plan::Classic))
+                                             cases.emplace_back(k, plan, fc);
                              return cases;
                          }()),
                          [](const auto& info) {
-                             return std::string(KindName(std::get<0>(info.param))) + "_" +
-                                    std::get<1>(info.param).name;
+                             return std::string(KindName(std::get<0>(info.param))) +
+                                    PlanSuffix(std::get<1>(info.param)) + "_" + std::get<2>(info.param).name;
                          });
 
 TEST_F(CopierTest, FlusherReportsEveryFileAlsoOneItCannotOpen) {

@@ -31,6 +31,7 @@ void ExpectDefaults(const EngineSettings& s) {
     EXPECT_EQ(s.ctDontLessThan, 131072);
     EXPECT_EQ(s.ctMultiThreadM2, -1);
     EXPECT_EQ(s.ctMinM2Weight, 0.3f);
+    EXPECT_EQ(s.ctPlanner, kPlannerAuto);
 }
 
 class TolvaSettingsFile : public ::testing::Test {
@@ -157,10 +158,28 @@ TEST_F(TolvaSettingsFile, WritingKeepsOtherSectionsAndKeysAndReportsTheFileOnFai
               "ctMaxBlockSizeLAN=16777216\nctSupposedSectorSize=65536\nctLowWeight=0.00999999977648258\n"
               "ctHighWeight=0.0500000007450581\nctBlockSizeToTotalSize=0.0625\nctFileSizeOnCreate=1\n"
               "ctMemAllocNoCache=0\nctDontLessThan=131072\nctMultiThreadM2=-1\n"
-              "ctMinM2Weight=0.300000011920929\n[tail]\nx=1\n");
+              "ctMinM2Weight=0.300000011920929\nctPlanner=auto\n[tail]\nx=1\n");
 
     const auto unwritable = dir_.file("missing/tolva.ini");
     const auto written = WriteTolvaSettings(unwritable, settings);
     ASSERT_FALSE(written.ok()) << "writing into a missing folder should fail";
     EXPECT_NE(written.error().Text.find(unwritable), std::string::npos) << written.error().Text;
+}
+
+TEST_F(TolvaSettingsFile, PlannerIsReadByNameAndAnythingElseGivesTheDefault) {
+    const struct {
+        const char* text;
+        int32_t planner;
+    } cases[] = {
+        {"classic", kPlannerClassic}, {"CLASSIC", kPlannerClassic}, {"auto", kPlannerAuto},
+        {"0", kPlannerAuto},          {"classical", kPlannerAuto},  {"", kPlannerAuto},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto path = dir_.write("tolva.ini", std::string("[ct]\nctPlanner=") + c.text + "\n");
+        const EngineSettings read = ReadTolvaSettings(path);
+        EXPECT_EQ(read.ctPlanner, c.planner);
+        ASSERT_TRUE(WriteTolvaSettings(path, read).ok());
+        EXPECT_EQ(ReadTolvaSettings(path).ctPlanner, c.planner) << "the planner should survive a write";
+    }
 }

@@ -46,15 +46,19 @@ public:
     bool DirectIoRefused(const std::string&) const override { return false; }
     int32_t DirectIoAlignment(const std::string&) const override { return Alignment; }
     int32_t Alignment = 512;
+    bool Spins = false;
+    bool DiskSpins(const std::string&) const override { return Spins; }
     const TDriveParts& Drives() const override { return drives_; }
 
 private:
     TWindowsDriveParts drives_;
 };
 
+// The tests of the classic plan; the default plan has tests of its own below.
 TFileCopyTask Task(const std::vector<std::pair<int, int64_t>>& counts, std::string source = "C:\\src",
                    std::string dest = "D:\\dst") {
     TFileCopyTask t;
+    t.Settings.ctPlanner = kPlannerClassic;
     int n = 0;
     for (const auto& [count, size] : counts) {
         for (int i = 0; i < count; ++i, ++n) {
@@ -374,6 +378,7 @@ TEST_F(PlanningOnThisMachine, SourcesAndDestinationsOnMountedFileSystems) {
 
     auto plan = [&](const std::string& src, const std::string& destRoot, std::vector<std::string>& report) {
         TFileCopyTask t;
+        t.Settings.ctPlanner = kPlannerClassic;
         t.FileList.push_back({src, destRoot + "/a.bin", 1 << 20});
         t.TotalSize = 1 << 20;
         t.SourceRoot = src;
@@ -447,5 +452,64 @@ TEST_F(Planning, ProfilesThatCannotRunAreRefusedWithTheirReason) {
             ASSERT_FALSE(report.empty());
             EXPECT_EQ(report.back().rfind(c.reason, 0), 0u) << report.back();
         }
+    }
+}
+
+// The default plan on the test machine: what each mix of files gets.
+TEST_F(Planning, DefaultPlanByMixAndPlacement) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int64_t>> files;
+        std::string source, dest;
+        bool spins;
+        int32_t mode, blockSize, blockCount;
+        bool direct;
+    };
+    constexpr int32_t C = 256 * 1024; // the block through the cache
+    const Case cases[] = {
+        // Large files past the cache in large blocks, as many as the copy memory holds.
+        {"large files", {{100, 10 * MiB}}, "C:\\src", "D:\\dst", false, 1, 32 * MiB, 16, true},
+        // Mid-size and small files through the cache, packed into small blocks.
+        {"many mid-size files", {{2000, 100 * KiB}}, "C:\\src", "D:\\dst", false, 1, C, 64, false},
+        // Large files among many smaller ones, or most bytes but not nearly all in large files.
+        {"8 MiB and 1000 small", {{1, 8 * MiB}, {1000, 64 * KiB}}, "C:\\s", "D:\\d", false, 1, C, 64, false},
+        {"90 MiB and 100 small", {{9, 10 * MiB}, {100, 100 * KiB}}, "C:\\s", "D:\\d", false, 1, C, 64, false},
+        // One disk that is not known to spin: still read and written at once.
+        {"one disk, not spinning", {{2000, 100 * KiB}}, "C:\\src", "C:\\dst", false, 1, C, 64, false},
+        {"one spinning disk", {{10, 10 * MiB}}, "C:\\src", "C:\\dst", true, 0, 64 * MiB, 1, true},
+        // Different disks never count as one spinning disk.
+        {"two disks, spinning", {{10, 10 * MiB}}, "C:\\src", "D:\\dst", true, 1, 32 * MiB, 3, true},
+        {"a share", {{100, 10 * MiB}}, "\\\\server\\share\\src", "D:\\dst", false, 1, 16 * MiB, 32, true},
+        // A task smaller than a block gets a block no larger than it needs, not below one sector.
+        {"one small file", {{1, 10 * KiB}}, "C:\\src", "D:\\dst", false, 1, 64 * KiB, 32, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine.Spins = c.spins;
+        TFileCopyTask t = Task(c.files, c.source, c.dest);
+        t.Settings.ctPlanner = kPlannerAuto;
+        report.clear();
+        ASSERT_TRUE(BuildProfile(t, report, machine));
+        const TProfile& p = t.Profile;
+        EXPECT_TRUE(Has(report, "Planner auto"));
+        EXPECT_EQ(p.Mode, c.mode);
+        EXPECT_EQ(p.UseM2, c.mode == 1 ? 1 : 0) << "files are packed";
+        EXPECT_EQ(p.BlockSize, c.blockSize);
+        EXPECT_EQ(p.BlockCount, c.blockCount);
+        EXPECT_TRUE(p.SyncAtEnd) << "durable before success";
+        EXPECT_EQ(p.WriteBehind, !c.direct);
+        EXPECT_EQ((p.ReadFlags & kFileFlagNoBuffering) != 0, c.direct);
+        EXPECT_EQ((p.WriteFlags & kFileFlagNoBuffering) != 0, c.direct);
+        EXPECT_EQ(HasPrefix(report, "Direct I/O: "), c.direct);
+        EXPECT_EQ(HasPrefix(report, "System cache: "), !c.direct);
+        int64_t sectorPadding = 0;
+        for (const auto& f : t.FileList)
+            sectorPadding += f.SectorPadding;
+        if (!c.direct) {
+            EXPECT_EQ(sectorPadding, 0) << "nothing is padded through the cache";
+            EXPECT_EQ(p.FileSizeOnCreate, 0);
+        }
+        EXPECT_LE(int64_t{p.BlockSize} * p.BlockCount, std::max<int64_t>(512 * MiB, 2 * int64_t{p.BlockSize}))
+            << "the ring stays within the copy memory";
     }
 }

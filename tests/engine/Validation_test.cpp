@@ -103,6 +103,7 @@ TEST_F(Validation, RootsOfFoldersSingleFilesAndShares) {
 TEST_F(Validation, SmallFilesFormTheLastTask) {
     Pairs({{"C:\\s\\small1", kBig - 1}, {"C:\\s\\big", kBig}, {"D:\\s\\small2", 10}, {"D:\\s\\empty", 0}},
           {"E:\\small1", "E:\\big", "E:\\small2", "E:\\empty"});
+    input_.Settings.ctPlanner = kPlannerClassic;
     ASSERT_TRUE(Validate()) << result_.Error;
     ASSERT_EQ(result_.Tasks.size(), 2u) << "the D: group, all small, has no task of its own";
     EXPECT_FALSE(result_.Tasks[0].SmallFiles);
@@ -119,18 +120,23 @@ TEST_F(Validation, SmallFilesFormTheLastTask) {
     EXPECT_TRUE(small.SourceRoot.empty());
     EXPECT_TRUE(small.DestRoot.empty());
 
-    input_.NoSmallFilesTask = true;
-    ASSERT_TRUE(Validate()) << result_.Error;
-    ASSERT_EQ(result_.Tasks.size(), 2u);
-    for (const auto& t : result_.Tasks)
-        EXPECT_FALSE(t.SmallFiles);
-    EXPECT_EQ(result_.Tasks[1].TotalSize, 10) << "empty files go with their group too";
+    // Asked for, or planned by the default planner, which packs small files into their group's blocks.
+    for (const bool noSmallFilesTask : {true, false}) {
+        input_.NoSmallFilesTask = noSmallFilesTask;
+        input_.Settings.ctPlanner = noSmallFilesTask ? kPlannerClassic : kPlannerAuto;
+        ASSERT_TRUE(Validate()) << result_.Error;
+        ASSERT_EQ(result_.Tasks.size(), 2u);
+        for (const auto& t : result_.Tasks)
+            EXPECT_FALSE(t.SmallFiles);
+        EXPECT_EQ(result_.Tasks[1].TotalSize, 10) << "empty files go with their group too";
+    }
 }
 
 // Two validations in one process, each with its own settings: each splits by its own threshold and
 // hands its own settings to its tasks.
 TEST_F(Validation, EachValidationKeepsItsOwnSettings) {
     Pairs({{"C:\\s\\a", 1000}, {"C:\\s\\b", kBig}}, {"E:\\a", "E:\\b"});
+    input_.Settings.ctPlanner = kPlannerClassic;
     TValidation coarse = input_;
     coarse.Settings.ctDontLessThan = 2000;
     coarse.Settings.ctMaxBlocks = 8;

@@ -1,6 +1,6 @@
 #pragma once
 
-// tolva.ini as a new file holds it after the fifteen defaults are written in a locale with a point.
+// tolva.ini as a new file holds it after the defaults are written in a locale with a point.
 
 namespace testsupport {
 
@@ -19,6 +19,7 @@ inline constexpr const char* kDefaultTolvaIni = "[ct]\r\n"
                                                 "ctMemAllocNoCache=0\r\n"
                                                 "ctDontLessThan=131072\r\n"
                                                 "ctMultiThreadM2=-1\r\n"
-                                                "ctMinM2Weight=0.300000011920929\r\n";
+                                                "ctMinM2Weight=0.300000011920929\r\n"
+                                                "ctPlanner=auto\r\n";
 
 } // namespace testsupport

@@ -1,5 +1,6 @@
 #include "engine/copiers/BlockCopier.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/copiers/CopierIO.h"
@@ -20,6 +21,7 @@ void TReadThread::Execute() {
     const TPanelWnd port = task.PanelWnd;
     const uint32_t word = ThreadWord(task.TaskId, false);
     const int64_t blockSize = task.Profile.BlockSize;
+    const int64_t sector = copier::SectorSize(task);
 
     copier::TSourceCursor source(data);
     int64_t readBytes = 0; // from the open source
@@ -36,14 +38,18 @@ void TReadThread::Execute() {
             return stop(weTerminated);
 
         const auto& file = source.File();
-        const int64_t got = source.Read(block.Memory, blockSize, file.Size - readBytes);
+        // Asking for a whole block of a file's last few bytes costs as much as a block's read past
+        // the cache: the request is as long as asked, whatever the file holds.
+        const int64_t remaining = file.Size - readBytes;
+        const int64_t want = std::min(blockSize, copier::RoundUpToSector(remaining, sector));
+        const int64_t got = source.Read(block.Memory, want, remaining);
         if (got < 0)
             return stop(weRead);
         ++data.ReadCount;
         if (Terminated())
             return stop(weTerminated);
         block.DataSize = got;
-        block.Tail = got < blockSize ? static_cast<int32_t>(file.SectorPadding) : 0;
+        block.Tail = got == remaining ? static_cast<int32_t>(file.SectorPadding) : 0;
         readBytes += got;
         block.FilledEvent.Set();
 
@@ -117,6 +123,9 @@ void TWriteThread::Execute() {
         if (written >= toReach) {
             if (const auto errorNumber = dest.Finish(data))
                 return abort(*errorNumber);
+            if (fileIndex == last)
+                if (const auto errorNumber = copier::FinishTask(data))
+                    return abort(*errorNumber);
             PostTo(port, TM_FILE_DONE, static_cast<uint32_t>(task.TaskId), static_cast<uint32_t>(fileIndex));
             if (fileIndex == last)
                 return;

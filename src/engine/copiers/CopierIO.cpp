@@ -113,6 +113,8 @@ int64_t TOpenDestination::Write(const char* buffer, int64_t count, TCopierData& 
 
 std::optional<uint32_t> TOpenDestination::Finish(TCopierData& data) {
     const auto& file = files_[static_cast<size_t>(index_)];
+    if (task_.Profile.WriteBehind)
+        platform::StartWriteBack(temp_.Fd());
     const auto committed = CommitDestTemp(temp_, file.Dest, file.LastWrite, file.Size, task_.Profile.Flush);
     Discard();
     if (!committed) {
@@ -121,6 +123,17 @@ std::optional<uint32_t> TOpenDestination::Finish(TCopierData& data) {
     }
     if (task_.Profile.Verify && !VerifyCopy(file, data))
         return weVerify;
+    return std::nullopt;
+}
+
+std::optional<uint32_t> FinishTask(TCopierData& data) {
+    const TFileCopyTask& task = data.Task();
+    if (!task.Profile.SyncAtEnd)
+        return std::nullopt;
+    if (auto flushed = FlushDestinationFileSystems(*task.FileList); !flushed) {
+        data.NoteFailure(flushed.code(), task.DestRoot, "flushing to the disk");
+        return weCreateWrite;
+    }
     return std::nullopt;
 }
 

@@ -104,6 +104,11 @@ private:
     std::string cleanedFolder_; // the folder whose leftovers were removed last
 };
 
+/// After the task's last file is in place: with the profile's SyncAtEnd, writes the destinations'
+/// file systems to the disk, so that the task reports success only for data that is there. The stop
+/// number weCreateWrite, with the failure noted in data, when the flush fails.
+std::optional<uint32_t> FinishTask(TCopierData& data);
+
 /// Reads the finished destination of file back past the cache and compares it with its source.
 /// True when they hold the same bytes; otherwise the failure is noted in data.
 bool VerifyCopy(const TFileListRecord& file, TCopierData& data);

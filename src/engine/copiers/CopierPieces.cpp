@@ -77,8 +77,12 @@ std::optional<uint32_t> TPieceWriter::Write(const TBlockPiece& piece, const char
     if (entry.WrittenBytes >= file.Size) {
         if (const auto errorNumber = dest_.Finish(data_))
             return errorNumber;
+        const bool last = index == static_cast<int>(task.FileList->size()) - 1;
+        if (last)
+            if (const auto errorNumber = FinishTask(data_))
+                return errorNumber;
         PostTo(task.PanelWnd, TM_FILE_DONE, static_cast<uint32_t>(task.TaskId), static_cast<uint32_t>(index));
-        lastFinished_ = index == static_cast<int>(task.FileList->size()) - 1;
+        lastFinished_ = last;
     }
     return std::nullopt;
 }

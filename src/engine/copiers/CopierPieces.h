@@ -44,6 +44,9 @@ public:
     /// Closes the open source, if any.
     void Close() { source_.Close(); }
 
+    /// The file whose source is (or was last) open; -1 before the first.
+    int CurrentFile() const { return source_.Index(); }
+
 private:
     bool OpenNext();
     bool FileReadToEnd() const;

@@ -2,9 +2,11 @@
 
 #include "engine/tasks/CopyTask.h"
 #include "mapfiles/PathTests.h"
+#include "platform/FileSystemFlush.h"
 #include "platform/Files.h"
 #include "platform/TempFiles.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tolva {
@@ -29,9 +31,9 @@ platform::Result<void> MakeDestFolder(const std::string& dir) {
 platform::Result<void> CreateDestTemp(const std::string& fileName, uint32_t flags, int64_t preSize,
                                       bool cleanFolder, platform::TTempFile& temp) {
     const std::string dir = platform::PathDir(fileName);
-    if (auto made = MakeDestFolder(dir); !made)
-        return made;
     if (cleanFolder) {
+        if (auto made = MakeDestFolder(dir); !made)
+            return made;
         std::vector<std::string> removed;
         platform::RemoveStaleTempFiles(dir, removed);
     }
@@ -64,6 +66,25 @@ platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::stri
     if (auto moded = temp.TakeModeOf(fileName); !moded)
         return moded;
     return temp.Commit(fileName, true, flush);
+}
+
+platform::Result<void> FlushDestinationFileSystems(const std::vector<TFileListRecord>& files) {
+    platform::Result<void> result;
+    std::vector<uint64_t> flushed;
+    std::string lastFolder;
+    for (const auto& file : files) {
+        std::string folder = platform::PathDir(file.Dest);
+        if (folder == lastFolder)
+            continue;
+        lastFolder = std::move(folder);
+        const uint64_t fs = platform::FileSystemIdOf(file.Dest);
+        if (fs == 0 || std::find(flushed.begin(), flushed.end(), fs) != flushed.end())
+            continue;
+        flushed.push_back(fs);
+        if (auto done = platform::FlushFileSystemOf(file.Dest); !done && result)
+            result = done;
+    }
+    return result;
 }
 
 void FlushFile(const std::string& fileName) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/RawFile.h"
 #include "platform/Result.h"
@@ -16,10 +17,13 @@ class TTempFile;
 
 namespace tolva {
 
+struct TFileListRecord;
+
 /// Creates the temporary file that a destination is written into, beside fileName (its folder made
 /// first with every missing parent), past the system cache when flags ask for it, and with preSize > 0
-/// at that length at once (its blocks reserved, the pointer at 0). Our temporary files in that folder
-/// that no running copy holds are removed first when cleanFolder is set.
+/// at that length at once (its blocks reserved, the pointer at 0). cleanFolder is set for the first
+/// file a copy writes into a folder: the folder is then made when missing, and our temporary files in
+/// it that no running copy holds are removed; the files after it find the folder ready.
 platform::Result<void> CreateDestTemp(const std::string& fileName, uint32_t flags, int64_t preSize,
                                       bool cleanFolder, platform::TTempFile& temp);
 
@@ -32,5 +36,9 @@ platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::stri
 
 /// Writes the system's buffers of a file to the disk; a file that cannot be opened is left alone.
 void FlushFile(const std::string& fileName);
+
+/// Writes the buffers of every file system that holds one of the files' destinations to the disk, each
+/// file system once (asked once per folder). The first failure, after every file system was tried.
+platform::Result<void> FlushDestinationFileSystems(const std::vector<TFileListRecord>& files);
 
 } // namespace tolva

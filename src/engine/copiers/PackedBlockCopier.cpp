@@ -1,8 +1,10 @@
 #include "engine/copiers/PackedBlockCopier.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/copiers/CopierPieces.h"
+#include "engine/copiers/SourceFiles.h"
 #include "engine/progress/WorkerMessages.h"
 
 namespace tolva {
@@ -27,6 +29,11 @@ void TReadThreadM2::Execute() {
         SendTo(port, TM_WORKER_STOPPED, errorNumber, 0);
     };
 
+    // Through the cache, the next files are read ahead while this thread reads one: many small files
+    // then keep the disk busy as one large one does.
+    std::optional<TSourcePrefetch> prefetch;
+    if ((task.Profile.ReadFlags & kFileFlagNoBuffering) == 0 && task.FileList->size() > 1)
+        prefetch.emplace(*task.FileList);
     if (!reader.OpenFirst())
         return stop(weOpenRead);
     for (int blockIndex = 0;; blockIndex = data.NextBlock(blockIndex)) {
@@ -35,6 +42,8 @@ void TReadThreadM2::Execute() {
             return stop(weTerminated);
         if (const auto errorNumber = reader.Fill(block.Memory, task.Profile.BlockSize, block.Pieces))
             return stop(*errorNumber);
+        if (prefetch)
+            prefetch->ReaderAt(reader.CurrentFile());
         const bool done = reader.AllRead();
         ++data.BlocksRead;
         block.FilledEvent.Set();

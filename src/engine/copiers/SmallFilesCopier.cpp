@@ -98,21 +98,8 @@ void TFlusher::Execute() {
     // far longer than the copy itself. Writing each destination file system's buffers once first
     // leaves every file's own flush below with nothing to wait for, so the task is durable at about
     // the cost of one sync, and each file is still flushed and reported in order.
-    std::vector<uint64_t> flushed;
-    std::string lastFolder;
-    for (const auto& file : files) {
-        // One file system query per folder, not per file.
-        std::string folder = platform::PathDir(file.Dest);
-        if (folder == lastFolder)
-            continue;
-        lastFolder = std::move(folder);
-        const uint64_t fs = platform::FileSystemIdOf(file.Dest);
-        if (fs == 0 || std::find(flushed.begin(), flushed.end(), fs) != flushed.end())
-            continue;
-        // Only a head start: each file is still flushed on its own below.
-        (void)platform::FlushFileSystemOf(file.Dest);
-        flushed.push_back(fs);
-    }
+    // Only a head start: each file is still flushed on its own below.
+    (void)FlushDestinationFileSystems(files);
     for (size_t i = 0; i < files.size(); ++i) {
         FlushFile(files[i].Dest);
         copier::PostTo(Task.PanelWnd, TM_FILE_FLUSHED, static_cast<uint32_t>(Task.TaskId),

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "engine/planning/AutoPlan.h"
 #include "engine/planning/SystemFacts.h"
 #include "engine/progress/ProgressTexts.h"
 
@@ -25,6 +26,7 @@ public:
     int32_t DirectIoAlignment(const std::string& path) const override {
         return platform::DirectIoAlignment(path);
     }
+    bool DiskSpins(const std::string& path) const override { return platform::DiskSpins(path); }
     const TDriveParts& Drives() const override { return *drives_; }
 
 private:
@@ -50,8 +52,8 @@ int64_t Padding(int64_t size, int64_t unit) {
     return (size / unit + 1) * unit - size;
 }
 
-// The single-thread copier's buffer: the largest doubling of minRam (ctMinRAM) below the copy memory,
-// the total size and the largest block.
+} // namespace
+
 int32_t SingleThreadBufferSize(int64_t minRam, int64_t maxRam, int64_t totalSize, int64_t maxBlock) {
     int64_t b = minRam;
     int64_t chosen = minRam;
@@ -62,6 +64,8 @@ int32_t SingleThreadBufferSize(int64_t minRam, int64_t maxRam, int64_t totalSize
     }
     return static_cast<int32_t>(chosen);
 }
+
+namespace {
 
 // Steps of the block-size choice for a block copier. Returns false when no class was taken or copier M
 // would have no whole blocks.
@@ -148,6 +152,20 @@ bool ChooseBlocks(TFileCopyTask& task, const TWeightTable& table, int64_t maxBlo
 }
 
 } // namespace
+
+void ReportDirectIoRefused(const TFileCopyTask& task, std::vector<std::string>& report,
+                           const TSystemQueries& system) {
+    // Said once per task: the copy goes on through the cache where direct I/O is refused.
+    std::vector<std::string> cached;
+    if (!task.FileList.empty() && system.DirectIoRefused(task.FileList[0].Source))
+        cached.push_back(task.SourceRoot);
+    if (system.DirectIoRefused(task.DestRoot))
+        cached.push_back(task.DestRoot);
+    if (!cached.empty())
+        report.push_back("No direct I/O on " + cached.front() +
+                         (cached.size() > 1 ? " and " + cached.back() : "") +
+                         ": files are copied through the system cache.");
+}
 
 std::unique_ptr<TSystemQueries> NativeSystemQueries() {
     return std::make_unique<NativeQueries>();
@@ -269,6 +287,18 @@ bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const T
     const std::string destDrive = drives.DrivePart(task.DestRoot);
     const bool destNet = system.IsNetworkPath(task.DestRoot);
     const bool sourceNet = system.IsNetworkPath(task.SourceRoot);
+    if (settings.ctPlanner != kPlannerClassic) {
+        TPlanGround ground;
+        ground.MaxRam = maxRam;
+        ground.Cluster = cluster;
+        ground.Network = destNet || sourceNet;
+        ground.MaxBlock = ground.Network ? settings.ctMaxBlockSizeLAN : settings.ctMaxBlockSizeLocal;
+        ground.SameDevice = ground.Network ? 0 : system.SameDevice(sourceDrive, destDrive);
+        ground.DrivesDiffer = drives.Compare(sourceDrive, destDrive) != 0;
+        if (!PlanAuto(task, ground, report, system))
+            return false;
+        return ProfileCanRun(task, report, system);
+    }
     int64_t maxBlock = 0;
     if (destNet && sourceNet) {
         profile.Mode = 0;
@@ -294,18 +324,7 @@ bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report, const T
 
     profile.ReadFlags = profile.WriteFlags = kFileFlagNoBuffering | kFileAttributeNormal;
     profile.Flush = false;
-    {
-        // Said once per task: the copy goes on through the cache where direct I/O is refused.
-        std::vector<std::string> cached;
-        if (!task.FileList.empty() && system.DirectIoRefused(task.FileList[0].Source))
-            cached.push_back(task.SourceRoot);
-        if (system.DirectIoRefused(task.DestRoot))
-            cached.push_back(task.DestRoot);
-        if (!cached.empty())
-            report.push_back("No direct I/O on " + cached.front() +
-                             (cached.size() > 1 ? " and " + cached.back() : "") +
-                             ": files are copied through the system cache.");
-    }
+    ReportDirectIoRefused(task, report, system);
 
     if (settings.ctFileSizeOnCreate == -1)
         profile.FileSizeOnCreate = drives.Compare(sourceDrive, destDrive) != 0 ? 1 : 0;

@@ -30,6 +30,8 @@ public:
     virtual bool DirectIoRefused(const std::string& path) const = 0;
     /// The unit direct I/O at path needs offsets and counts in; 1 where any will do, 0 when unknown.
     virtual int32_t DirectIoAlignment(const std::string& path) const = 0;
+    /// Whether the disks under path are known to be spinning ones; false when that cannot be told.
+    virtual bool DiskSpins(const std::string& path) const = 0;
     /// How drive parts are found on this system.
     virtual const TDriveParts& Drives() const = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "platform/Names.h"
 #include "platform/NumberText.h"
 
 #include <cmath>
@@ -38,7 +39,21 @@ const Setting kSettings[] = {
     {"ctMinM2Weight", nullptr, &EngineSettings::ctMinM2Weight},
 };
 
+constexpr const char* kPlannerKey = "ctPlanner";
+
 } // namespace
+
+std::string PlannerName(int32_t planner) {
+    return planner == kPlannerClassic ? "classic" : "auto";
+}
+
+std::optional<int32_t> PlannerFromText(std::string_view text) {
+    const std::string lower = platform::AsciiLowerString(text);
+    for (const int32_t planner : {kPlannerClassic, kPlannerAuto})
+        if (lower == PlannerName(planner))
+            return planner;
+    return std::nullopt;
+}
 
 std::string SettingFloatText(float value) {
     return platform::FloatToText(static_cast<double>(value));
@@ -67,6 +82,8 @@ EngineSettings ReadTolvaSettings(const std::string& fileName) {
         }
     }
     settings.ctVerify = ini.ReadInteger(kSection, "ctVerify", defaults.ctVerify);
+    settings.ctPlanner =
+        PlannerFromText(ini.ReadString(kSection, kPlannerKey, {})).value_or(defaults.ctPlanner);
     return settings;
 }
 
@@ -78,6 +95,7 @@ platform::Result<void> WriteTolvaSettings(const std::string& fileName, const Eng
         else
             ini.WriteString(kSection, s.key, SettingFloatText(settings.*s.real));
     }
+    ini.WriteString(kSection, kPlannerKey, PlannerName(settings.ctPlanner));
     return ini.Save();
 }
 

@@ -35,15 +35,31 @@ struct EngineSettings {
     /// Read from tolva.ini when the key is there (default 0); the settings editor neither shows nor
     /// writes it, and keeps it in the file as it keeps every key it does not know.
     int32_t ctVerify = 0;
+    /// How tasks are planned: kPlannerClassic keeps the plan the engine always made (one direct read
+    /// per mid-size file, one thread on a shared disk), kPlannerAuto packs files into blocks, overlaps
+    /// reading and writing unless the disk is known to spin, and picks direct I/O or the page cache by
+    /// the task's file sizes. Held in the file as its name ("classic", "auto"); another text gives
+    /// the default.
+    int32_t ctPlanner = 1;
 
     bool operator==(const EngineSettings&) const = default;
 };
 
+inline constexpr int32_t kPlannerClassic = 0;
+inline constexpr int32_t kPlannerAuto = 1;
+
+/// The name of a planner as tolva.ini, tolva-copy --planner and the settings editor write it; the
+/// default's name for a value out of the range.
+std::string PlannerName(int32_t planner);
+
+/// The planner a name stands for, in any letter case; no value for any other text.
+std::optional<int32_t> PlannerFromText(std::string_view text);
+
 /// The settings in the ini file; missing or malformed values give their defaults.
 EngineSettings ReadTolvaSettings(const std::string& fileName);
 
-/// Writes the fifteen values into section "ct" of the ini file, keeping its other sections and keys.
-/// The error's text names the file when it cannot be written.
+/// Writes the fifteen values and ctPlanner into section "ct" of the ini file, keeping its other sections and
+/// keys. The error's text names the file when it cannot be written.
 platform::Result<void> WriteTolvaSettings(const std::string& fileName, const EngineSettings& settings);
 
 /// The settings file shared by Velmora and TolvaSettings: "tolva.ini" in the settings folder.

@@ -69,6 +69,12 @@ struct TProfile {
     /// Read every finished destination back past the cache and compare it with its source; a
     /// difference fails the file.
     bool Verify = false;
+    /// Flush the destination's file system once when the last file is in place, before the task
+    /// reports it: the data of every file is then on the disk when the task succeeds.
+    bool SyncAtEnd = false;
+    /// Start writing each finished destination to the disk at once (writes through the system cache),
+    /// so that the disk works while the next files are read and the flush at the end finds little left.
+    bool WriteBehind = false;
 };
 
 /// One copy task, copied by value between its holders; FileList is shared.

@@ -41,15 +41,19 @@ TValidated BuildTasks(const TUserFiles& sourceGroups, const TUserFiles& destGrou
                 return Refused("Not a regular file: " + src);
             // The same file by another spelling (a link, "..", letter case on a case-blind disk) would
             // be truncated as a destination before it is read as a source.
-            if (src == dst || (drives.FoldsCase(dst) && platform::AsciiCompareAsLower(src, dst) == 0) ||
+            // The cheap name test first: the file system is asked about letter case only for names that
+            // differ in it alone.
+            if (src == dst || (platform::AsciiCompareAsLower(src, dst) == 0 && drives.FoldsCase(dst)) ||
                 platform::IsSameExistingFile(src, dst))
                 return Refused("Source and destination are the same file: " + src);
             TFileListRecord r;
             r.Source = src;
             r.Dest = dst;
             r.Size = GetFileSize64(src);
-            TFileCopyTask& target =
-                !input.NoSmallFilesTask && r.Size < input.Settings.ctDontLessThan ? small : task;
+            // The default planner packs small files into the blocks of their drive's task, which beats
+            // copying them one by one through the system copy; the classic plan gives them their own.
+            const bool smallTask = !input.NoSmallFilesTask && input.Settings.ctPlanner == kPlannerClassic;
+            TFileCopyTask& target = smallTask && r.Size < input.Settings.ctDontLessThan ? small : task;
             target.TotalSize += r.Size;
             target.FileList.push_back(std::move(r));
         }

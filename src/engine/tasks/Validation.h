@@ -26,7 +26,8 @@ struct TValidation {
     /// Entry i of Sources goes to entry i of Dests.
     std::vector<std::string> Sources;
     std::vector<std::string> Dests;
-    /// Every task carries them; ctDontLessThan decides which files form the small-files task.
+    /// Every task carries them; with the classic planner ctDontLessThan decides which files form the
+    /// small-files task, the default planner forms none.
     EngineSettings Settings;
     /// When set, no small-files task is formed.
     bool NoSmallFilesTask = false;

@@ -66,6 +66,11 @@ const Field kFields[] = {
      &tolva::EngineSettings::ctMinM2Weight},
 };
 
+// The planner is a name, not a number: a list of the two, below the left column.
+constexpr const char* kPlannerField = "cmbPlanner";
+constexpr const char* kPlannerLabel = "ctPlanner";
+constexpr int kPlannerTop = 229;
+
 constexpr int kFieldWidth = 131;
 constexpr int kFieldHeight = 21;
 constexpr int kLabelHeight = 17;
@@ -152,6 +157,20 @@ TmForm::TmForm(std::string fileName, QWidget* parent) : QDialog(parent), fileNam
         label->setBuddy(control);
     }
 
+    {
+        auto* planner = new QComboBox(this);
+        for (const int32_t p : {tolva::kPlannerAuto, tolva::kPlannerClassic})
+            planner->addItem(QString::fromStdString(tolva::PlannerName(p)));
+        planner->setObjectName(QString::fromLatin1(kPlannerField));
+        planner->setGeometry(kLeft.fieldLeft, kPlannerTop, kFieldWidth, kFieldHeight);
+        auto* label = new QLabel(QString::fromLatin1(kPlannerLabel), this);
+        label->setObjectName(QStringLiteral("lbPlanner"));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setGeometry(kLeft.labelLeft, kPlannerTop + 3, kLeft.labelRight - kLeft.labelLeft,
+                           kLabelHeight);
+        label->setBuddy(planner);
+    }
+
     lbVer_ = new QLabel(this);
     lbVer_->setObjectName(QStringLiteral("lbVer"));
     lbVer_->setGeometry(14, 271, 124, 17);
@@ -180,6 +199,8 @@ void TmForm::FormCreate() {
     settings_ = tolva::ReadTolvaSettings(fileName_);
     for (const Field& f : kFields)
         SetText(findChild<QWidget*>(QString::fromLatin1(f.name)), Shown(f, settings_));
+    findChild<QComboBox*>(QString::fromLatin1(kPlannerField))
+        ->setCurrentText(QString::fromStdString(tolva::PlannerName(settings_.ctPlanner)));
 }
 
 void TmForm::btnOkClick() {
@@ -210,6 +231,13 @@ void TmForm::btnOkClick() {
             return;
         }
     }
+    const QString planner = findChild<QComboBox*>(QString::fromLatin1(kPlannerField))->currentText();
+    const auto plannerValue = tolva::PlannerFromText(planner.toStdString());
+    if (!plannerValue) {
+        ShowError(QStringLiteral("ctPlanner: '%1' is not a valid planner value").arg(planner));
+        return;
+    }
+    settings_.ctPlanner = *plannerValue;
     if (const auto written = tolva::WriteTolvaSettings(fileName_, settings_); !written) {
         ShowError(QString::fromStdString(written.error().Text));
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
-// TmForm, the one window of TolvaSettings: the fifteen engine settings of tolva.ini in two columns.
-// It reads the file when it is created and writes all fifteen keys on Ok; Cancel, Esc and the close
-// box leave the file alone.
+// TmForm, the one window of TolvaSettings: the fifteen engine settings of tolva.ini in two columns and
+// the planner below them. It reads the file when it is created and writes every key on Ok; Cancel, Esc
+// and the close box leave the file alone.
 
 #include "engine/settings/EngineSettings.h"
 

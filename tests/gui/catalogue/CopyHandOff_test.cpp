@@ -159,7 +159,9 @@ private slots:
     void init() {
         dir = std::make_unique<TempDir>();
         dir->write("config/vlm.ini", "[main]\nvlUseTolva=1\n");
-        dir->write("config/tolva.ini", "[ct]\nctDontLessThan=" + std::to_string(SmallFileLimit) + "\n");
+        // The classic plan forms the small-files task these tests follow.
+        dir->write("config/tolva.ini",
+                   "[ct]\nctDontLessThan=" + std::to_string(SmallFileLimit) + "\nctPlanner=classic\n");
         qputenv("VELMORA_CONFIG_DIR", QByteArray::fromStdString(dir->file("config")));
     }
     void cleanup() {

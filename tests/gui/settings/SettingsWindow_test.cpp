@@ -97,6 +97,7 @@ private slots:
             {"cmbDontLessThan", "lbDontLessThan", "ctDontLessThan", true, 166},
             {"edMultiThreadM2", "lbMultiThreadM2", "ctMultiThreadM2 (-1, 0, 1)", true, 198},
             {"edMinM2Weight", "lbMinM2Weight", "ctMinM2Weight", true, 229},
+            {"cmbPlanner", "lbPlanner", "ctPlanner", false, 229},
         };
         for (const auto& r : rows)
             QTest::newRow(r.field) << r.field << r.label << r.caption << (r.right ? 454 : 146)
@@ -182,6 +183,7 @@ private slots:
             {"cmbDontLessThan", "131 072"},
             {"edMultiThreadM2", "-1"},
             {"edMinM2Weight", "0.300000011920929"},
+            {"cmbPlanner", "auto"},
         };
         for (const auto& r : rows)
             QTest::newRow(r[0]) << r[0] << r[1];
@@ -202,6 +204,22 @@ private slots:
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QVERIFY(!form.isVisible());
         QCOMPARE(ReadBytes(iniPath()), std::string(testsupport::kDefaultTolvaIni));
+    }
+
+    // The planner offers its two names only; a file with another text shows the default.
+    void plannerIsChosenFromItsNamesAndWrittenOnOk() {
+        dir_->write("tolva.ini", "[ct]\nctPlanner=fast\n");
+        RecordingForm form;
+        auto* planner = form.findChild<QComboBox*>("cmbPlanner");
+        QVERIFY(planner && !planner->isEditable());
+        QCOMPARE(planner->count(), 2);
+        QCOMPARE(planner->currentText(), QStringLiteral("auto"));
+        planner->setCurrentText(QStringLiteral("classic"));
+        Click(form, "btnOk");
+        QCOMPARE(form.errors, QStringList());
+        QVERIFY(ReadBytes(iniPath()).find("ctPlanner=classic") != std::string::npos);
+        RecordingForm again;
+        QCOMPARE(FieldText(again, "cmbPlanner"), QStringLiteral("classic"));
     }
 
     void spacedNumbersAreWrittenPlainAndShownGroupedAgain() {
