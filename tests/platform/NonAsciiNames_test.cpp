@@ -20,9 +20,9 @@
 
 namespace {
 
-const std::string kFolderUtf8 = "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B";  // "Карты"
+const std::string kFolderUtf8 = "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B"; // "Карты"
 const std::string kNameUtf8 = "\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82 1.jpg";     // "Лист 1.jpg"
-const std::string kNameCp1251 = "\xCB\xE8\xF1\xF2 1.jpg";                    // the same in code page 1251
+const std::string kNameCp1251 = "\xCB\xE8\xF1\xF2 1.jpg";                   // the same in code page 1251
 
 std::filesystem::path FromUtf8(const std::string& s) {
     return std::filesystem::path(std::u8string(s.begin(), s.end()));
