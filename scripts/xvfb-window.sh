@@ -3,6 +3,8 @@
 #   start_xvfb WxH          starts the server in a scratch folder ($scratch) and exports DISPLAY; the server,
 #                           $velmora_pid and the scratch folder go when the script exits
 
+. "$(dirname "${BASH_SOURCE[0]}")/virtual-display.sh"
+
 velmora_release_build() {
   build_dir=${BUILD_DIR:-build-release}
   if [ ! -x "$build_dir/bin/velmora" ]; then
@@ -29,14 +31,5 @@ start_xvfb() {
   xvfb_pid=
   velmora_pid=
   trap xvfb_cleanup EXIT
-  # The server picks a free display number and writes it to the pipe once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    [ -s "$scratch/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$scratch/display" ] || { echo "$0: Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
-  DISPLAY=:$(head -n 1 "$scratch/display")
-  export DISPLAY
+  start_virtual_display "$scratch" "$1x24"
 }

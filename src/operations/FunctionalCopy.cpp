@@ -233,15 +233,22 @@ platform::Result<bool> MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICo
     return true;
 }
 
+namespace {
+
+// A copy command's checks and its copy: false when it was refused or the dialog cancelled.
+platform::Result<bool> CheckAndCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host, bool flat) {
+    if (rows.empty() || !RequireMarkedCorrect(rows, host) || (flat && !RequireUniqueMapFileNames(rows, host)))
+        return false;
+    return flat ? MakeFlatCopy(rows, currentDir, host) : MakeFunctionalCopy(rows, currentDir, host);
+}
+
+} // namespace
+
 platform::Result<TListUpdate> CopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir,
                                         ICommandHost& host) {
-    if (rows.empty() || !RequireMarkedCorrect(rows, host))
-        return TListUpdate::None;
-    const platform::Result<bool> copied = MakeFunctionalCopy(rows, currentDir, host);
-    if (!copied)
-        return copied.error();
-    if (!copied.value())
-        return TListUpdate::None;
+    const platform::Result<bool> copied = CheckAndCopy(rows, currentDir, host, false);
+    if (!copied || !copied.value())
+        return copied ? platform::Result<TListUpdate>(TListUpdate::None) : copied.error();
     // With no folder ever chosen there is nothing to go to; walking from an empty folder name would
     // walk the whole file system from its root.
     if (currentDir.empty())
@@ -251,25 +258,17 @@ platform::Result<TListUpdate> CopyAndGo(TMapRows& rows, TDirList& dirsInUse, std
 }
 
 platform::Result<TListUpdate> CopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
-    if (rows.empty() || !RequireMarkedCorrect(rows, host))
-        return TListUpdate::None;
-    const platform::Result<bool> copied = MakeFunctionalCopy(rows, currentDir, host);
-    if (!copied)
-        return copied.error();
-    if (!copied.value())
-        return TListUpdate::None;
+    const platform::Result<bool> copied = CheckAndCopy(rows, currentDir, host, false);
+    if (!copied || !copied.value())
+        return copied ? platform::Result<TListUpdate>(TListUpdate::None) : copied.error();
     return RereadMarkedCorrect(rows);
 }
 
 platform::Result<TListUpdate> FlatCopyAndGo(TMapRows& rows, TDirList& dirsInUse, std::string& currentDir,
                                             ICommandHost& host) {
-    if (rows.empty() || !RequireMarkedCorrect(rows, host) || !RequireUniqueMapFileNames(rows, host))
-        return TListUpdate::None;
-    const platform::Result<bool> copied = MakeFlatCopy(rows, currentDir, host);
-    if (!copied)
-        return copied.error();
-    if (!copied.value())
-        return TListUpdate::None;
+    const platform::Result<bool> copied = CheckAndCopy(rows, currentDir, host, true);
+    if (!copied || !copied.value())
+        return copied ? platform::Result<TListUpdate>(TListUpdate::None) : copied.error();
     if (currentDir.empty())
         return TListUpdate::RowsReread;
     LoadList(rows, dirsInUse, TListLoad(TListLoad::TKind::Single, {currentDir}), host, false);
@@ -278,13 +277,9 @@ platform::Result<TListUpdate> FlatCopyAndGo(TMapRows& rows, TDirList& dirsInUse,
 }
 
 platform::Result<TListUpdate> FlatCopyAndStay(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
-    if (rows.empty() || !RequireMarkedCorrect(rows, host) || !RequireUniqueMapFileNames(rows, host))
-        return TListUpdate::None;
-    const platform::Result<bool> copied = MakeFlatCopy(rows, currentDir, host);
-    if (!copied)
-        return copied.error();
-    if (!copied.value())
-        return TListUpdate::None;
+    const platform::Result<bool> copied = CheckAndCopy(rows, currentDir, host, true);
+    if (!copied || !copied.value())
+        return copied ? platform::Result<TListUpdate>(TListUpdate::None) : copied.error();
     return RereadMarkedCorrect(rows);
 }
 
