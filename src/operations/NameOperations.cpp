@@ -184,7 +184,7 @@ platform::Result<void> RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) 
         std::string name(row->Data.Lines[MapNameLine]);
         if (!RemoveFileExtension(name))
             continue;
-        const platform::Result<void> saved = SaveAndReread(*row, [](TMapRow& r) {
+        platform::Result<void> saved = SaveAndReread(*row, [](TMapRow& r) {
             std::string n(r.Data.Lines[MapNameLine]);
             RemoveFileExtension(n);
             r.Data.Lines.Set(MapNameLine, n);

@@ -117,6 +117,7 @@ platform::Result<TListUpdate> CopyToImagesAndGo(TMapRows& rows, TDirList& dirsIn
         return TListUpdate::None;
     rows.clear();
     std::vector<TRowLoad> loads;
+    loads.reserve(copies.size());
     for (auto& path : copies)
         loads.push_back({nullptr, std::move(path)});
     LogLoadFailures(LoadRows(rows, std::move(loads)), host);

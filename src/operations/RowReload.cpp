@@ -14,7 +14,7 @@ platform::Result<void> ReloadRow(TMapRow& row) {
     auto& near = row.Texts[mapfiles::colImageNear];
     std::string oldFound = std::exchange(found, {});
     std::string oldNear = std::exchange(near, {});
-    const auto loaded = mapfiles::LoadMapItem(row.Data, row.Texts);
+    auto loaded = mapfiles::LoadMapItem(row.Data, row.Texts);
     if (!loaded && found.empty() && near.empty()) {
         found = std::move(oldFound); // stopped before the image tests: the row keeps its texts
         near = std::move(oldNear);

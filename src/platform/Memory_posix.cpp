@@ -32,7 +32,7 @@ void FreePages(void* p, int64_t size) {
 
 Result<void*> AllocAlignedPages(int64_t size) {
     // Twice the size is mapped so that an aligned region lies inside; the rest goes back at once.
-    const Result<void*> mapped = AllocPages(2 * size, nullptr, false);
+    Result<void*> mapped = AllocPages(2 * size, nullptr, false);
     if (!mapped)
         return mapped;
     const auto start = reinterpret_cast<std::uintptr_t>(mapped.value());

@@ -12,7 +12,7 @@
 namespace velmora::geoview {
 
 TGeoDocks AttachGeoDocks(QMainWindow& window, TMapRows& rows, QAbstractItemModel& model,
-                         QItemSelectionModel& selection, std::function<ICommandHost&()> host) {
+                         QItemSelectionModel& selection, const std::function<ICommandHost&()>& host) {
     TGeoDocks docks;
     docks.Coverage = new TCoverageDock(rows, model, selection, &window);
     docks.Preview = new TPreviewDock(rows, model, selection, &window);

@@ -28,7 +28,7 @@ struct TGeoDocks {
 /// mnuMapPreview) and "Export footprints..." (mnuExportFootprints). host gives the window's command host at
 /// the time of the command.
 TGeoDocks AttachGeoDocks(QMainWindow& window, TMapRows& rows, QAbstractItemModel& model,
-                         QItemSelectionModel& selection, std::function<ICommandHost&()> host);
+                         QItemSelectionModel& selection, const std::function<ICommandHost&()>& host);
 
 /// The export command after its file dialog: writes the list's footprints to path and logs the outcome.
 void ExportFootprintsTo(TCoverageDock& coverage, const std::string& path, ICommandHost& host);
