@@ -11,7 +11,6 @@
 #include "operations/FunctionalCopy.h"
 #include "operations/MapListLoad.h"
 #include "operations/PlainCopies.h"
-#include "operations/RowReload.h"
 #include "platform/AppPaths.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
@@ -91,11 +90,7 @@ platform::Result<bool> CopyImagesByEngine(TMapRows& rows, const TImageCopyPairs&
     const int found = TCheckMapsThread::CountMapsWithImage(cut.MapList);
     host.Log(CopyCompletionLine(0, taskDir, found, cut.MapList.size()));
     RestoreImageLines(cut, host);
-    std::vector<platform::Error> failures;
-    for (auto& row : rows)
-        if (auto reread = ReloadRow(*row); !reread)
-            failures.push_back(reread.error());
-    LogLoadFailures(failures, host);
+    RereadRows(rows, false, host);
     return allDone && found == static_cast<int>(cut.MapList.size());
 }
 

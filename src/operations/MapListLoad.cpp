@@ -80,6 +80,15 @@ void LogLoadFailures(const std::vector<platform::Error>& failures, ICommandHost&
     }
 }
 
+void RereadRows(TMapRows& rows, bool markedOnly, ICommandHost& host) {
+    std::vector<TRowLoad> loads;
+    loads.reserve(rows.size());
+    for (auto& row : rows)
+        if (!markedOnly || row->Checked)
+            loads.push_back({row.get(), {}});
+    LogLoadFailures(LoadRows(rows, std::move(loads)), host);
+}
+
 int CollectDirsInUse(const TMapRows& rows, TDirList& dirsInUse) {
     dirsInUse.Clear();
     const std::string* previous = nullptr;

@@ -63,6 +63,10 @@ void LoadList(TMapRows& rows, TDirList& dirsInUse, TListLoad load, ICommandHost&
 /// host.Failed.
 void LogLoadFailures(const std::vector<platform::Error>& failures, ICommandHost& host);
 
+/// Reads the rows again (only the marked ones with markedOnly) as a load does, logging each that cannot be
+/// read; its row keeps what was read and is flagged.
+void RereadRows(TMapRows& rows, bool markedOnly, ICommandHost& host);
+
 /// Clears the list and lists the map files of dir and of every directory below it (names ending in
 /// ".map" exactly), then writes the summary lines.
 void ScanTree(TMapRows& rows, TDirList& dirsInUse, const std::string& dir, ICommandHost& host);

@@ -2,7 +2,6 @@
 
 #include "operations/FunctionalCopy.h"
 #include "operations/MapListLoad.h"
-#include "operations/RowReload.h"
 #ifdef VELMORA_HAVE_GEO
 #include "operations/geo/CornerResave.h"
 #endif
@@ -120,12 +119,7 @@ void TResave::ResaveMarkedMaps() {
         window_.ProcessMessages();
         ++proceeded;
     }
-    std::vector<platform::Error> failures;
-    for (auto& row : rows_)
-        if (row->Checked)
-            if (auto reread = ReloadRow(*row); !reread)
-                failures.push_back(reread.error());
-    LogLoadFailures(failures, host_);
+    RereadRows(rows_, true, host_);
     host_.Log("Maps proceeded: " + std::to_string(proceeded));
 }
 

@@ -13,6 +13,9 @@
 
 namespace tolva {
 
+inline constexpr int32_t kPlannerClassic = 0;
+inline constexpr int32_t kPlannerAuto = 1;
+
 /// The settings of section "ct" of tolva.ini. The members are named after their keys; a value made
 /// without the file holds the defaults, which is what a missing file or key gives.
 struct EngineSettings {
@@ -40,13 +43,10 @@ struct EngineSettings {
     /// reading and writing unless the disk is known to spin, and picks direct I/O or the page cache by
     /// the task's file sizes. Held in the file as its name ("classic", "auto"); another text gives
     /// the default.
-    int32_t ctPlanner = 1;
+    int32_t ctPlanner = kPlannerAuto;
 
     bool operator==(const EngineSettings&) const = default;
 };
-
-inline constexpr int32_t kPlannerClassic = 0;
-inline constexpr int32_t kPlannerAuto = 1;
 
 /// The name of a planner as tolva.ini, tolva-copy --planner and the settings editor write it; the
 /// default's name for a value out of the range.

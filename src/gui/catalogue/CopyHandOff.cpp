@@ -7,7 +7,6 @@
 #include "operations/CheckMapsThread.h"
 #include "operations/EngineCopy.h"
 #include "operations/MapListLoad.h"
-#include "operations/RowReload.h"
 #include "platform/AppPaths.h"
 
 #include <QCoreApplication>
@@ -201,11 +200,7 @@ void TCopyHandOff::MapCheckDone(int taskIndex, int foundCount) {
     copy.FormerImageLines.clear();
     copy.FormerImageLines.shrink_to_fit();
     if (!form_.ListChanged) {
-        std::vector<platform::Error> failures;
-        for (auto& row : form_.Rows)
-            if (auto reread = ReloadRow(*row); !reread)
-                failures.push_back(reread.error());
-        LogLoadFailures(failures, form_.Host());
+        RereadRows(form_.Rows, false, form_.Host());
         form_.Model->RowsChanged();
     }
 }

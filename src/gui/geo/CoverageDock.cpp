@@ -146,6 +146,9 @@ void TCoverageDock::Recompute() {
 }
 
 void TCoverageDock::Reposition() {
+    // Footprints not computed yet are placed when they are; a sort of a long list must not pay for them.
+    if (stale_)
+        return;
     std::unordered_map<const TMapRow*, int> rowOfPointer;
     rowOfPointer.reserve(rows_.size());
     for (size_t i = 0; i < rows_.size(); ++i)
