@@ -8,6 +8,7 @@
 #   copy-280.png, panels-280.png    a copy through the engine with two panels, column 280 px wide
 #   copy-400.png, panels-400.png    the same with the column 400 px wide
 #   scale-2.png                     the whole screen with the window at scale factor 2
+#   settings.png, settings-2.png    TolvaSettings in the desktop's font, at scale factors 1 and 2
 #
 # The copy runs on scratch files (a large sparse image and two small ones) so that one panel copies
 # while the other waits. BIG_MB sets the large image's size. Reuses the Release build of run.sh
@@ -23,15 +24,16 @@ project=$(pwd)
 out=$(realpath -m "${1:-build-screenshots}")
 big_mb=${BIG_MB:-4096}
 build_dir=${BUILD_DIR:-build-release}
-if [ ! -x "$build_dir/bin/velmora" ] || [ ! -f "$build_dir/bin/controller.ini" ]; then
+if [ ! -f "$build_dir/CMakeCache.txt" ] || [ ! -f "$build_dir/bin/controller.ini" ]; then
   launcher=()
   if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF "${launcher[@]}"
 fi
-cmake --build "$build_dir" --target velmora --parallel "${JOBS:-2}"
+cmake --build "$build_dir" --target velmora TolvaSettings --parallel "${JOBS:-2}"
 velmora_bin=$(realpath "$build_dir/bin/velmora")
+settings_bin=$(realpath "$build_dir/bin/TolvaSettings")
 
 scratch=$(mktemp -d)
 xvfb_pid=
@@ -123,7 +125,8 @@ copy_scene() { # copy_scene COLUMN
       "$template" >"$root/maps/$map.map"
   done
   window_settings "$name" "$1" "vlUseTolva=1"
-  printf '[ct]\nctDontLessThan=8192\n' >"$root/config/tolva.ini"
+  # The classic plan gives the small images a task of their own, so that two panels show.
+  printf '[ct]\nctDontLessThan=8192\nctPlanner=classic\n' >"$root/config/tolva.ini"
   start_velmora "$name" --recursive "$root/maps"
   # Keyboard only, as a user without a mouse would: Process, "Copy images to the folder of their map
   # files", and Yes to copying images from outside the listed folders.
@@ -155,5 +158,19 @@ if [ "$X" -lt 0 ] || [ "$Y" -lt 0 ] || [ $((X + WIDTH)) -gt 1600 ] || [ $((Y + H
   exit 1
 fi
 stop_velmora
+
+# 5. TolvaSettings sizes itself to the desktop's font: every caption and value in full.
+settings_shot() { # settings_shot FILE [SCALE]
+  mkdir -p "$scratch/settings"
+  QT_SCALE_FACTOR=${2:-1} VELMORA_CONFIG_DIR="$scratch/settings" "$settings_bin" >"$scratch/settings.log" 2>&1 &
+  velmora_pid=$!
+  window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$velmora_pid" --name "Tolva settings" | head -n 1) || true
+  [ -n "$window" ] || { echo "screenshots.sh: no settings window appeared:" >&2; cat "$scratch/settings.log" >&2; exit 1; }
+  sleep 1
+  shot "$1"
+  stop_velmora
+}
+settings_shot "$out/settings.png"
+settings_shot "$out/settings-2.png" 2
 
 ls -1 "$out"

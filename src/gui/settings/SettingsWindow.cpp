@@ -5,13 +5,19 @@
 #include "platform/NumberText.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -26,7 +32,6 @@ struct Field {
     const char* label; // the label's caption; its first word is the key
     Kind kind;
     Column column;
-    int top;
     Form form;
     int32_t tolva::EngineSettings::*integer; // for Spaced and Integer
     float tolva::EngineSettings::*real;      // for Float
@@ -34,55 +39,71 @@ struct Field {
 
 // In the order in which Ok reads them back.
 const Field kFields[] = {
-    {"cmbMinRAM", "ctMinRAM", Kind::ComboA, Column::Left, 9, Form::Spaced, &tolva::EngineSettings::ctMinRAM,
+    {"cmbMinRAM", "ctMinRAM", Kind::ComboA, Column::Left, Form::Spaced, &tolva::EngineSettings::ctMinRAM,
      nullptr},
-    {"cmbMaxRAM", "ctMaxRAM", Kind::ComboA, Column::Left, 40, Form::Spaced, &tolva::EngineSettings::ctMaxRAM,
+    {"cmbMaxRAM", "ctMaxRAM", Kind::ComboA, Column::Left, Form::Spaced, &tolva::EngineSettings::ctMaxRAM,
      nullptr},
-    {"edMinBlocks", "ctMinBlocks", Kind::Edit, Column::Left, 72, Form::Spaced,
+    {"edMinBlocks", "ctMinBlocks", Kind::Edit, Column::Left, Form::Spaced,
      &tolva::EngineSettings::ctMinBlocks, nullptr},
-    {"edMaxBlocks", "ctMaxBlocks", Kind::Edit, Column::Left, 103, Form::Spaced,
+    {"edMaxBlocks", "ctMaxBlocks", Kind::Edit, Column::Left, Form::Spaced,
      &tolva::EngineSettings::ctMaxBlocks, nullptr},
-    {"cmbMaxBlockSizeLocal", "ctMaxBlockSizeLocal", Kind::ComboA, Column::Left, 135, Form::Spaced,
+    {"cmbMaxBlockSizeLocal", "ctMaxBlockSizeLocal", Kind::ComboA, Column::Left, Form::Spaced,
      &tolva::EngineSettings::ctMaxBlockSizeLocal, nullptr},
-    {"cmbMaxBlockSizeLAN", "ctMaxBlockSizeLAN", Kind::ComboA, Column::Left, 166, Form::Spaced,
+    {"cmbMaxBlockSizeLAN", "ctMaxBlockSizeLAN", Kind::ComboA, Column::Left, Form::Spaced,
      &tolva::EngineSettings::ctMaxBlockSizeLAN, nullptr},
-    {"cmbSupposedSectorSize", "ctSupposedSectorSize", Kind::ComboB, Column::Left, 198, Form::Spaced,
+    {"cmbSupposedSectorSize", "ctSupposedSectorSize", Kind::ComboB, Column::Left, Form::Spaced,
      &tolva::EngineSettings::ctSupposedSectorSize, nullptr},
-    {"edLowWeight", "ctLowWeight", Kind::Edit, Column::Right, 9, Form::Float, nullptr,
+    {"edLowWeight", "ctLowWeight", Kind::Edit, Column::Right, Form::Float, nullptr,
      &tolva::EngineSettings::ctLowWeight},
-    {"edHighWeight", "ctHighWeight", Kind::Edit, Column::Right, 40, Form::Float, nullptr,
+    {"edHighWeight", "ctHighWeight", Kind::Edit, Column::Right, Form::Float, nullptr,
      &tolva::EngineSettings::ctHighWeight},
-    {"edBlockSizeToTotalSize", "ctBlockSizeToTotalSize", Kind::Edit, Column::Right, 72, Form::Float, nullptr,
+    {"edBlockSizeToTotalSize", "ctBlockSizeToTotalSize", Kind::Edit, Column::Right, Form::Float, nullptr,
      &tolva::EngineSettings::ctBlockSizeToTotalSize},
-    {"edFileSizeOnCreate", "ctFileSizeOnCreate (-1, 0, 1)", Kind::Edit, Column::Right, 103, Form::Integer,
+    {"edFileSizeOnCreate", "ctFileSizeOnCreate (-1, 0, 1)", Kind::Edit, Column::Right, Form::Integer,
      &tolva::EngineSettings::ctFileSizeOnCreate, nullptr},
-    {"edMemAllocNoCache", "ctMemAllocNoCache (0/1)", Kind::Edit, Column::Right, 135, Form::Integer,
+    {"edMemAllocNoCache", "ctMemAllocNoCache (0/1)", Kind::Edit, Column::Right, Form::Integer,
      &tolva::EngineSettings::ctMemAllocNoCache, nullptr},
-    {"cmbDontLessThan", "ctDontLessThan", Kind::ComboB, Column::Right, 166, Form::Spaced,
+    {"cmbDontLessThan", "ctDontLessThan", Kind::ComboB, Column::Right, Form::Spaced,
      &tolva::EngineSettings::ctDontLessThan, nullptr},
-    {"edMultiThreadM2", "ctMultiThreadM2 (-1, 0, 1)", Kind::Edit, Column::Right, 198, Form::Integer,
+    {"edMultiThreadM2", "ctMultiThreadM2 (-1, 0, 1)", Kind::Edit, Column::Right, Form::Integer,
      &tolva::EngineSettings::ctMultiThreadM2, nullptr},
-    {"edMinM2Weight", "ctMinM2Weight", Kind::Edit, Column::Right, 229, Form::Float, nullptr,
+    {"edMinM2Weight", "ctMinM2Weight", Kind::Edit, Column::Right, Form::Float, nullptr,
      &tolva::EngineSettings::ctMinM2Weight},
 };
 
 // The planner is a name, not a number: a list of the two, below the left column.
 constexpr const char* kPlannerField = "cmbPlanner";
 constexpr const char* kPlannerLabel = "ctPlanner";
-constexpr int kPlannerTop = 229;
 
-constexpr int kFieldWidth = 131;
-constexpr int kFieldHeight = 21;
-constexpr int kLabelHeight = 17;
+// The grid's columns: a label and its field on each side, a gap between the two sides.
+constexpr int kLeftLabel = 0;
+constexpr int kLeftField = 1;
+constexpr int kRightLabel = 3;
+constexpr int kRightField = 4;
 
-// Where a column's labels end and its fields start, and where its labels may begin.
-struct ColumnPlace {
-    int labelLeft;
-    int labelRight;
-    int fieldLeft;
-};
-constexpr ColumnPlace kLeft{4, 134, 146};
-constexpr ColumnPlace kRight{146 + kFieldWidth + 6, 442, 454};
+// A field wide enough for the largest value the lists offer and for every value read from the file, in
+// whatever font the desktop gives.
+int FieldWidth(const QWidget& window) {
+    QComboBox probe;
+    probe.setFont(window.font());
+    probe.setEditable(true);
+    probe.addItem(QString::fromStdString(tolva::FormatCount(int64_t{1} << 30)));
+    int width = probe.sizeHint().width();
+    const QFontMetrics metrics(window.font());
+    for (const QLineEdit* edit : window.findChildren<QLineEdit*>())
+        width = std::max(width, metrics.horizontalAdvance(edit->text()) + 2 * metrics.averageCharWidth());
+    return width;
+}
+
+void AddLabel(QGridLayout& grid, QWidget* control, const QString& caption, const QString& name, int row,
+              int column) {
+    auto* label = new QLabel(caption);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setBuddy(control);
+    grid.addWidget(label, row, column);
+    grid.addWidget(control, row, column + 1);
+}
 
 QString Key(const Field& f) {
     return QString::fromLatin1(f.label).section(QLatin1Char(' '), 0, 0);
@@ -127,18 +148,19 @@ std::string TmForm::DefaultFileName() {
 TmForm::TmForm(std::string fileName, QWidget* parent) : QDialog(parent), fileName_(std::move(fileName)) {
     setObjectName(QStringLiteral("mForm"));
     setWindowTitle(QStringLiteral("Tolva settings"));
-    setFixedSize(615, 306);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    setFont(font);
 
+    // The desktop's font decides the size: the grid measures the captions and values, and the window
+    // takes the size the grid needs and keeps it.
+    auto* grid = new QGridLayout;
+    grid->setColumnMinimumWidth(2, style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing) * 2);
+
+    int rows[2] = {0, 0};
     for (const Field& f : kFields) {
-        const ColumnPlace& place = f.column == Column::Left ? kLeft : kRight;
         QWidget* control = nullptr;
         if (f.kind == Kind::Edit) {
-            control = new QLineEdit(this);
+            control = new QLineEdit;
         } else {
-            auto* combo = new QComboBox(this);
+            auto* combo = new QComboBox;
             combo->setEditable(true);
             // A typed value is written, not added to the list.
             combo->setInsertPolicy(QComboBox::NoInsert);
@@ -147,51 +169,53 @@ TmForm::TmForm(std::string fileName, QWidget* parent) : QDialog(parent), fileNam
             control = combo;
         }
         control->setObjectName(QString::fromLatin1(f.name));
-        control->setGeometry(place.fieldLeft, f.top, kFieldWidth, kFieldHeight);
-
-        auto* label = new QLabel(QString::fromLatin1(f.label), this);
-        label->setObjectName(QStringLiteral("lb") +
-                             QString::fromLatin1(f.name).mid(f.kind == Kind::Edit ? 2 : 3));
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setGeometry(place.labelLeft, f.top + 3, place.labelRight - place.labelLeft, kLabelHeight);
-        label->setBuddy(control);
+        const bool left = f.column == Column::Left;
+        AddLabel(*grid, control, QString::fromLatin1(f.label),
+                 QStringLiteral("lb") + QString::fromLatin1(f.name).mid(f.kind == Kind::Edit ? 2 : 3),
+                 rows[left ? 0 : 1]++, left ? kLeftLabel : kRightLabel);
     }
 
-    {
-        auto* planner = new QComboBox(this);
-        for (const int32_t p : {tolva::kPlannerAuto, tolva::kPlannerClassic})
-            planner->addItem(QString::fromStdString(tolva::PlannerName(p)));
-        planner->setObjectName(QString::fromLatin1(kPlannerField));
-        planner->setGeometry(kLeft.fieldLeft, kPlannerTop, kFieldWidth, kFieldHeight);
-        auto* label = new QLabel(QString::fromLatin1(kPlannerLabel), this);
-        label->setObjectName(QStringLiteral("lbPlanner"));
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setGeometry(kLeft.labelLeft, kPlannerTop + 3, kLeft.labelRight - kLeft.labelLeft,
-                           kLabelHeight);
-        label->setBuddy(planner);
-    }
+    auto* planner = new QComboBox;
+    for (const int32_t p : {tolva::kPlannerAuto, tolva::kPlannerClassic})
+        planner->addItem(QString::fromStdString(tolva::PlannerName(p)));
+    planner->setObjectName(QString::fromLatin1(kPlannerField));
+    AddLabel(*grid, planner, QString::fromLatin1(kPlannerLabel), QStringLiteral("lbPlanner"), rows[0]++,
+             kLeftLabel);
 
-    lbVer_ = new QLabel(this);
+    lbVer_ = new QLabel;
     lbVer_->setObjectName(QStringLiteral("lbVer"));
-    lbVer_->setGeometry(14, 271, 124, 17);
 
-    btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
+    btnOk_ = new QPushButton(QStringLiteral("Ok"));
     btnOk_->setObjectName(QStringLiteral("btnOk"));
-    btnOk_->setGeometry(408, 266, 75, 25);
     btnOk_->setDefault(true);
     connect(btnOk_, &QPushButton::clicked, this, &TmForm::btnOkClick);
 
     // Esc reaches QDialog::reject, which is what this button does too.
-    btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel_ = new QPushButton(QStringLiteral("Cancel"));
     btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel_->setGeometry(510, 266, 75, 25);
     btnCancel_->setAutoDefault(false);
     connect(btnCancel_, &QPushButton::clicked, this, &TmForm::btnCancelClick);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lbVer_);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk_);
+    buttons->addWidget(btnCancel_);
+
+    auto* window = new QVBoxLayout(this);
+    window->addLayout(grid);
+    window->addSpacing(style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing) * 2);
+    window->addLayout(buttons);
+    window->setSizeConstraint(QLayout::SetFixedSize);
 
     FormCreate();
+    const int fieldWidth = FieldWidth(*this);
+    grid->setColumnMinimumWidth(kLeftField, fieldWidth);
+    grid->setColumnMinimumWidth(kRightField, fieldWidth);
+
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TmForm::FormCreate() {

@@ -4,11 +4,13 @@
 #include "support/DefaultTolvaIni.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using testsupport::ReadBytes;
@@ -68,65 +70,101 @@ private slots:
         dir_.reset();
     }
 
+    // Each caption beside its field, the left column above the planner, the right column beside it, in
+    // the desktop's font at any size: nothing cut, nothing over anything else, all inside the window.
     void windowLayout_data() {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("caption");
-        QTest::addColumn<int>("left");
-        QTest::addColumn<int>("labelRight");
-        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("desktop font") << 0;
+        QTest::newRow("8 pt") << 8;
+        QTest::newRow("16 pt") << 16;
+    }
+    void windowLayout() {
+        QFETCH(int, pointSize);
+        QFont font = QApplication::font();
+        const QFont desktop = font;
+        if (pointSize > 0)
+            font.setPointSize(pointSize);
+        QApplication::setFont(font);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+
+        RecordingForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tolva settings"));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.font().family(), font.family());
+
         const struct {
             const char* field;
             const char* label;
             const char* caption;
-            bool right;
-            int top;
-        } rows[] = {
-            {"cmbMinRAM", "lbMinRAM", "ctMinRAM", false, 9},
-            {"cmbMaxRAM", "lbMaxRAM", "ctMaxRAM", false, 40},
-            {"edMinBlocks", "lbMinBlocks", "ctMinBlocks", false, 72},
-            {"edMaxBlocks", "lbMaxBlocks", "ctMaxBlocks", false, 103},
-            {"cmbMaxBlockSizeLocal", "lbMaxBlockSizeLocal", "ctMaxBlockSizeLocal", false, 135},
-            {"cmbMaxBlockSizeLAN", "lbMaxBlockSizeLAN", "ctMaxBlockSizeLAN", false, 166},
-            {"cmbSupposedSectorSize", "lbSupposedSectorSize", "ctSupposedSectorSize", false, 198},
-            {"edLowWeight", "lbLowWeight", "ctLowWeight", true, 9},
-            {"edHighWeight", "lbHighWeight", "ctHighWeight", true, 40},
-            {"edBlockSizeToTotalSize", "lbBlockSizeToTotalSize", "ctBlockSizeToTotalSize", true, 72},
-            {"edFileSizeOnCreate", "lbFileSizeOnCreate", "ctFileSizeOnCreate (-1, 0, 1)", true, 103},
-            {"edMemAllocNoCache", "lbMemAllocNoCache", "ctMemAllocNoCache (0/1)", true, 135},
-            {"cmbDontLessThan", "lbDontLessThan", "ctDontLessThan", true, 166},
-            {"edMultiThreadM2", "lbMultiThreadM2", "ctMultiThreadM2 (-1, 0, 1)", true, 198},
-            {"edMinM2Weight", "lbMinM2Weight", "ctMinM2Weight", true, 229},
-            {"cmbPlanner", "lbPlanner", "ctPlanner", false, 229},
-        };
-        for (const auto& r : rows)
-            QTest::newRow(r.field) << r.field << r.label << r.caption << (r.right ? 454 : 146)
-                                   << (r.right ? 442 : 134) << r.top;
-    }
-    void windowLayout() {
-        QFETCH(QString, field);
-        QFETCH(QString, label);
-        QFETCH(QString, caption);
-        QFETCH(int, left);
-        QFETCH(int, labelRight);
-        QFETCH(int, top);
-        RecordingForm form;
-        QCOMPARE(form.windowTitle(), QStringLiteral("Tolva settings"));
-        QCOMPARE(form.size(), QSize(615, 306));
-        QCOMPARE(form.minimumSize(), form.maximumSize());
+        } left[] =
+            {
+                {"cmbMinRAM", "lbMinRAM", "ctMinRAM"},
+                {"cmbMaxRAM", "lbMaxRAM", "ctMaxRAM"},
+                {"edMinBlocks", "lbMinBlocks", "ctMinBlocks"},
+                {"edMaxBlocks", "lbMaxBlocks", "ctMaxBlocks"},
+                {"cmbMaxBlockSizeLocal", "lbMaxBlockSizeLocal", "ctMaxBlockSizeLocal"},
+                {"cmbMaxBlockSizeLAN", "lbMaxBlockSizeLAN", "ctMaxBlockSizeLAN"},
+                {"cmbSupposedSectorSize", "lbSupposedSectorSize", "ctSupposedSectorSize"},
+                {"cmbPlanner", "lbPlanner", "ctPlanner"},
+            },
+          right[] = {
+              {"edLowWeight", "lbLowWeight", "ctLowWeight"},
+              {"edHighWeight", "lbHighWeight", "ctHighWeight"},
+              {"edBlockSizeToTotalSize", "lbBlockSizeToTotalSize", "ctBlockSizeToTotalSize"},
+              {"edFileSizeOnCreate", "lbFileSizeOnCreate", "ctFileSizeOnCreate (-1, 0, 1)"},
+              {"edMemAllocNoCache", "lbMemAllocNoCache", "ctMemAllocNoCache (0/1)"},
+              {"cmbDontLessThan", "lbDontLessThan", "ctDontLessThan"},
+              {"edMultiThreadM2", "lbMultiThreadM2", "ctMultiThreadM2 (-1, 0, 1)"},
+              {"edMinM2Weight", "lbMinM2Weight", "ctMinM2Weight"},
+          };
+        QList<QWidget*> shown;
+        for (const auto* column : {left, right}) {
+            const bool isRight = column == right;
+            int previousBottom = -1;
+            for (int i = 0; i < 8; ++i) {
+                const auto& row = column[i];
+                auto* control = form.findChild<QWidget*>(row.field);
+                auto* lb = form.findChild<QLabel*>(row.label);
+                QVERIFY2(control && lb, row.field);
+                QCOMPARE(lb->text(), QString::fromLatin1(row.caption));
+                QCOMPARE(lb->buddy(), control);
+                QVERIFY(lb->alignment() & Qt::AlignRight);
+                QVERIFY2(lb->sizeHint().width() <= lb->width(), row.label);
+                // The caption to the left of its field, on its line; the rows top to bottom.
+                QVERIFY2(lb->geometry().right() < control->geometry().left(), row.label);
+                QVERIFY2(qAbs(lb->geometry().center().y() - control->geometry().center().y()) <= 2,
+                         row.label);
+                QVERIFY2(control->geometry().top() > previousBottom, row.field);
+                previousBottom = control->geometry().bottom();
+                // The longest value of the lists shows in full in every field.
+                QVERIFY2(control->width() >=
+                             form.fontMetrics().horizontalAdvance(QStringLiteral("1 073 741 824")),
+                         row.field);
+                if (isRight)
+                    QVERIFY2(lb->geometry().left() >
+                                 form.findChild<QWidget*>(left[i].field)->geometry().right(),
+                             row.label);
+                shown << control << lb;
+            }
+        }
+        auto* ok = form.findChild<QPushButton*>("btnOk");
+        auto* cancel = form.findChild<QPushButton*>("btnCancel");
+        auto* ver = form.findChild<QLabel*>("lbVer");
+        QVERIFY(ok->geometry().top() > form.findChild<QWidget*>("cmbPlanner")->geometry().bottom());
+        QVERIFY(ok->geometry().right() < cancel->geometry().left());
+        QVERIFY(ver->geometry().right() < ok->geometry().left());
+        QVERIFY(ver->sizeHint().width() <= ver->width());
+        shown << ok << cancel << ver;
 
-        auto* control = form.findChild<QWidget*>(field);
-        QVERIFY(control);
-        QCOMPARE(control->geometry(), QRect(left, top, 131, 21));
-        auto* lb = form.findChild<QLabel*>(label);
-        QVERIFY(lb);
-        QCOMPARE(lb->text(), caption);
-        QCOMPARE(lb->geometry().right() + 1, labelRight);
-        QCOMPARE(lb->geometry().top(), top + 3);
-        QCOMPARE(lb->height(), 17);
-        QVERIFY(lb->alignment() & Qt::AlignRight);
-        // Every label fits its caption without running into the field to its left.
-        QVERIFY(lb->sizeHint().width() <= lb->width());
+        for (QWidget* w : shown) {
+            QVERIFY2(form.rect().contains(w->geometry()), qPrintable(w->objectName()));
+            for (QWidget* other : shown)
+                if (other != w)
+                    QVERIFY2(!w->geometry().intersects(other->geometry()),
+                             qPrintable(w->objectName() + QStringLiteral(" / ") + other->objectName()));
+        }
     }
 
     void buttonsVersionAndLists() {
@@ -135,13 +173,10 @@ private slots:
         auto* cancel = form.findChild<QPushButton*>("btnCancel");
         QVERIFY(ok && cancel);
         QCOMPARE(ok->text(), QStringLiteral("Ok"));
-        QCOMPARE(ok->geometry(), QRect(408, 266, 75, 25));
         QVERIFY(ok->isDefault());
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-        QCOMPARE(cancel->geometry(), QRect(510, 266, 75, 25));
         auto* ver = form.findChild<QLabel*>("lbVer");
         QCOMPARE(ver->text(), QStringLiteral("Tolva v. 0.0.1.3"));
-        QCOMPARE(ver->geometry(), QRect(14, 271, 124, 17));
 
         auto items = [&](const char* name) {
             QStringList list;
