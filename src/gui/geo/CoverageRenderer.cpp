@@ -103,6 +103,8 @@ TGraticule Graticule(const TViewport& view, const QFontMetricsF& metrics) {
     auto place = [&](QPointF baseline, const QString& text) {
         const QRectF box(baseline.x(), baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text),
                          metrics.height());
+        if (box.right() > view.Size().width())
+            return; // cut by the edge, it would say something else
         for (const auto& l : out.Labels)
             if (l.Box.adjusted(-2, 0, 2, 0).intersects(box))
                 return;
@@ -222,6 +224,17 @@ TRenderStats TCoverageRenderer::Paint(QPainter& painter, const TViewport& view,
         if (!edges.empty())
             painter.drawLines(edges.data(), static_cast<int>(edges.size()));
         stats.Polygons += polygons[s].size();
+    }
+
+    // A selected map smaller than a few pixels is drawn as a polygon all the same, and ringed so that it is
+    // found at a zoom that shows a whole collection.
+    const TStyle& selected = Styles[static_cast<size_t>(TFootprintState::Selected)];
+    painter.setPen(QPen(selected.Line, 2));
+    painter.setBrush(Qt::NoBrush);
+    for (uint32_t id : polygons[static_cast<size_t>(TFootprintState::Selected)]) {
+        const geo::TBox& b = index.Box(id);
+        if ((b.MaxLon - b.MinLon) * ppdLon < SmallPixels && (b.MaxLat - b.MinLat) * ppd < SmallPixels)
+            painter.drawEllipse(view.ToScreen((b.MinLon + b.MaxLon) / 2, (b.MinLat + b.MaxLat) / 2), 9, 9);
     }
 
     if (place) {
