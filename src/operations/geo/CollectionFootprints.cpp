@@ -29,7 +29,7 @@ ComputeFootprints(std::vector<const TMapRow*> rows,
             return std::nullopt;
         out.Footprints.push_back(geo::ComputeFootprint(itemOf(i), references));
         if (out.Footprints.back().ok())
-            polygons[i] = out.Footprints.back().value().Corners;
+            polygons[i] = out.Footprints.back().value().Outline;
         if (done)
             done->store(i + 1, std::memory_order_relaxed);
     }

@@ -156,7 +156,7 @@ private slots:
             if (row->Checked)
                 marked.push_back(FileOf(*row));
         std::sort(marked.begin(), marked.end());
-        QCOMPARE(marked, (std::vector<std::string>{"latlon-wgs84.map", "mer.map"}));
+        QCOMPARE(marked, (std::vector<std::string>{"World.map", "latlon-wgs84.map", "mer.map"}));
     }
 
     void placeFieldSelectsTheCoveringMapsLargestScaleFirst() {
@@ -165,8 +165,10 @@ private slots:
             std::vector<std::string> Files;
             const char* Answer;
         } cases[] = {
-            {"69d30W, 7 18N", {"mer.map", "latlon-wgs84.map"}, "Maps covering it: 2"},
-            {"-117.47 33.76", {"utm11-nad27.map", "ace.map", "latlon-wgs84.map"}, "Maps covering it: 3"},
+            {"69d30W, 7 18N", {"mer.map", "latlon-wgs84.map", "World.map"}, "Maps covering it: 3"},
+            {"-117.47 33.76",
+             {"utm11-nad27.map", "ace.map", "latlon-wgs84.map", "World.map"},
+             "Maps covering it: 4"},
             {"somewhere", {}, "Not a place"},
         };
         for (const auto& c : cases) {
@@ -191,10 +193,11 @@ private slots:
         QTRY_VERIFY(std::none_of(coverage_->Footprints().Rows.begin(), coverage_->Footprints().Rows.end(),
                                  [](const TMapRow* r) { return FileOf(*r) == "mer.map"; }));
         QCOMPARE(coverage_->Footprints().Rows.size(), form_->Rows.size());
-        // A click where mer.map was finds only the world map.
+        // A click where mer.map was finds only the maps of the whole world, and picks the smaller of them
+        // (World.map stops short of the poles).
         coverage_->Canvas()->ShowBox({-70, 7, -69, 8});
         QTest::mouseClick(coverage_->Canvas(), Qt::LeftButton, {}, OnScreen(-69.5, 7.3));
-        QCOMPARE(SelectedFiles(), std::vector<std::string>{"latlon-wgs84.map"});
+        QCOMPARE(SelectedFiles(), std::vector<std::string>{"World.map"});
     }
 
     void longListStaysUsableWhileItsFootprintsAreComputed() {
