@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Takes pictures of the coverage map and the map preview: runs Velmora under a virtual X server on the sample
-# collection and on the real map files of the tests, selects one map (SAMPLES_ROW, FIXTURES_ROW: the list's
-# row to click, 2 and 13 by default: maps whose image is found) so that its preview shows, and writes
-# docs/coverage-samples.png and docs/coverage-fixtures.png.
+# collection and on the real map files of the tests, selects one map by its file name (SAMPLES_MAP,
+# FIXTURES_MAP: alps-north.map and utm11-nad27.map by default, maps whose image is found) so that its preview
+# shows, and writes docs/coverage-samples.png and docs/coverage-fixtures.png.
 # The real files are shown from a copy without the files the list refuses.
 # Reuses the Release build of run.sh (BUILD_DIR, default build-release) or builds Velmora there.
 set -euo pipefail
@@ -14,8 +14,18 @@ cd "$(dirname "$0")/.."
 velmora_release_build
 start_xvfb 1600x1000
 
-# shot COLLECTION PICTURE ROW: one run of the window on a collection, with the map of that list row selected.
+# row_of COLLECTION FILE: the list's row (from 0) of the map file named FILE, the first of that name, as
+# velmora-cli lists the collection: in the order the window's list has it.
+row_of() {
+  "$build_dir/bin/velmora-cli" list --recursive "$1" 2>/dev/null |
+    awk -F'\t' -v file="$2" 'NR > 1 && $2 == file { print NR - 2; exit }'
+}
+
+# shot COLLECTION PICTURE MAP: one run of the window on a collection, with the map file MAP selected.
 shot() {
+  local row
+  row=$(row_of "$1" "$3")
+  [ -n "$row" ] || { echo "screenshot-coverage.sh: no map file $3 in $1" >&2; exit 1; }
   VELMORA_CONFIG_DIR=$scratch "$build_dir/bin/velmora" --recursive "$1" >"$scratch/velmora.log" 2>&1 &
   velmora_pid=$!
   local window
@@ -35,8 +45,14 @@ shot() {
     sleep 0.5
   done
   sleep 2
-  # A click on a row of the list (below the menu bar and the header) selects that map.
-  xdotool mousemove --window "$window" 60 $((50 + 18 * $3)) click 1
+  # A click on the list's first row (below the menu bar and the header) gives it the focus; the keys then go
+  # down to the map's row, whatever the rows' height, and the list scrolls to it.
+  xdotool mousemove --window "$window" 60 50 click 1
+  sleep 0.5
+  xdotool key --window "$window" ctrl+Home
+  if [ "$row" -gt 0 ]; then
+    xdotool key --window "$window" --delay 20 --repeat "$row" Down
+  fi
   sleep 3
   mkdir -p docs
   import -window "$window" -strip "$scratch/window.png"
@@ -46,11 +62,11 @@ shot() {
   velmora_pid=
 }
 
-shot samples/maps docs/coverage-samples.png "${SAMPLES_ROW:-2}"
+[ -x "$build_dir/bin/velmora-cli" ] || cmake --build "$build_dir" --target velmora-cli --parallel "${JOBS:-2}"
+shot samples/maps docs/coverage-samples.png "${SAMPLES_MAP:-alps-north.map}"
 
 # The real files, less those the list refuses (a load stops at such a file with an error box).
-[ -x "$build_dir/bin/velmora-cli" ] || cmake --build "$build_dir" --target velmora-cli --parallel "${JOBS:-2}"
 cp -r tests/fixtures/maps "$scratch/fixtures"
 "$build_dir/bin/velmora-cli" list --recursive "$scratch/fixtures" 2>&1 >/dev/null |
   sed -n 's/^\(.*\.map\): .*/\1/p' | while read -r refused; do rm -f "$refused"; done || true
-shot "$scratch/fixtures" docs/coverage-fixtures.png "${FIXTURES_ROW:-13}"
+shot "$scratch/fixtures" docs/coverage-fixtures.png "${FIXTURES_MAP:-utm11-nad27.map}"

@@ -7,6 +7,7 @@
 //   border   the MMPLL corners in the map's datum, as the resave computes them, with the shared cache.
 // The baseline printed first is reading the lines alone.
 
+#include "FixtureMaps.h"
 #include "geo/BorderCorners.h"
 #include "geo/CalibrationPoints.h"
 #include "geo/Footprint.h"
@@ -25,16 +26,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-const char* const Templates[] = {"gt-ozi/ace.map",     "gt-ozi/gk5-pul42.map", "gt-ozi/latlon-wgs84.map",
-                                 "gt-ozi/lcc-2.map",   "gt-ozi/mer.map",       "gt-ozi/utm11-nad27.map",
-                                 "mapsoft2/out1.map",  "mapsoft2/ozi1.map",    "mapsoft2/m47-022.map",
-                                 "mapsoft2/ozi2a.map", "mapsoft2/o37-122.map", "mapsoft2/9410_4633_14.map"};
 
 // A map of the template with the "Projection Setup" line's central meridian moved by a per-map amount.
 std::string WithOwnMeridian(const std::string& bytes, long index) {
@@ -72,24 +63,6 @@ void Print(const char* name, const TRun& run) {
                 run.seconds, static_cast<double>(run.placed + run.failed) / run.seconds);
 }
 
-std::vector<mapfiles::TItemData> MakeMaps(long count, bool ownMeridian) {
-    std::vector<std::string> templates;
-    for (const char* t : Templates)
-        templates.push_back(ReadFile(std::string(VELMORA_FIXTURES_DIR "/maps/") + t));
-    std::vector<mapfiles::TItemData> maps(static_cast<std::size_t>(count));
-    for (long i = 0; i < count; ++i) {
-        const std::string& t = templates[static_cast<std::size_t>(i) % templates.size()];
-        auto& m = maps[static_cast<std::size_t>(i)];
-        m.Lines = mapfiles::SplitLines(ownMeridian ? WithOwnMeridian(t, i) : t);
-        const mapfiles::TFields iwh = mapfiles::SplitByComma(mapfiles::GetKeyValue(m.Lines, "IWH"));
-        if (iwh.size() >= 3) {
-            mapfiles::TryStrToInt(iwh[1], m.ImgWidth);
-            mapfiles::TryStrToInt(iwh[2], m.ImgHeight);
-        }
-    }
-    return maps;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,8 +71,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Usage: bench_footprints [N]\n");
         return 2;
     }
-    auto shared = MakeMaps(count, false);
-    auto distinct = MakeMaps(std::min(count, 2000L), true);
+    auto shared = benchmaps::MakeMaps(count);
+    auto distinct = benchmaps::MakeMaps(std::min(count, 2000L), WithOwnMeridian);
 
     Print("lines", Time(shared, [](const mapfiles::TItemData& m) {
               return !geo::ReadCalibrationPoints(m.Lines).empty();

@@ -3,6 +3,9 @@
 #include "geo/CalibrationPoints.h"
 #include "mapfiles/Utils.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace geo {
 
 bool TGeoreference::PixelToWgs84(double px, double py, TLonLat& out) const {
@@ -72,11 +75,26 @@ Result<TFootprint> ComputeFootprint(const mapfiles::TItemData& item, TReferenceC
     TFootprint footprint;
     footprint.RmsPixels = georef.value().Fit().RmsPixels;
     footprint.MaxPixels = georef.value().Fit().MaxPixels;
-    for (const auto& p : outline.value()) {
+    const auto& pixels = outline.value();
+    for (const auto& p : pixels) {
         TLonLat c;
         if (!georef.value().PixelToWgs84(p.X, p.Y, c))
             return Failure("a corner cannot be transformed to WGS 84");
         footprint.Corners.push_back(c);
+    }
+    const auto& corners = footprint.Corners;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        footprint.Outline.push_back(corners[i]);
+        const size_t j = (i + 1) % corners.size();
+        if (std::fabs(corners[j].Lon - corners[i].Lon) <= 180)
+            continue;
+        // Across the meridian the middle lies beyond the nearer ends; the long way round, between them.
+        TLonLat middle;
+        if (georef.value().PixelToWgs84((pixels[i].X + pixels[j].X) / 2.0, (pixels[i].Y + pixels[j].Y) / 2.0,
+                                        middle) &&
+            middle.Lon > std::min(corners[i].Lon, corners[j].Lon) &&
+            middle.Lon < std::max(corners[i].Lon, corners[j].Lon))
+            footprint.Outline.push_back(middle);
     }
     return footprint;
 }

@@ -50,6 +50,11 @@ struct TFootprint {
     /// How well the calibration points agree with the fit, in pixels.
     double RmsPixels = 0;
     double MaxPixels = 0;
+    /// The corners with the middle of every edge that runs the long way round the earth added after the
+    /// corner it leaves: a map of the whole world whose corners stop short of the 180th meridian jumps from
+    /// west to east like a map across that meridian, and only the edge's middle tells the two apart. What the
+    /// coverage map draws and searches.
+    std::vector<TLonLat> Outline;
 };
 
 /// The map's footprint in WGS 84.

@@ -39,12 +39,14 @@ TEST(VelmoraCliCovering, MapsHoldingThePlaceComeLargestScaleFirst) {
     TempDir d;
     d.copyIn(VELMORA_FIXTURES_DIR "/maps/gt-ozi", "maps");
     std::filesystem::remove(d.file("maps/Demo1.map")); // cannot be listed: no image size
-    // In California: a UTM map (256 m per pixel), an Albers map (257.5) and a world map without a scale.
+    // In California: a UTM map (256 m per pixel), an Albers map (257.5), a world map (19 km) and a world map
+    // without a scale.
     const auto r = RunProgram("velmora-cli", {"covering", "-117.47", "33.76", d.file("maps")});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     using Row = std::pair<std::string, std::string>;
     EXPECT_EQ(FileAndScale(r), (std::vector<Row>{{"utm11-nad27.map", "256.096127"},
                                                  {"ace.map", "257.500756"},
+                                                 {"World.map", "18975.755534"},
                                                  {"latlon-wgs84.map", "0.000000"}}));
 
     // The same search in degrees and minutes with hemisphere letters, options after the place.
@@ -52,10 +54,11 @@ TEST(VelmoraCliCovering, MapsHoldingThePlaceComeLargestScaleFirst) {
         RunProgram("velmora-cli", {"covering", "117d28.2W", "33 45.6N", "--recursive", d.file("maps")});
     EXPECT_EQ(FileAndScale(dm), FileAndScale(r));
 
-    // In Venezuela: a Mercator map only.
+    // In Venezuela: a Mercator map and the world maps.
     const auto mer = RunProgram("velmora-cli", {"covering", "--", "-69.5", "7.3", d.file("maps")});
-    EXPECT_EQ(FileAndScale(mer),
-              (std::vector<Row>{{"mer.map", "308.226548"}, {"latlon-wgs84.map", "0.000000"}}));
+    EXPECT_EQ(FileAndScale(mer), (std::vector<Row>{{"mer.map", "308.226548"},
+                                                   {"World.map", "18975.755534"},
+                                                   {"latlon-wgs84.map", "0.000000"}}));
 }
 
 TEST(VelmoraCliCovering, WrongCommandLinesDoNothing) {

@@ -4,6 +4,7 @@
 #include "GeoFixtures.h"
 #include "geo/BorderCorners.h"
 #include "geo/Footprint.h"
+#include "geo/FootprintIndex.h"
 #include "geo/PixelFit.h"
 
 #include <gtest/gtest.h>
@@ -248,3 +249,33 @@ TEST(HandMadeMaps, RealFilesThatCannotBePlaced) {
 }
 
 } // namespace
+
+// Two maps whose corners jump from east to west: one across the 180th meridian, narrow; one of the whole
+// world whose corners stop short of that meridian. Taken for each other, the world becomes a sliver at the
+// meridian and the narrow map a band round the earth.
+TEST(HandMadeMaps, WholeWorldAndAcrossTheMeridianAreToldApart) {
+    const char* wgs = "WGS 84,WGS 84,   0.0000,   0.0000,WGS 84";
+    const auto across = MakeMap(
+        wgs, "Map Projection,(UTM) Universal Transverse Mercator,PolyCal,No", "Projection Setup,,,,,,,,,,",
+        {GridPoint(1, 0, 0, 600000, 6700000, "60"), GridPoint(2, 1000, 800, 750000, 6580000, "60")});
+    const auto world = ReadMap(VELMORA_FIXTURES_DIR "/maps/gt-ozi/World.map");
+    struct Case {
+        const char* name;
+        const mapfiles::TItemData& item;
+        std::vector<geo::TLonLat> inside, outside;
+    } cases[] = {
+        {"across", across, {{179.9, 60}, {-179.9, 60}}, {{0, 60}, {-90, 60}, {90, 60}}},
+        {"world", world, {{0, 0}, {100, 40}, {-100, -40}}, {{0, 89}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        geo::TReferenceCache references;
+        const auto footprint = geo::ComputeFootprint(c.item, references);
+        ASSERT_TRUE(footprint) << footprint.error().Text;
+        const geo::TFootprintIndex index({footprint.value().Outline});
+        for (const auto& p : c.inside)
+            EXPECT_EQ(index.Holding(p), std::vector<uint32_t>{0}) << p.Lon << " " << p.Lat;
+        for (const auto& p : c.outside)
+            EXPECT_TRUE(index.Holding(p).empty()) << p.Lon << " " << p.Lat;
+    }
+}

@@ -3,9 +3,9 @@
 #include "gui/catalogue/ListLoader.h"
 
 #include "gui/catalogue/CopyHandOff.h"
-#include "gui/catalogue/DisplayText.h"
 #include "gui/catalogue/ProcessCommands.h"
 #include "gui/catalogue/ProgramSettings.h"
+#include "gui/text/DisplayText.h"
 #include "operations/FieldEdits.h"
 #include "operations/ListChecks.h"
 #include "operations/MapListLoad.h"

@@ -1,6 +1,6 @@
 #include "gui/catalogue/MapListModel.h"
 
-#include "gui/catalogue/DisplayText.h"
+#include "gui/text/DisplayText.h"
 #include "platform/Names.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "gui/catalogue/NameListDialog.h"
 
-#include "gui/catalogue/DisplayText.h"
+#include "gui/text/DisplayText.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,10 +1,10 @@
 #include "gui/catalogue/ProcessCommands.h"
 
 #include "gui/catalogue/CopyHandOff.h"
-#include "gui/catalogue/DisplayText.h"
 #include "gui/catalogue/MainWindow.h"
 #include "gui/catalogue/NameListDialog.h"
 #include "gui/catalogue/ProgramSettings.h"
+#include "gui/text/DisplayText.h"
 #include "operations/FunctionalCopy.h"
 #include "operations/NameOperations.h"
 #include "operations/PlainCopies.h"

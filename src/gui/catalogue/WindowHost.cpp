@@ -1,6 +1,6 @@
 #include "gui/catalogue/WindowHost.h"
 
-#include "gui/catalogue/DisplayText.h"
+#include "gui/text/DisplayText.h"
 
 #include <QApplication>
 #include <QFileDialog>

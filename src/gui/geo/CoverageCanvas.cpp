@@ -38,6 +38,7 @@ TViewport TCoverageCanvas::View() const {
 }
 
 void TCoverageCanvas::ShowBox(const geo::TBox& box) {
+    fitted_ = box;
     centre_ = {(box.MinLon + box.MaxLon) / 2, (box.MinLat + box.MaxLat) / 2};
     const TViewport at(centre_, 1, size());
     const double lonScale = at.PixelsPerLonDegree();
@@ -49,6 +50,7 @@ void TCoverageCanvas::ShowBox(const geo::TBox& box) {
 }
 
 void TCoverageCanvas::CentreOn(const geo::TLonLat& place) {
+    fitted_.reset();
     centre_ = place;
     update();
 }
@@ -72,10 +74,17 @@ void TCoverageCanvas::paintEvent(QPaintEvent*) {
     }
 }
 
+void TCoverageCanvas::resizeEvent(QResizeEvent*) {
+    // The docks settle their sizes after the view was fitted to the list or a map: keep it in view.
+    if (fitted_)
+        ShowBox(*fitted_);
+}
+
 void TCoverageCanvas::wheelEvent(QWheelEvent* event) {
     const double notches = event->angleDelta().y() / 120.0;
     if (notches == 0)
         return;
+    fitted_.reset();
     // The place under the pointer stays under it.
     const QPointF at = event->position();
     const geo::TLonLat before = View().ToPlace(at);
@@ -107,6 +116,7 @@ void TCoverageCanvas::mouseMoveEvent(QMouseEvent* event) {
     if ((at - pressAt_).manhattanLength() >= 4)
         moved_ = true;
     if (drag_ == TDrag::Pan && moved_) {
+        fitted_.reset();
         const TViewport view = View();
         centre_.Lon -= (at.x() - dragAt_.x()) / view.PixelsPerLonDegree();
         centre_.Lat = std::clamp(centre_.Lat + (at.y() - dragAt_.y()) / view.PixelsPerDegree(), -90.0, 90.0);

@@ -38,6 +38,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -52,6 +53,8 @@ private:
     geo::TLonLat centre_{0, 20};
     double pixelsPerDegree_ = 2;
     std::optional<geo::TLonLat> place_;
+    // The box the view was last fitted to, while the user has not moved it since: a new size fits it again.
+    std::optional<geo::TBox> fitted_;
 
     TDrag drag_ = TDrag::None;
     QPoint pressAt_, dragAt_;

@@ -1,6 +1,7 @@
 #include "gui/geo/CoverageDock.h"
 
 #include "geo/PlaceText.h"
+#include "gui/text/DisplayText.h"
 
 #include <QAbstractItemModel>
 #include <QHBoxLayout>
@@ -37,6 +38,20 @@ TCoverageDock::TCoverageDock(TMapRows& rows, QAbstractItemModel& model, QItemSel
     placeRow->addWidget(placeField_, 1);
     placeRow->addWidget(placeAnswer_);
     layout->addLayout(placeRow);
+    progress_ = new QLabel(body);
+    progress_->setObjectName("lbFootprintProgress");
+    progress_->hide();
+    layout->addWidget(progress_);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &TCoverageDock::ShowProgress);
+    // The rows' lines go to the worker a slice per turn of the event loop: a slice takes some milliseconds.
+    feedTimer_ = new QTimer(this);
+    feedTimer_->setInterval(0);
+    connect(feedTimer_, &QTimer::timeout, this, [this] {
+        if (!job_ || !job_->Feed(2000))
+            feedTimer_->stop();
+    });
 
     auto* split = new QSplitter(Qt::Vertical, body);
     canvas_ = new TCoverageCanvas(split);
@@ -89,14 +104,23 @@ TCoverageDock::TCoverageDock(TMapRows& rows, QAbstractItemModel& model, QItemSel
     });
 }
 
+TCoverageDock::~TCoverageDock() {
+    // The worker ends before the dock it reports to.
+    job_.reset();
+}
+
 void TCoverageDock::ListReplaced() {
+    // The rows the worker's answer points at are going: its answer is of no use.
+    job_.reset();
+    feedTimer_->stop();
+    progressTimer_->stop();
+    progress_->hide();
     stale_ = true;
     canvas_->SetContent(nullptr, {});
 }
 
 void TCoverageDock::ListRefilled() {
-    stale_ = true;
-    canvas_->SetContent(nullptr, {});
+    ListReplaced();
     // Once the command that changed the list is over; the footprints wait for the dock to be seen.
     QTimer::singleShot(0, this, [this] {
         if (stale_ && isVisible())
@@ -105,13 +129,49 @@ void TCoverageDock::ListRefilled() {
 }
 
 const TCollectionFootprints& TCoverageDock::Footprints() {
-    if (stale_)
+    if (stale_) {
         Recompute();
+        Adopt();
+    }
     return footprints_;
 }
 
 void TCoverageDock::Recompute() {
-    footprints_ = ComputeCollectionFootprints(rows_);
+    if (job_)
+        return;
+    unplaced_->clear();
+    unplaced_->hide();
+    const unsigned job = ++jobNumber_;
+    job_ = std::make_unique<TFootprintJob>(rows_, [this, job] {
+        // From the worker: the dock takes the answer on its own thread, unless a new list has started another
+        // job since (the answer of this one was dropped with it).
+        QMetaObject::invokeMethod(
+            this,
+            [this, job] {
+                if (job == jobNumber_)
+                    Adopt();
+            },
+            Qt::QueuedConnection);
+    });
+    feedTimer_->start();
+    ShowProgress();
+    progress_->show();
+    progressTimer_->start();
+}
+
+void TCoverageDock::ShowProgress() {
+    if (job_)
+        progress_->setText(QString("computing footprints… %1 of %2").arg(job_->Done()).arg(job_->Total()));
+}
+
+void TCoverageDock::Adopt() {
+    if (!job_)
+        return; // taken already, or cancelled since the worker posted it
+    footprints_ = job_->Take();
+    job_.reset();
+    feedTimer_->stop();
+    progressTimer_->stop();
+    progress_->hide();
     stale_ = false;
     Reposition();
 
@@ -121,8 +181,7 @@ void TCoverageDock::Recompute() {
         if (f.ok())
             continue;
         auto* item = new QListWidgetItem(
-            QString::fromStdString(footprints_.Rows[id]->Data.MapFileName + ": " + f.error().Text),
-            unplaced_);
+            DisplayText(footprints_.Rows[id]->Data.MapFileName + ": " + f.error().Text), unplaced_);
         item->setData(Qt::UserRole, id);
     }
     unplaced_->setVisible(unplaced_->count() > 0);
@@ -143,6 +202,11 @@ void TCoverageDock::Recompute() {
         }
     }
     SelectionChanged();
+    if (findPlaceWhenReady_) {
+        findPlaceWhenReady_ = false;
+        FindPlace();
+    }
+    emit FootprintsReady();
 }
 
 void TCoverageDock::Reposition() {
@@ -234,7 +298,14 @@ void TCoverageDock::FindPlace() {
         canvas_->SetPlace(std::nullopt);
         return;
     }
-    const auto ids = CoveringMaps(Footprints(), *place);
+    if (stale_) {
+        // Asked while the worker computes: answered when it is done.
+        findPlaceWhenReady_ = true;
+        placeAnswer_->setText("Looking once the footprints are computed");
+        Recompute();
+        return;
+    }
+    const auto ids = CoveringMaps(footprints_, *place);
     placeAnswer_->setText(QString("Maps covering it: %1").arg(ids.size()));
     canvas_->SetPlace(place);
     canvas_->CentreOn(*place);

@@ -2,11 +2,13 @@
 
 #include "gui/geo/WorldOutline.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace velmora::geoview {
 namespace {
@@ -26,15 +28,6 @@ const std::array<TStyle, StateCount> Styles = {{
     {QColor(200, 40, 40), QColor(200, 40, 40, 40), 1},
     {QColor(255, 130, 0), QColor(255, 130, 0, 90), 2},
 }};
-
-// A graticule step that puts lines some 80 pixels or more apart.
-double GraticuleStep(double pixelsPerDegree) {
-    static const double Steps[] = {1.0 / 60, 2.0 / 60, 5.0 / 60, 10.0 / 60, 0.25, 0.5, 1, 2, 5, 10, 15, 30};
-    for (double s : Steps)
-        if (s * pixelsPerDegree >= 80)
-            return s;
-    return 30;
-}
 
 QString AngleLabel(double degrees, bool latitude) {
     const char hemisphere = latitude ? (degrees < 0 ? 'S' : 'N') : (degrees < 0 ? 'W' : 'E');
@@ -80,30 +73,63 @@ void TCoverageRenderer::PaintLand(QPainter& painter, const TViewport& view) cons
         }
 }
 
-void TCoverageRenderer::PaintGraticule(QPainter& painter, const TViewport& view) const {
+double GraticuleStep(double pixelsPerDegree, double spacing) {
+    static const double Steps[] = {1.0 / 60, 2.0 / 60, 5.0 / 60, 10.0 / 60, 0.25, 0.5, 1,
+                                   2,        5,        10,       15,        30,   45,  90};
+    for (double s : Steps)
+        if (s * pixelsPerDegree >= spacing)
+            return s;
+    return Steps[std::size(Steps) - 1];
+}
+
+TGraticule Graticule(const TViewport& view, const QFontMetricsF& metrics) {
+    TGraticule out;
+    // Meridians are closer than parallels (the view shrinks longitudes away from the equator): a step that
+    // leaves room for the widest longitude label between meridians leaves more than enough for the rest.
+    const double widest = metrics.horizontalAdvance(QString("179") + QChar(0x00B0) + "59'W");
+    out.Step = GraticuleStep(view.PixelsPerLonDegree(), widest + 2 * metrics.averageCharWidth());
     const geo::TBox v = view.Visible();
-    const double step = GraticuleStep(view.PixelsPerDegree());
-    painter.setPen(QPen(QColor(120, 130, 150, 110), 1, Qt::DotLine));
-    painter.setBrush(Qt::NoBrush);
     const double lat0 = std::max(-90.0, v.MinLat), lat1 = std::min(90.0, v.MaxLat);
     const double lon0 = std::max(-180.0, v.MinLon), lon1 = std::min(180.0, v.MaxLon);
-    const QColor label(70, 80, 100);
-    for (double lon = std::ceil(lon0 / step) * step; lon <= lon1; lon += step) {
-        const QPointF a = view.ToScreen(lon, lat0), b = view.ToScreen(lon, lat1);
-        painter.drawLine(a, b);
-        painter.save();
-        painter.setPen(label);
-        painter.drawText(QPointF(a.x() + 2, view.Size().height() - 3), AngleLabel(lon, false));
-        painter.restore();
-    }
-    for (double lat = std::ceil(lat0 / step) * step; lat <= lat1; lat += step) {
-        const QPointF a = view.ToScreen(lon0, lat), b = view.ToScreen(lon1, lat);
-        painter.drawLine(a, b);
-        painter.save();
-        painter.setPen(label);
-        painter.drawText(QPointF(3, a.y() - 2), AngleLabel(lat, true));
-        painter.restore();
-    }
+    const double height = view.Size().height();
+
+    // Lines at whole multiples of the step, counted so that a long run adds no rounding.
+    auto multiples = [&](double from, double to, auto&& each) {
+        for (long k = std::lround(std::ceil(from / out.Step - 1e-9)); k * out.Step <= to + 1e-9; ++k)
+            each(static_cast<double>(k) * out.Step);
+    };
+    // A label is left out where it would run into one already placed: the latitudes at the left edge come
+    // first, then the longitudes along the bottom (the corner they share goes to the latitude).
+    auto place = [&](QPointF baseline, const QString& text) {
+        const QRectF box(baseline.x(), baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text),
+                         metrics.height());
+        if (box.right() > view.Size().width())
+            return; // cut by the edge, it would say something else
+        for (const auto& l : out.Labels)
+            if (l.Box.adjusted(-2, 0, 2, 0).intersects(box))
+                return;
+        out.Labels.push_back({box, baseline, text});
+    };
+    multiples(lat0, lat1, [&](double lat) {
+        out.Lines.push_back({view.ToScreen(lon0, lat), view.ToScreen(lon1, lat)});
+        place(QPointF(3, view.ToScreen(lon0, lat).y() - 2), AngleLabel(lat, true));
+    });
+    multiples(lon0, lon1, [&](double lon) {
+        out.Lines.push_back({view.ToScreen(lon, lat0), view.ToScreen(lon, lat1)});
+        place(QPointF(view.ToScreen(lon, lat0).x() + 2, height - 3), AngleLabel(lon, false));
+    });
+    return out;
+}
+
+void TCoverageRenderer::PaintGraticule(QPainter& painter, const TViewport& view) const {
+    const TGraticule graticule = Graticule(view, QFontMetricsF(painter.font()));
+    painter.setPen(QPen(QColor(120, 130, 150, 110), 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    for (const QLineF& line : graticule.Lines)
+        painter.drawLine(line);
+    painter.setPen(QColor(70, 80, 100));
+    for (const auto& label : graticule.Labels)
+        painter.drawText(label.Baseline, label.Text);
 }
 
 TRenderStats TCoverageRenderer::Paint(QPainter& painter, const TViewport& view,
@@ -198,6 +224,17 @@ TRenderStats TCoverageRenderer::Paint(QPainter& painter, const TViewport& view,
         if (!edges.empty())
             painter.drawLines(edges.data(), static_cast<int>(edges.size()));
         stats.Polygons += polygons[s].size();
+    }
+
+    // A selected map smaller than a few pixels is drawn as a polygon all the same, and ringed so that it is
+    // found at a zoom that shows a whole collection.
+    const TStyle& selected = Styles[static_cast<size_t>(TFootprintState::Selected)];
+    painter.setPen(QPen(selected.Line, 2));
+    painter.setBrush(Qt::NoBrush);
+    for (uint32_t id : polygons[static_cast<size_t>(TFootprintState::Selected)]) {
+        const geo::TBox& b = index.Box(id);
+        if ((b.MaxLon - b.MinLon) * ppdLon < SmallPixels && (b.MaxLat - b.MinLat) * ppd < SmallPixels)
+            painter.drawEllipse(view.ToScreen((b.MinLon + b.MaxLon) / 2, (b.MinLat + b.MaxLat) / 2), 9, 9);
     }
 
     if (place) {

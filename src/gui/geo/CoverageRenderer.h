@@ -9,12 +9,18 @@
 
 #include "geo/FootprintIndex.h"
 
+#include <QLineF>
 #include <QPainter>
+#include <QRectF>
 #include <QSize>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
+
+class QFontMetricsF;
 
 namespace velmora::geoview {
 
@@ -55,6 +61,26 @@ private:
     double ppd_, ppdLon_;
     QSize size_;
 };
+
+/// The graticule a view shows: the step in degrees, its lines, and the labels that fit without running into
+/// each other, in the view's pixels.
+struct TGraticule {
+    struct TLabel {
+        QRectF Box;
+        QPointF Baseline;
+        QString Text;
+    };
+    double Step = 0;
+    std::vector<QLineF> Lines;
+    std::vector<TLabel> Labels;
+};
+
+/// The smallest of the usual graticule steps (a minute to 90 degrees) that puts lines at least spacing
+/// pixels apart at pixelsPerDegree, or the largest of them.
+double GraticuleStep(double pixelsPerDegree, double spacing);
+
+/// The graticule of a view, its labels measured with metrics.
+TGraticule Graticule(const TViewport& view, const QFontMetricsF& metrics);
 
 struct TRenderStats {
     size_t Polygons = 0; // footprints drawn as polygons

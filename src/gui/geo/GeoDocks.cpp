@@ -2,6 +2,7 @@
 
 #include "gui/geo/CoverageDock.h"
 #include "gui/geo/PreviewDock.h"
+#include "gui/text/DisplayText.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -45,7 +46,7 @@ TGeoDocks AttachGeoDocks(QMainWindow& window, TMapRows& rows, QAbstractItemModel
         const QString path = QFileDialog::getSaveFileName(&window, "Export footprints", "footprints.geojson",
                                                           "GeoJSON (*.geojson *.json);;GeoPackage (*.gpkg)");
         if (!path.isEmpty())
-            ExportFootprintsTo(*coverage, path.toStdString(), host());
+            ExportFootprintsTo(*coverage, FileSystemBytes(path), host());
     });
     return docks;
 }

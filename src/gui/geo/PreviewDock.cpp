@@ -3,6 +3,7 @@
 #include "geo/CalibrationPoints.h"
 #include "geo/Footprint.h"
 #include "geo/ImagePreview.h"
+#include "gui/text/DisplayText.h"
 #include "platform/Files.h"
 
 #include <QAbstractItemModel>
@@ -130,7 +131,7 @@ void TPreviewDock::SelectionChanged() {
     const std::string image =
         platform::JoinPath(mapfiles::GetImageDir(row.Texts, row.Data), row.Texts[mapfiles::colImageName]);
     TPreviewMarks marks = MarksOf(row.Data);
-    pane_->ShowText("Reading " + QString::fromStdString(image) + "...");
+    pane_->ShowText("Reading " + DisplayText(image) + "...");
 
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     cancel_ = cancel;
@@ -145,7 +146,7 @@ void TPreviewDock::SelectionChanged() {
                     return; // the selection moved on
                 loading_ = false;
                 if (!read) {
-                    pane_->ShowText("The image cannot be read: " + QString::fromStdString(read.error().Text));
+                    pane_->ShowText("The image cannot be read: " + DisplayText(read.error().Text));
                 } else {
                     auto& r = read.value();
                     QImage picture(r.Rgba.data(), r.Width, r.Height, r.Width * 4, QImage::Format_RGBA8888);

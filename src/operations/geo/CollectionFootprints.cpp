@@ -8,17 +8,32 @@
 namespace velmora {
 
 TCollectionFootprints ComputeCollectionFootprints(const TMapRows& rows) {
+    std::vector<const TMapRow*> owners;
+    owners.reserve(rows.size());
+    for (const auto& row : rows)
+        owners.push_back(row.get());
+    return *ComputeFootprints(std::move(owners),
+                              [&](size_t i) -> const mapfiles::TItemData& { return rows[i]->Data; });
+}
+
+std::optional<TCollectionFootprints>
+ComputeFootprints(std::vector<const TMapRow*> rows,
+                  const std::function<const mapfiles::TItemData&(size_t)>& itemOf,
+                  const std::atomic<bool>* cancel, std::atomic<size_t>* done) {
     TCollectionFootprints out;
     geo::TReferenceCache references;
-    out.Rows.reserve(rows.size());
     out.Footprints.reserve(rows.size());
     std::vector<std::vector<geo::TLonLat>> polygons(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        out.Rows.push_back(rows[i].get());
-        out.Footprints.push_back(geo::ComputeFootprint(rows[i]->Data, references));
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return std::nullopt;
+        out.Footprints.push_back(geo::ComputeFootprint(itemOf(i), references));
         if (out.Footprints.back().ok())
-            polygons[i] = out.Footprints.back().value().Corners;
+            polygons[i] = out.Footprints.back().value().Outline;
+        if (done)
+            done->store(i + 1, std::memory_order_relaxed);
     }
+    out.Rows = std::move(rows);
     out.Index = geo::TFootprintIndex(std::move(polygons));
     return out;
 }

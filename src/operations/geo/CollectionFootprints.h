@@ -7,6 +7,9 @@
 #include "geo/FootprintIndex.h"
 #include "operations/MapList.h"
 
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,13 @@ struct TCollectionFootprints {
 
 /// Computes every row's footprint and indexes them.
 TCollectionFootprints ComputeCollectionFootprints(const TMapRows& rows);
+
+/// The same for the maps of rows, whose item data itemOf(i) gives (the row's own or a copy of it). No value
+/// when cancel is set before the end; done counts the maps computed so far.
+std::optional<TCollectionFootprints>
+ComputeFootprints(std::vector<const TMapRow*> rows,
+                  const std::function<const mapfiles::TItemData&(size_t)>& itemOf,
+                  const std::atomic<bool>* cancel = nullptr, std::atomic<size_t>* done = nullptr);
 
 /// The maps whose footprint holds the place, largest scale first: fewest metres per pixel, maps without a
 /// scale last; maps of the same scale in list order.

@@ -1,8 +1,8 @@
 // The map list: the sort arrows, header clicks, the comparison of rows, and the model's cells.
 
-#include "gui/catalogue/DisplayText.h"
 #include "gui/catalogue/MainWindow.h"
 #include "gui/catalogue/SortListViews.h"
+#include "gui/text/DisplayText.h"
 #include "operations/MapListLoad.h"
 
 #include "ScriptedHost.h"

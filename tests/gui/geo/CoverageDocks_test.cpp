@@ -15,8 +15,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QTimer>
+
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 
 using namespace velmora;
 using geoview::TCoverageDock;
@@ -53,6 +57,27 @@ class CoverageDocksTest : public QObject {
     }
     QPoint OnScreen(double lon, double lat) const {
         return coverage_->Canvas()->View().ToScreen(lon, lat).toPoint();
+    }
+    /// copies folders of the fixture's map files (no images: their footprints need none), a long list.
+    std::string ManyMaps(int copies) const {
+        const std::string root = dir_->file("many");
+        for (int c = 0; c < copies; ++c) {
+            const std::filesystem::path to = root + "/" + std::to_string(c);
+            std::filesystem::create_directories(to);
+            for (const auto& e : std::filesystem::directory_iterator(dir_->file("maps")))
+                if (e.path().extension() == ".map")
+                    std::filesystem::copy_file(e.path(), to / e.path().filename());
+        }
+        return root;
+    }
+    /// Every footprint the dock holds is of a row of the list, and every row has one.
+    void VerifyFootprintsAreOfTheList() {
+        const auto& footprints = coverage_->Footprints();
+        QCOMPARE(footprints.Rows.size(), form_->Rows.size());
+        std::set<const TMapRow*> rows;
+        for (const auto& r : form_->Rows)
+            rows.insert(r.get());
+        QCOMPARE(std::set<const TMapRow*>(footprints.Rows.begin(), footprints.Rows.end()), rows);
     }
 
 private slots:
@@ -131,7 +156,7 @@ private slots:
             if (row->Checked)
                 marked.push_back(FileOf(*row));
         std::sort(marked.begin(), marked.end());
-        QCOMPARE(marked, (std::vector<std::string>{"latlon-wgs84.map", "mer.map"}));
+        QCOMPARE(marked, (std::vector<std::string>{"World.map", "latlon-wgs84.map", "mer.map"}));
     }
 
     void placeFieldSelectsTheCoveringMapsLargestScaleFirst() {
@@ -140,8 +165,10 @@ private slots:
             std::vector<std::string> Files;
             const char* Answer;
         } cases[] = {
-            {"69d30W, 7 18N", {"mer.map", "latlon-wgs84.map"}, "Maps covering it: 2"},
-            {"-117.47 33.76", {"utm11-nad27.map", "ace.map", "latlon-wgs84.map"}, "Maps covering it: 3"},
+            {"69d30W, 7 18N", {"mer.map", "latlon-wgs84.map", "World.map"}, "Maps covering it: 3"},
+            {"-117.47 33.76",
+             {"utm11-nad27.map", "ace.map", "latlon-wgs84.map", "World.map"},
+             "Maps covering it: 4"},
             {"somewhere", {}, "Not a place"},
         };
         for (const auto& c : cases) {
@@ -166,10 +193,71 @@ private slots:
         QTRY_VERIFY(std::none_of(coverage_->Footprints().Rows.begin(), coverage_->Footprints().Rows.end(),
                                  [](const TMapRow* r) { return FileOf(*r) == "mer.map"; }));
         QCOMPARE(coverage_->Footprints().Rows.size(), form_->Rows.size());
-        // A click where mer.map was finds only the world map.
+        // A click where mer.map was finds only the maps of the whole world, and picks the smaller of them
+        // (World.map stops short of the poles).
         coverage_->Canvas()->ShowBox({-70, 7, -69, 8});
         QTest::mouseClick(coverage_->Canvas(), Qt::LeftButton, {}, OnScreen(-69.5, 7.3));
-        QCOMPARE(SelectedFiles(), std::vector<std::string>{"latlon-wgs84.map"});
+        QCOMPARE(SelectedFiles(), std::vector<std::string>{"World.map"});
+    }
+
+    void longListStaysUsableWhileItsFootprintsAreComputed() {
+        // Hidden while the list loads, the dock computes when it is shown: on a worker, so the event loop
+        // goes on, and the list can be sorted and selected meanwhile.
+        coverage_->hide();
+        form_->OpenDirectory(ManyMaps(600), true);
+        QTRY_VERIFY(form_->Rows.size() > 5000);
+        QSignalSpy ready(coverage_, &TCoverageDock::FootprintsReady);
+        coverage_->show();
+        QVERIFY(coverage_->Computing());
+        QVERIFY(coverage_->Progress()->isVisibleTo(coverage_));
+        QVERIFY2(coverage_->Progress()->text().startsWith("computing footprints… "),
+                 qPrintable(coverage_->Progress()->text()));
+        QVERIFY(coverage_->Progress()->text().endsWith(QString(" of %1").arg(form_->Rows.size())));
+
+        int turns = 0;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, [&] { turns += coverage_->Computing() ? 1 : 0; });
+        turn.start(0);
+        form_->Model->SortRowsByText(mapfiles::colMapFile, false);
+        const int row = RowOfFile("mer.map");
+        form_->lvMaps->selectionModel()->select(
+            form_->Model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QVERIFY(ready.wait(60000));
+        turn.stop();
+        QVERIFY2(turns > 0, "the event loop did not run while the footprints were computed");
+        QVERIFY(!coverage_->Computing());
+        QVERIFY(!coverage_->Progress()->isVisibleTo(coverage_));
+        VerifyFootprintsAreOfTheList();
+
+        // The sort and the selection made meanwhile hold for the footprints: the selected row's map is the
+        // one highlighted.
+        const auto& footprints = coverage_->Footprints();
+        for (uint32_t id = 0; id < footprints.Rows.size(); ++id)
+            QCOMPARE(coverage_->StateOf(id) == geoview::TFootprintState::Selected,
+                     footprints.Rows[id] == form_->Rows[static_cast<size_t>(row)].get());
+    }
+
+    void reloadOrCloseWhileComputingCancelsTheWorker() {
+        const std::string many = ManyMaps(600);
+        coverage_->hide();
+        form_->OpenDirectory(many, true);
+        QTRY_VERIFY(form_->Rows.size() > 5000);
+        QSignalSpy ready(coverage_, &TCoverageDock::FootprintsReady);
+        coverage_->show();
+        QVERIFY(coverage_->Computing());
+
+        // A smaller list while the worker runs: its footprints, not the ones of the list that went.
+        std::filesystem::remove_all(many + "/1");
+        form_->OpenDirectory(dir_->file("maps"), false);
+        QTRY_VERIFY(form_->Rows.size() < 20);
+        QVERIFY(ready.wait(60000));
+        QCOMPARE(ready.count(), 1);
+        VerifyFootprintsAreOfTheList();
+
+        // And the window closed while it runs: the worker ends with it.
+        form_->OpenDirectory(many, true);
+        QTRY_VERIFY(coverage_->Computing());
+        form_.reset();
     }
 
     void previewShowsTheLastSelectedMapOnly() {
@@ -197,6 +285,41 @@ private slots:
                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QVERIFY(preview_->Pane()->Image().isNull());
         QCOMPARE(preview_->Pane()->Text(), QString("Several maps are selected"));
+    }
+
+    void cp1251NamesShowAsTheListShowsThem() {
+        // Names in the collections' own code page: the dock's texts decode them as the list does.
+        const std::string karta = "\xCA\xE0\xF0\xF2\xE0"; // "Карта" in code page 1251
+        const QString kartaText = QString::fromUtf8("Карта");
+        std::filesystem::rename(dir_->file("maps/vandg.map"), dir_->file("maps/" + karta + ".map"));
+        {
+            // A map whose image is there under a CP1251 name but is not an image.
+            std::ifstream in(dir_->file("maps/ace.map"), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            const size_t line3 = bytes.find('\n', bytes.find('\n') + 1) + 1;
+            bytes.replace(line3, bytes.find_first_of("\r\n", line3) - line3, karta + ".jpg");
+            std::ofstream(dir_->file("maps/ace.map"), std::ios::binary) << bytes;
+            std::ofstream(dir_->file("maps/" + karta + ".jpg"), std::ios::binary) << "not an image";
+        }
+        form_->OpenDirectory(dir_->file("maps"), false);
+        QTRY_VERIFY(RowOfFile(karta + ".map") >= 0);
+        coverage_->Footprints(); // waits for the worker
+
+        QStringList unplaced;
+        for (int i = 0; i < coverage_->UnplacedList()->count(); ++i)
+            unplaced << coverage_->UnplacedList()->item(i)->text();
+        QVERIFY2(unplaced.join('\n').contains(kartaText + ".map: unsupported projection"),
+                 qPrintable(unplaced.join('\n')));
+
+        QSignalSpy ended(preview_, &TPreviewDock::LoadEnded);
+        form_->lvMaps->selectionModel()->select(form_->Model->index(RowOfFile("ace.map"), 0),
+                                                QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+        QVERIFY2(preview_->Pane()->Text().endsWith("/" + kartaText + ".jpg..."),
+                 qPrintable(preview_->Pane()->Text()));
+        QVERIFY(ended.wait(20000));
+        QVERIFY2(preview_->Pane()->Text().startsWith("The image cannot be read: "),
+                 qPrintable(preview_->Pane()->Text()));
     }
 
     void exportWritesTheListAndLogsIt() {

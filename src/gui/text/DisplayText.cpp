@@ -1,4 +1,4 @@
-#include "gui/catalogue/DisplayText.h"
+#include "gui/text/DisplayText.h"
 
 #include <QFile>
 
