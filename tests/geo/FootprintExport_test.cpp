@@ -36,9 +36,9 @@ struct TCollection {
     mapfiles::TMapTexts First = Texts("first"), Cyrillic = Texts("\xCA\xE0\xF0\xF2\xE0"),
                         Unplaced = Texts("lost");
     geo::Result<geo::TFootprint> FirstFootprint =
-        geo::TFootprint{{{30, 50}, {31, 50}, {31, 49}, {30, 49}}, 0.5, 1.0};
+        geo::TFootprint{{{30, 50}, {31, 50}, {31, 49}, {30, 49}}, 0.5, 1.0, {}};
     geo::Result<geo::TFootprint> CyrillicFootprint =
-        geo::TFootprint{{{-120, 33}, {-119, 33}, {-119, 34}}, 0, 0};
+        geo::TFootprint{{{-120, 33}, {-119, 33}, {-119, 34}}, 0, 0, {}};
     geo::Result<geo::TFootprint> NoFootprint = geo::Failure("unknown datum 'Mars'");
 
     std::vector<geo::TExportedMap> Maps() const {
