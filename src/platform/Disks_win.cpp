@@ -160,6 +160,32 @@ std::vector<std::string> WholeDisksOf(unsigned, unsigned, const std::string&) {
     return {};
 }
 
+bool DiskSpins(const std::string& path, const std::string&) {
+    const std::set<DWORD> disks = DisksOfVolume(VolumeRoot(path));
+    if (disks.empty())
+        return false;
+    for (DWORD d : disks) {
+        // A disk that makes the heads seek is a spinning one; solid-state disks say they incur no such cost.
+        const std::wstring device = L"\\\\.\\PhysicalDrive" + std::to_wstring(d);
+        HANDLE h = ::CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        STORAGE_PROPERTY_QUERY query{};
+        query.PropertyId = StorageDeviceSeekPenaltyProperty;
+        query.QueryType = PropertyStandardQuery;
+        DEVICE_SEEK_PENALTY_DESCRIPTOR seek{};
+        DWORD got = 0;
+        const bool told = ::DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &seek,
+                                            sizeof seek, &got, nullptr) != 0 &&
+                          got >= sizeof seek;
+        ::CloseHandle(h);
+        if (!told || !seek.IncursSeekPenalty)
+            return false;
+    }
+    return true;
+}
+
 int SameDisk(const std::string& a, const std::string& b, const std::string&) {
     const std::set<DWORD> da = DisksOfVolume(VolumeRoot(a));
     const std::set<DWORD> db = DisksOfVolume(VolumeRoot(b));
