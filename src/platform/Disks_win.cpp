@@ -55,13 +55,6 @@ std::set<DWORD> DisksOfVolume(const std::wstring& root) {
     return disks;
 }
 
-bool IsUnder(const std::string& path, const std::string& mountPoint) {
-    // Names are matched without regard to letter case, as the file systems here match them.
-    if (path.size() < mountPoint.size() || !AsciiEqual(path.substr(0, mountPoint.size()), mountPoint))
-        return false;
-    return path.size() == mountPoint.size() || mountPoint.back() == '\\' || path[mountPoint.size()] == '\\';
-}
-
 } // namespace
 
 std::string CanonicalPath(const std::string& path) {
@@ -110,15 +103,6 @@ MountTable MountTable::Read() {
         t.entries_.push_back(std::move(e));
     }
     return t;
-}
-
-const MountEntry* MountTable::Find(const std::string& canonicalPath) const {
-    const MountEntry* best = nullptr;
-    for (const auto& e : entries_) {
-        if (IsUnder(canonicalPath, e.MountPoint) && (!best || e.MountPoint.size() >= best->MountPoint.size()))
-            best = &e;
-    }
-    return best;
 }
 
 std::string MountPointOf(const std::string& path) {
