@@ -82,6 +82,9 @@ stamp "Windows programs built"
 
 # 4. The tests, each program run by Wine.
 wineserver -p 2>/dev/null || true # one server for the whole run: each test starts in a fraction of a second
+# The first program of a new server starts the prefix's own services; when two tests are that first program
+# at once (one of them in another locale), one can hang until its timeout. One program alone goes first.
+"$wine" cmd /c exit >/dev/null 2>&1 || true
 status=0
 ctest --test-dir "$build/velmora" -L "$tests" --output-on-failure --timeout 300 -j "$jobs" || status=$?
 wineserver -k 2>/dev/null || true
