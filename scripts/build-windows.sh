@@ -38,7 +38,10 @@ wine=/usr/lib/wine/wine64
 # A Wine prefix of the build's own, made once, so that no user's Wine set-up is touched or needed.
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no offer to install Mono or Gecko on the prefix's first start
+# No display, wanted or used: the programs and the tests are console ones, and without one Wine shows no
+# first-start window that could wait for a click (as on CI, where there is none).
+unset DISPLAY WAYLAND_DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   "$wine" wineboot --init >/dev/null 2>&1 || true
@@ -79,6 +82,9 @@ stamp "Windows programs built"
 
 # 4. The tests, each program run by Wine.
 wineserver -p 2>/dev/null || true # one server for the whole run: each test starts in a fraction of a second
+# The first program of a new server starts the prefix's own services; when two tests are that first program
+# at once (one of them in another locale), one can hang until its timeout. One program alone goes first.
+"$wine" cmd /c exit >/dev/null 2>&1 || true
 status=0
 ctest --test-dir "$build/velmora" -L "$tests" --output-on-failure --timeout 300 -j "$jobs" || status=$?
 wineserver -k 2>/dev/null || true

@@ -86,7 +86,7 @@ TCopyLayout::TCopyLayout(const TMapRows& rows) {
     TDirList dirs; // case-blind and free of duplicates, as the folders are compared
     for (const auto& row : rows)
         if (row->Checked)
-            dirs.Add(row->Texts[mapfiles::colMapPath]);
+            dirs.Add(platform::NativeSeparators(row->Texts[mapfiles::colMapPath]));
     single_ = dirs.Count() == 1;
     if (dirs.Count() > 1)
         common_ = mapfiles::CommonDirLength(dirs.Items());
@@ -95,18 +95,19 @@ TCopyLayout::TCopyLayout(const TMapRows& rows) {
 std::string TCopyLayout::TargetDir(const std::string& chosen, const std::string& mapDir) const {
     if (single_)
         return chosen;
-    std::string below;
+    // Windows users give "C:\maps/sub" as readily as "C:\maps\sub": the common directory was found on the
+    // native spelling, so the part below is cut from it too, and written the native way.
+    std::string below = platform::NativeSeparators(mapDir);
     if (common_ <= 2) {
         // No common directory (beyond the root): the whole path, a drive's ":" made a name character.
-        below = mapDir;
         for (char& c : below)
             if (c == ':')
                 c = '_';
     } else {
-        below = mapDir.substr(static_cast<std::size_t>(common_));
+        below.erase(0, static_cast<std::size_t>(common_));
     }
     // The part below is joined as a relative path: a leading separator would only double the one joining it.
-    const auto first = below.find_first_not_of(platform::PathSeparator);
+    const auto first = below.find_first_not_of(platform::PathSeparators);
     below = first == std::string::npos ? std::string() : below.substr(first);
     return below.empty() ? chosen : platform::JoinPath(chosen, below);
 }

@@ -1,9 +1,40 @@
 #include "platform/Disks.h"
 
+#include "platform/Files.h"
+#include "platform/Names.h"
+
 #include <algorithm>
 #include <array>
 
 namespace platform {
+namespace {
+
+bool IsSeparator(char c) {
+    return PathSeparators.find(c) != std::string_view::npos;
+}
+
+// Whether path is the mount point or lies below it. Names are matched as the system's file systems match
+// them, without regard to letter case on Windows; a root mount point ("/", "C:\\") ends in its separator.
+bool IsUnder(std::string_view path, std::string_view mountPoint) {
+    if (mountPoint.empty() || path.size() < mountPoint.size())
+        return false;
+    const std::string_view head = path.substr(0, mountPoint.size());
+    if (FileNamesHeedCase ? head != mountPoint : !AsciiEqual(head, mountPoint))
+        return false;
+    return path.size() == mountPoint.size() || IsSeparator(mountPoint.back()) ||
+           IsSeparator(path[mountPoint.size()]);
+}
+
+} // namespace
+
+const MountEntry* MountTable::Find(const std::string& canonicalPath) const {
+    const MountEntry* best = nullptr;
+    for (const auto& e : entries_) {
+        if (IsUnder(canonicalPath, e.MountPoint) && (!best || e.MountPoint.size() >= best->MountPoint.size()))
+            best = &e;
+    }
+    return best;
+}
 
 bool IsNetworkFsType(const std::string& fsType) {
     static const std::array<const char*, 18> kNetwork = {

@@ -38,13 +38,6 @@ std::string Unescape(const std::string& s) {
     return out;
 }
 
-bool IsUnder(const std::string& path, const std::string& mountPoint) {
-    if (mountPoint == "/")
-        return !path.empty() && path[0] == '/';
-    return path.compare(0, mountPoint.size(), mountPoint) == 0 &&
-           (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
-}
-
 // statvfs of the nearest existing parent.
 bool StatFs(const std::string& path, struct statvfs& out) {
     std::string c = CanonicalPath(path);
@@ -190,15 +183,6 @@ MountTable MountTable::Read() {
         t.entries_.push_back(std::move(e));
     }
     return t;
-}
-
-const MountEntry* MountTable::Find(const std::string& canonicalPath) const {
-    const MountEntry* best = nullptr;
-    for (const auto& e : entries_) {
-        if (IsUnder(canonicalPath, e.MountPoint) && (!best || e.MountPoint.size() >= best->MountPoint.size()))
-            best = &e;
-    }
-    return best;
 }
 
 std::string MountPointOf(const std::string& path) {

@@ -55,13 +55,6 @@ std::set<DWORD> DisksOfVolume(const std::wstring& root) {
     return disks;
 }
 
-bool IsUnder(const std::string& path, const std::string& mountPoint) {
-    // Names are matched without regard to letter case, as the file systems here match them.
-    if (path.size() < mountPoint.size() || !AsciiEqual(path.substr(0, mountPoint.size()), mountPoint))
-        return false;
-    return path.size() == mountPoint.size() || mountPoint.back() == '\\' || path[mountPoint.size()] == '\\';
-}
-
 } // namespace
 
 std::string CanonicalPath(const std::string& path) {
@@ -112,15 +105,6 @@ MountTable MountTable::Read() {
     return t;
 }
 
-const MountEntry* MountTable::Find(const std::string& canonicalPath) const {
-    const MountEntry* best = nullptr;
-    for (const auto& e : entries_) {
-        if (IsUnder(canonicalPath, e.MountPoint) && (!best || e.MountPoint.size() >= best->MountPoint.size()))
-            best = &e;
-    }
-    return best;
-}
-
 std::string MountPointOf(const std::string& path) {
     return detail::NarrowToUtf8(VolumeRoot(path));
 }
@@ -158,6 +142,32 @@ bool NamesFoldCase(const std::string&) {
 std::vector<std::string> WholeDisksOf(unsigned, unsigned, const std::string&) {
     // Device numbers are a Linux notion; Windows names disks by their volume's extents (SameDisk).
     return {};
+}
+
+bool DiskSpins(const std::string& path, const std::string&) {
+    const std::set<DWORD> disks = DisksOfVolume(VolumeRoot(path));
+    if (disks.empty())
+        return false;
+    for (DWORD d : disks) {
+        // A disk that makes the heads seek is a spinning one; solid-state disks say they incur no such cost.
+        const std::wstring device = L"\\\\.\\PhysicalDrive" + std::to_wstring(d);
+        HANDLE h = ::CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        STORAGE_PROPERTY_QUERY query{};
+        query.PropertyId = StorageDeviceSeekPenaltyProperty;
+        query.QueryType = PropertyStandardQuery;
+        DEVICE_SEEK_PENALTY_DESCRIPTOR seek{};
+        DWORD got = 0;
+        const bool told = ::DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &seek,
+                                            sizeof seek, &got, nullptr) != 0 &&
+                          got >= sizeof seek;
+        ::CloseHandle(h);
+        if (!told || !seek.IncursSeekPenalty)
+            return false;
+    }
+    return true;
 }
 
 int SameDisk(const std::string& a, const std::string& b, const std::string&) {

@@ -1,6 +1,49 @@
 #include "platform/Files.h"
 
+#include "platform/Files_p.h"
+#include "platform/RawFile.h"
+#include "platform/TempFiles.h"
+
+#include <cerrno>
+
 namespace platform {
+namespace {
+
+// A failure at one step of an atomic write, told as that step of the write of path.
+Error AtStep(const char* step, Error e, const std::string& path) {
+    e.Path = path;
+    e.Text = std::string(step) + ": " + e.Text;
+    return e;
+}
+
+} // namespace
+
+Result<void> WriteFileAtomic(const std::string& path, std::string_view bytes) {
+    if (path.empty())
+        return Error::FromErrno(ENOENT, path);
+    Result<std::string> target = detail::FileToReplace(path);
+    if (!target.ok())
+        return target.error();
+    TTempFile tmp;
+    if (Result<void> r = TTempFile::Create(PathDir(target.value()), tmp); !r.ok())
+        return AtStep("create temporary file", r.error(), path);
+    if (Result<void> r = tmp.TakeModeOf(target.value()); !r.ok())
+        return AtStep("set permissions", r.error(), path);
+    const auto size = static_cast<int64_t>(bytes.size());
+    if (size > 0) {
+        Result<int64_t> put = WriteFile(tmp.Fd(), bytes.data(), size);
+        if (!put.ok())
+            return AtStep("write", put.error(), path);
+        if (put.value() < size)
+            return AtStep("write", Error::FromErrno(ENOSPC), path);
+    }
+    if (Result<void> r = FlushToDisk(tmp.Fd()); !r.ok())
+        return AtStep("flush", r.error(), path);
+    // The rename is made durable with its folder; the temporary file goes on every failure.
+    if (Result<void> r = tmp.Commit(target.value(), true); !r.ok())
+        return AtStep("rename", r.error(), path);
+    return Result<void>();
+}
 
 std::string JoinPath(std::string_view dir, std::string_view name) {
     if (dir.empty())
@@ -11,6 +54,13 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
     out += PathSeparator;
     out.append(name);
     return out;
+}
+
+std::string NativeSeparators(std::string path) {
+    for (char& c : path)
+        if (PathSeparators.find(c) != std::string_view::npos)
+            c = PathSeparator;
+    return path;
 }
 
 std::string PathDir(std::string_view path) {

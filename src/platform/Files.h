@@ -100,6 +100,10 @@ bool IsBelowFolder(std::string_view path, std::string_view folder);
 /// A directory that already ends in a separator gets a second one, as plain joining does.
 std::string JoinPath(std::string_view dir, std::string_view name);
 
+/// The path with every separator written the native way: on Windows "C:/maps\\sub" gives "C:\\maps\\sub",
+/// so that paths given with either separator compare and join as one; elsewhere the path as it is.
+std::string NativeSeparators(std::string path);
+
 /// The directory part of a native path: everything before the last separator, the separator
 /// staying only for the root ("/maps/a.map" gives "/maps", "/a.map" gives "/", "a.map" gives "";
 /// on Windows "C:\\a.map" gives "C:\\").

@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/Files_p.h"
 #include "platform/PosixFiles_p.h"
 #include "platform/TempFiles.h"
 #include "platform/UniqueFd_posix_p.h"
@@ -29,22 +30,6 @@ Error WithContext(int code, const char* what, const std::string& path) {
     Error e = Error::FromErrno(code, path);
     e.Text = std::string(what) + ": " + e.Text;
     return e;
-}
-
-Result<void> WriteAll(int fd, std::string_view bytes, const std::string& path) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return WithContext(errno, "write", path);
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return Result<void>();
 }
 
 } // namespace
@@ -232,40 +217,25 @@ Result<void> ReadWholeFile(const std::string& path, std::string& bytes, TFileSta
     return Result<void>();
 }
 
-Result<void> WriteFileAtomic(const std::string& path, std::string_view bytes) {
-    if (path.empty())
-        return Error::FromErrno(ENOENT, path);
+namespace detail {
 
+Result<std::string> FileToReplace(const std::string& path) {
     // Replace the file a symbolic link points to, not the link.
     std::string target = path;
-    struct stat lst;
+    struct stat lst {};
     if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
         std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
         if (!real)
             return WithContext(errno, "resolve link", path);
         target = real.get();
     }
-
-    struct stat old;
-    bool hadOld = ::stat(target.c_str(), &old) == 0;
-    if (hadOld && S_ISDIR(old.st_mode))
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISDIR(old.st_mode))
         return Error::FromErrno(EISDIR, path);
-    mode_t mode = hadOld ? (old.st_mode & 07777) : (0666 & ~detail::CurrentUmask());
-
-    TTempFile tmp;
-    if (Result<void> r = TTempFile::Create(PathDir(target), tmp); !r.ok())
-        return WithContext(r.code(), "create temporary file", path);
-    if (::fchmod(tmp.Fd(), mode) != 0)
-        return WithContext(errno, "set permissions", path);
-    if (Result<void> r = WriteAll(tmp.Fd(), bytes, path); !r.ok())
-        return r;
-    if (::fsync(tmp.Fd()) != 0)
-        return WithContext(errno, "flush", path);
-    // The rename is made durable with its folder; the temporary file goes on every failure.
-    if (Result<void> r = tmp.Commit(target, true); !r.ok())
-        return WithContext(r.code(), "rename", path);
-    return Result<void>();
+    return target;
 }
+
+} // namespace detail
 
 Result<void> ListDirectory(const std::string& dir, std::vector<DirEntry>& entries) {
     entries.clear();

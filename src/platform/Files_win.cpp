@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/Files_p.h"
 #include "platform/TempFiles.h"
 #include "platform/WinPaths_p.h"
 
@@ -174,41 +175,16 @@ Result<void> ReadWholeFile(const std::string& path, std::string& bytes, TFileSta
     return Result<void>();
 }
 
-Result<void> WriteFileAtomic(const std::string& path, std::string_view bytes) {
-    if (path.empty())
-        return Error::FromErrno(ENOENT, path);
+namespace detail {
+
+Result<std::string> FileToReplace(const std::string& path) {
+    // A link at path is replaced by the file: the rename takes the name, not the link's target.
     if (IsDirectory(path))
         return Error::FromErrno(EISDIR, path);
-    TTempFile tmp;
-    if (Result<void> r = TTempFile::Create(PathDir(AbsolutePath(path)), tmp); !r.ok()) {
-        Error e = r.error();
-        e.Text = "create temporary file: " + e.Text;
-        return e;
-    }
-    const auto h = reinterpret_cast<HANDLE>(tmp.Fd());
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-        DWORD put = 0;
-        if (!::WriteFile(h, bytes.data() + done, want, &put, nullptr)) {
-            Error e = LastWin32Error(path);
-            e.Text = "write: " + e.Text;
-            return e;
-        }
-        done += put;
-    }
-    if (!::FlushFileBuffers(h)) {
-        Error e = LastWin32Error(path);
-        e.Text = "flush: " + e.Text;
-        return e;
-    }
-    if (Result<void> r = tmp.Commit(path, true); !r.ok()) {
-        Error e = r.error();
-        e.Text = "rename: " + e.Text;
-        return e;
-    }
-    return Result<void>();
+    return AbsolutePath(path);
 }
+
+} // namespace detail
 
 Result<void> ListDirectory(const std::string& dir, std::vector<DirEntry>& entries) {
     entries.clear();

@@ -225,6 +225,16 @@ Result<void> FlushToDisk(FileHandle h) {
     return DoneOrError(::FlushFileBuffers(ToHandle(h)));
 }
 
+void PrefetchFile(const std::string&) {
+    // Windows has no call that starts reading a whole file into its cache without a reader waiting on
+    // it; its cache manager reads ahead of a file read in order, which is how the copiers read.
+}
+
+void StartWriteBack(FileHandle) {
+    // The cache manager writes dirty data back within seconds on its own, and the one call that asks for
+    // it (FlushFileBuffers) waits for the disk: nothing to start here.
+}
+
 Result<void> CloseFile(FileHandle h) {
     return DoneOrError(::CloseHandle(ToHandle(h)));
 }

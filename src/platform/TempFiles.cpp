@@ -33,4 +33,17 @@ TTempFile& TTempFile::operator=(TTempFile&& other) noexcept {
     return *this;
 }
 
+void RemoveStaleTempFiles(const std::string& dir, std::vector<std::string>& removed) {
+    std::vector<DirEntry> entries;
+    if (!ListDirectory(dir, entries).ok())
+        return;
+    for (const DirEntry& e : entries) {
+        if (e.IsDir || e.IsLink || !IsTempFileName(e.Name))
+            continue;
+        std::string path = JoinPath(dir, e.Name);
+        if (detail::RemoveIfUnheld(path))
+            removed.push_back(std::move(path));
+    }
+}
+
 } // namespace platform

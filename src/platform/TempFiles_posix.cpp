@@ -85,22 +85,14 @@ void TTempFile::Discard() {
     path_.clear();
 }
 
-void RemoveStaleTempFiles(const std::string& dir, std::vector<std::string>& removed) {
-    std::vector<DirEntry> entries;
-    if (!ListDirectory(dir, entries).ok())
-        return;
-    for (const DirEntry& e : entries) {
-        if (e.IsDir || e.IsLink || !IsTempFileName(e.Name))
-            continue;
-        std::string path = JoinPath(dir, e.Name);
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        // A writer still running holds the lock; only a leftover of a finished run gives it.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
-            removed.push_back(path);
-        ::close(fd);
-    }
+bool detail::RemoveIfUnheld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // A writer still running holds the lock; only a leftover of a finished run gives it.
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 } // namespace platform

@@ -89,23 +89,15 @@ void TTempFile::Discard() {
     path_.clear();
 }
 
-void RemoveStaleTempFiles(const std::string& dir, std::vector<std::string>& removed) {
-    std::vector<DirEntry> entries;
-    if (!ListDirectory(dir, entries).ok())
-        return;
-    for (const DirEntry& e : entries) {
-        if (e.IsDir || e.IsLink || !IsTempFileName(e.Name))
-            continue;
-        std::string path = JoinPath(dir, e.Name);
-        // Asking for the file to itself fails while a writer still holds it; a leftover of a finished
-        // run goes when this handle closes.
-        HANDLE h = ::CreateFileW(detail::LongPath(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            continue;
-        ::CloseHandle(h);
-        removed.push_back(path);
-    }
+bool detail::RemoveIfUnheld(const std::string& path) {
+    // Asking for the file to itself fails while a writer still holds it; a leftover of a finished run goes
+    // when this handle closes.
+    HANDLE h = ::CreateFileW(detail::LongPath(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(h);
+    return true;
 }
 
 } // namespace platform

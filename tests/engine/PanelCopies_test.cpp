@@ -9,6 +9,7 @@
 #include "CopierHarness.h"
 #include "ScriptedCopiers.h"
 #include "platform/Files.h"
+#include "support/SlowSource.h"
 
 #include <gtest/gtest.h>
 
@@ -122,8 +123,18 @@ TEST_F(PanelCopiesTest, TheButtonCancelsACopyInFlight) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(coptest::KindName(c.kind));
-        // Two small files that finish early, then one large enough to be in flight at the click.
-        auto task = Task(c.kind, {S, S, 4 << 20}, 4096);
+        // Two small files that finish early, then one whose source hands over its bytes only when the test
+        // does: half of them before the start, the rest after the click. However slow or fast the
+        // machine, that file is still being copied when the button is pressed.
+        constexpr int64_t slowSize = 3 * B;
+        auto task = Task(c.kind, {S, S, slowSize}, 4096);
+        testsupport::SlowSource slow(dir_.file(std::string("src/slow-") + coptest::KindName(c.kind)));
+        ASSERT_TRUE(slow.ok());
+        task.FileList[2].Source = slow.path();
+        const std::string slowData = coptest::RandomBytes(slowSize, 99);
+        const auto half = static_cast<size_t>(slowSize / 2);
+        ASSERT_TRUE(slow.write(std::string_view(slowData).substr(0, half)));
+
         auto panel = Panel(c.kind);
         std::vector<std::string> log;
         int ends = 0;
@@ -132,9 +143,15 @@ TEST_F(PanelCopiesTest, TheButtonCancelsACopyInFlight) {
         panel->SetTask(task);
         panel->Start();
         auto* logic = static_cast<TThreadControllerLogic*>(panel.get());
+        // In flight: the first two are done and the third's copy has been begun beside its destination.
         ASSERT_TRUE(testsupport::PumpUntil(
-            *panel, [&] { return logic->CurrentFile() >= 1; }, 20000));
+            *panel,
+            [&] { return logic->CurrentFile() >= 1 && coptest::TempFilesIn(dir_.file("dst/sub")) > 0; },
+            20000));
         panel->ButtonClick();
+        // The blocked read returns only once more bytes come; the copier then sees that it was stopped.
+        ASSERT_TRUE(slow.write(std::string_view(slowData).substr(half)));
+        slow.Close();
         ASSERT_TRUE(testsupport::PumpUntil(
             *panel, [&] { return panel->TaskEnded(); }, 20000));
         EXPECT_EQ(ends, 1);

@@ -2,6 +2,7 @@
 
 #include "MapRowsFixture.h"
 #include "RecordingHost.h"
+#include "platform/Files.h"
 #include "support/ResultValue.h"
 
 #include <gtest/gtest.h>
@@ -17,34 +18,80 @@ namespace fs = std::filesystem;
 
 using Log = std::vector<std::string>;
 
+// Rows with the given map folders, all marked, and an unmarked row elsewhere that changes nothing.
+TMapRows MarkedRowsIn(const std::vector<std::string>& dirs) {
+    TMapRows rows;
+    for (const auto& d : dirs) {
+        rows.push_back(std::make_unique<velmora::TMapRow>());
+        rows.back()->Texts[mapfiles::colMapPath] = d;
+        rows.back()->Checked = true;
+    }
+    rows.push_back(std::make_unique<velmora::TMapRow>());
+    rows.back()->Texts[mapfiles::colMapPath] = "/elsewhere";
+    return rows;
+}
+
+// The target below "/out" for the part below, given with "/" between names; "" for "/out" itself.
+std::string Below(const std::string& part) {
+    return part.empty() ? "/out" : platform::JoinPath("/out", platform::NativeSeparators(part));
+}
+
 TEST(CopyLayout, KeepsTheFoldersBelowTheirCommonDirectory) {
     struct Case {
         const char* name;
         std::vector<std::string> dirs;
-        std::vector<std::string> targets;
+        std::vector<std::string> below;
     } cases[] = {
-        {"siblings", {"/c/maps/north", "/c/maps/south"}, {"/out/north", "/out/south"}},
-        {"folder and its subfolder", {"/c/maps", "/c/maps/sub"}, {"/out/maps", "/out/maps/sub"}},
-        {"only the root in common", {"/x", "/y/z"}, {"/out/x", "/out/y/z"}},
-        {"a common start that is no folder", {"/c/ab/x", "/c/abc"}, {"/out/ab/x", "/out/abc"}},
-        {"one folder", {"/c/maps", "/c/maps"}, {"/out", "/out"}},
-        {"one folder spelled twice", {"/c/Maps", "/c/maps"}, {"/out", "/out"}},
-        {"drive letters", {"C:/x", "E:/y"}, {"/out/C_/x", "/out/E_/y"}},
+        {"siblings", {"/c/maps/north", "/c/maps/south"}, {"north", "south"}},
+        {"folder and its subfolder", {"/c/maps", "/c/maps/sub"}, {"maps", "maps/sub"}},
+        {"only the root in common", {"/x", "/y/z"}, {"x", "y/z"}},
+        {"a common start that is no folder", {"/c/ab/x", "/c/abc"}, {"ab/x", "abc"}},
+        {"one folder", {"/c/maps", "/c/maps"}, {"", ""}},
+        {"one folder spelled twice", {"/c/Maps", "/c/maps"}, {"", ""}},
+        {"drive letters", {"C:/x", "E:/y"}, {"C_/x", "E_/y"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TMapRows rows;
-        for (const auto& d : c.dirs) {
-            rows.push_back(std::make_unique<velmora::TMapRow>());
-            rows.back()->Texts[mapfiles::colMapPath] = d;
-            rows.back()->Checked = true;
-        }
-        // An unmarked row elsewhere changes nothing.
-        rows.push_back(std::make_unique<velmora::TMapRow>());
-        rows.back()->Texts[mapfiles::colMapPath] = "/elsewhere";
+        TMapRows rows = MarkedRowsIn(c.dirs);
         velmora::TCopyLayout layout(rows);
         for (size_t i = 0; i < c.dirs.size(); ++i)
-            EXPECT_EQ(layout.TargetDir("/out", c.dirs[i]), c.targets[i]);
+            EXPECT_EQ(layout.TargetDir("/out", c.dirs[i]), Below(c.below[i]));
+    }
+}
+
+// Windows users mix the separators ("C:\maps/sub"); there both separate names, and a folder is found
+// below the common directory however it was spelled. Elsewhere "\" is a character of a name.
+TEST(CopyLayout, TakesEitherSeparatorWhereTheSystemDoes) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> dirs;
+        std::vector<std::string> onWindows;
+        std::vector<std::string> elsewhere;
+    } cases[] = {
+        {"siblings, one with a slash",
+         {"C:\\maps/north", "C:\\maps\\south"},
+         {"north", "south"},
+         {"C_\\maps/north", "C_\\maps\\south"}},
+        {"siblings, each with its own separator",
+         {"C:/maps/north", "C:\\maps\\south"},
+         {"north", "south"},
+         {"C_/maps/north", "C_\\maps\\south"}},
+        {"folder and its subfolder",
+         {"C:\\maps", "C:\\maps/sub"},
+         {"maps", "maps/sub"},
+         {"C_\\maps", "C_\\maps/sub"}},
+        {"one folder spelled with either", {"C:\\maps", "C:/maps"}, {"", ""}, {"C_\\maps", "C_/maps"}},
+        {"a rooted path with a backslash", {"/a/b\\c", "/a/b/d"}, {"c", "d"}, {"b\\c", "b/d"}},
+        {"only the root in common", {"/x", "\\y/z"}, {"x", "y/z"}, {"x", "\\y/z"}},
+    };
+    constexpr bool backslashSeparates = platform::PathSeparators.find('\\') != std::string_view::npos;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMapRows rows = MarkedRowsIn(c.dirs);
+        velmora::TCopyLayout layout(rows);
+        const auto& expected = backslashSeparates ? c.onWindows : c.elsewhere;
+        for (size_t i = 0; i < c.dirs.size(); ++i)
+            EXPECT_EQ(layout.TargetDir("/out", c.dirs[i]), Below(expected[i])) << c.dirs[i];
     }
 }
 

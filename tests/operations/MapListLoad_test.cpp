@@ -138,7 +138,11 @@ TEST_F(MapScanTest, AFileThatCannotBeReadIsLoggedFlaggedAndTheLoadGoesOn) {
     const std::string good = WriteMap(own, "broken/good.map", "name", "ace.jpg");
     const std::string unreadable = WriteMap(own, "broken/unreadable.map", "name", "ace.jpg");
     std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+#ifdef _WIN32
+    const bool root = true; // Windows has no permission bits that keep a file from its owner
+#else
     const bool root = ::geteuid() == 0; // root reads every file
+#endif
 
     const std::vector<std::pair<const char*, std::function<void()>>> loads = {
         {"ChooseSingle", [&] { velmora::ChooseSingle(rows, dirs, own.file("broken"), host); }},
