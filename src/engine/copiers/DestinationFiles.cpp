@@ -19,6 +19,19 @@ using platform::SeekOrigin;
 
 namespace {
 
+platform::Result<void> FlushOneFile(const std::string& fileName) {
+    auto h = platform::OpenForWriting(fileName);
+    // A copy of a read-only source is read-only too; where the system flushes through any handle, one
+    // for reading does.
+    if (!h)
+        h = platform::OpenForReading(fileName, false);
+    if (!h)
+        return h.error();
+    auto flushed = platform::FlushToDisk(h.value());
+    (void)platform::CloseFile(h.value());
+    return flushed;
+}
+
 // Makes the folder of a destination with every missing parent.
 platform::Result<void> MakeDestFolder(const std::string& dir) {
     if (!dir.empty() && !(mapfiles::ShellPathExists(dir) && mapfiles::ShellPathIsDir(dir)))
@@ -69,8 +82,8 @@ platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::stri
 }
 
 platform::Result<void> FlushDestinationFileSystems(const std::vector<TFileListRecord>& files) {
-    platform::Result<void> result;
     std::vector<uint64_t> flushed;
+    std::vector<uint64_t> refused;
     std::string lastFolder;
     for (const auto& file : files) {
         std::string folder = platform::PathDir(file.Dest);
@@ -78,21 +91,31 @@ platform::Result<void> FlushDestinationFileSystems(const std::vector<TFileListRe
             continue;
         lastFolder = std::move(folder);
         const uint64_t fs = platform::FileSystemIdOf(file.Dest);
-        if (fs == 0 || std::find(flushed.begin(), flushed.end(), fs) != flushed.end())
+        if (fs == 0 || std::find(flushed.begin(), flushed.end(), fs) != flushed.end() ||
+            std::find(refused.begin(), refused.end(), fs) != refused.end())
             continue;
-        flushed.push_back(fs);
-        if (auto done = platform::FlushFileSystemOf(file.Dest); !done && result)
+        if (platform::FlushFileSystemOf(file.Dest))
+            flushed.push_back(fs);
+        else
+            refused.push_back(fs);
+    }
+    if (refused.empty())
+        return {};
+    // A file system that cannot be flushed whole (on Windows only an administrator may open a volume)
+    // has the files of this copy flushed one by one instead; only a file that then fails is an error.
+    platform::Result<void> result;
+    for (const auto& file : files) {
+        const uint64_t fs = platform::FileSystemIdOf(file.Dest);
+        if (std::find(refused.begin(), refused.end(), fs) == refused.end())
+            continue;
+        if (auto done = FlushOneFile(file.Dest); !done && result)
             result = done;
     }
     return result;
 }
 
 void FlushFile(const std::string& fileName) {
-    const auto h = platform::OpenForWriting(fileName);
-    if (!h)
-        return;
-    (void)platform::FlushToDisk(h.value());
-    (void)platform::CloseFile(h.value());
+    (void)FlushOneFile(fileName);
 }
 
 } // namespace tolva

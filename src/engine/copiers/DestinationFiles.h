@@ -38,7 +38,8 @@ platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::stri
 void FlushFile(const std::string& fileName);
 
 /// Writes the buffers of every file system that holds one of the files' destinations to the disk, each
-/// file system once (asked once per folder). The first failure, after every file system was tried.
+/// file system once (asked once per folder). A file system that refuses is flushed file by file; the
+/// first file that fails then is the error, after every file was tried.
 platform::Result<void> FlushDestinationFileSystems(const std::vector<TFileListRecord>& files);
 
 } // namespace tolva
