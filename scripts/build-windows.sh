@@ -11,7 +11,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build-win}
+build=$(realpath -m "${1:-$here/build-win}")
 deps=$build/deps
 jobs=${VELMORA_WIN_JOBS:-2}
 tests=${VELMORA_WIN_TESTS:-^(platform|mapfiles|engine)_tests$}
