@@ -468,7 +468,7 @@ TEST_F(Planning, DefaultPlanByMixAndPlacement) {
     constexpr int32_t C = 256 * 1024; // the block through the cache
     const Case cases[] = {
         // Large files past the cache in large blocks, as many as the copy memory holds.
-        {"large files", {{100, 10 * MiB}}, "C:\\src", "D:\\dst", false, 1, 32 * MiB, 16, true},
+        {"large files", {{100, 10 * MiB}}, "C:\\src", "D:\\dst", false, 1, 64 * MiB, 8, true},
         // Mid-size and small files through the cache, packed into small blocks.
         {"many mid-size files", {{2000, 100 * KiB}}, "C:\\src", "D:\\dst", false, 1, C, 64, false},
         // Large files among many smaller ones, or most bytes but not nearly all in large files.
