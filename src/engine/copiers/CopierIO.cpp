@@ -1,5 +1,6 @@
 #include "engine/copiers/CopierIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -68,6 +69,10 @@ bool TSourceCursor::OpenNext() {
 }
 
 int64_t TSourceCursor::Read(char* buffer, int64_t want, int64_t remaining) const {
+    // Through the cache nothing needs whole sectors: asking for no more than the file holds spares the
+    // read that would only find its end, one per file.
+    if ((data_.Task().Profile.ReadFlags & kFileFlagNoBuffering) == 0)
+        want = std::min(want, remaining);
     const auto got = ReadSourceData(handle_, buffer, want, remaining);
     if (got)
         return got.value();

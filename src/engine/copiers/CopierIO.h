@@ -122,4 +122,8 @@ void SendTo(const TPanelWnd& port, uint32_t msg, uint32_t wParam, uint32_t lPara
 /// Milliseconds of a steady clock, for the writers' progress intervals.
 int64_t NowMs();
 
+/// How often a writer reports the bytes written into its file at most. The panel formats its texts at
+/// each report: one per piece of 20 000 small files kept the main thread busy for a quarter of the copy.
+inline constexpr int64_t kProgressIntervalMs = 500;
+
 } // namespace tolva::copier
