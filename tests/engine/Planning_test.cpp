@@ -502,6 +502,8 @@ TEST_F(Planning, DefaultPlanByMixAndPlacement) {
         EXPECT_EQ((p.WriteFlags & kFileFlagNoBuffering) != 0, c.direct);
         EXPECT_EQ(HasPrefix(report, "Direct I/O: "), c.direct);
         EXPECT_EQ(HasPrefix(report, "System cache: "), !c.direct);
+        EXPECT_EQ(HasPrefix(report, "Files below "), !c.direct) << "small files wait for the flush";
+        EXPECT_TRUE(HasPrefix(report, "Requests in flight: ")) << "the report says what is in flight";
         int64_t sectorPadding = 0;
         for (const auto& f : t.FileList)
             sectorPadding += f.SectorPadding;

@@ -94,6 +94,7 @@ bool PlanAuto(TFileCopyTask& task, const TPlanGround& ground, std::vector<std::s
         profile.BlockCount = 1;
         profile.UseM2 = 0;
         report.push_back("Buffer " + FormatCount(profile.BlockSize) + " bytes");
+        report.push_back("Requests in flight: one, reading and writing in turn; no io_uring");
     } else {
         const int64_t block = BlockSizeFor(direct ? kDirectBlockSize : kCachedBlockSize, task, ground);
         const int64_t fitting = ground.MaxRam / block;
