@@ -36,7 +36,9 @@ Error WithContext(int code, const char* what, const std::string& path) {
 
 namespace detail {
 
-mode_t CurrentUmask() {
+namespace {
+
+mode_t ReadUmask() {
     // umask(2) can only be read by setting it, which races with other threads; the kernel
     // reports it in /proc/self/status, so read it from there when possible.
     if (FILE* f = std::fopen("/proc/self/status", "re")) {
@@ -57,6 +59,15 @@ mode_t CurrentUmask() {
     mode_t old = ::umask(022);
     ::umask(old);
     return old;
+}
+
+} // namespace
+
+mode_t CurrentUmask() {
+    // Read once: a copy of many files asked for it at every file, four system calls each time. The
+    // programs set no umask of their own, so the one they started with holds throughout.
+    static const mode_t mask = ReadUmask();
+    return mask;
 }
 
 void SyncFolder(const std::string& dir) {

@@ -7,7 +7,8 @@
 
 namespace platform::detail {
 
-/// The umask, read without changing it where the system allows that.
+/// The umask as it was when first asked (read once per process), read without changing it where the
+/// system allows that.
 mode_t CurrentUmask();
 
 /// Flushes a folder's entries to disk, so that a rename or a new name in it survives a power loss.

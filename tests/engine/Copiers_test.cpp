@@ -323,6 +323,29 @@ TEST_F(CopierTest, SmallFilesCopierKeepsTheFileDuringWhichItWasToldToStop) {
     EXPECT_FALSE(Exists(f.Pairs[2].second));
 }
 
+// A source that grew after it was measured is copied at its measured size, whether it is read in
+// whole sectors past the cache or no further than its measured end through it, and whether its end
+// falls inside a block, on a sector or on the block's end.
+TEST_F(CopierTest, ASourceThatGrewIsCopiedAtItsMeasuredSize) {
+    for (const Plan plan : {Plan::Classic, Plan::Auto})
+        for (const Kind kind : {Kind::Single, Kind::M, Kind::M2})
+            for (const int64_t measured : {int64_t{1}, S - 1, S, B + 1, B}) {
+                SCOPED_TRACE(std::string(KindName(kind)) + PlanSuffix(plan) + " measured " +
+                             std::to_string(measured));
+                testsupport::TempDir dir;
+                Files f = MakeSources({measured + 3 * S, S + 1}, &dir);
+                const std::string grown = testsupport::ReadBytes(f.Pairs[0].first);
+                f.Sizes[0] = measured;
+                CopierRun run(kind, MakeTask(kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), 2, 0, S, plan));
+                ASSERT_TRUE(run.Start());
+                ASSERT_TRUE(run.RunToEnd());
+                EXPECT_TRUE(run.Stops().empty());
+                EXPECT_TRUE(testsupport::ReadBytes(f.Pairs[0].second) ==
+                            grown.substr(0, static_cast<size_t>(measured)));
+                ExpectCopy(f.Pairs[1].first, f.Pairs[1].second);
+            }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Overwrites: a copy is written beside its destination and renamed over it once complete.
 

@@ -468,7 +468,7 @@ TEST_F(Planning, DefaultPlanByMixAndPlacement) {
     constexpr int32_t C = 256 * 1024; // the block through the cache
     const Case cases[] = {
         // Large files past the cache in large blocks, as many as the copy memory holds.
-        {"large files", {{100, 10 * MiB}}, "C:\\src", "D:\\dst", false, 1, 32 * MiB, 16, true},
+        {"large files", {{100, 10 * MiB}}, "C:\\src", "D:\\dst", false, 1, 64 * MiB, 8, true},
         // Mid-size and small files through the cache, packed into small blocks.
         {"many mid-size files", {{2000, 100 * KiB}}, "C:\\src", "D:\\dst", false, 1, C, 64, false},
         // Large files among many smaller ones, or most bytes but not nearly all in large files.
@@ -502,6 +502,8 @@ TEST_F(Planning, DefaultPlanByMixAndPlacement) {
         EXPECT_EQ((p.WriteFlags & kFileFlagNoBuffering) != 0, c.direct);
         EXPECT_EQ(HasPrefix(report, "Direct I/O: "), c.direct);
         EXPECT_EQ(HasPrefix(report, "System cache: "), !c.direct);
+        EXPECT_EQ(HasPrefix(report, "Files below "), !c.direct) << "small files wait for the flush";
+        EXPECT_TRUE(HasPrefix(report, "Requests in flight: ")) << "the report says what is in flight";
         int64_t sectorPadding = 0;
         for (const auto& f : t.FileList)
             sectorPadding += f.SectorPadding;

@@ -115,7 +115,7 @@ void TWriteThread::Execute() {
         written += done;
 
         const int64_t now = NowMs();
-        if (now - lastReport > 500) {
+        if (now - lastReport > copier::kProgressIntervalMs) {
             const auto m = BytesWrittenMessage(written);
             PostTo(port, m.Msg, m.WParam, m.LParam);
             lastReport = now;

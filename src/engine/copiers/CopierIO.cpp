@@ -1,5 +1,6 @@
 #include "engine/copiers/CopierIO.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -68,6 +69,10 @@ bool TSourceCursor::OpenNext() {
 }
 
 int64_t TSourceCursor::Read(char* buffer, int64_t want, int64_t remaining) const {
+    // Through the cache nothing needs whole sectors: asking for no more than the file holds spares the
+    // read that would only find its end, one per file.
+    if ((data_.Task().Profile.ReadFlags & kFileFlagNoBuffering) == 0)
+        want = std::min(want, remaining);
     const auto got = ReadSourceData(handle_, buffer, want, remaining);
     if (got)
         return got.value();
@@ -95,16 +100,19 @@ bool TOpenDestination::Create(int index, TCopierData& data) {
     }
     cleanedFolder_ = std::move(folder);
     index_ = index;
+    written_ = 0;
+    presized_ = preSize > 0;
     return true;
 }
 
-int64_t TOpenDestination::Write(const char* buffer, int64_t count, TCopierData& data) const {
+int64_t TOpenDestination::Write(const char* buffer, int64_t count, TCopierData& data) {
     const auto written = WriteDestData(temp_.Fd(), buffer, count);
     const std::string& dest = files_[static_cast<size_t>(index_)].Dest;
     if (!written) {
         data.NoteFailure(written.code() != 0 ? written.code() : EIO, dest, "writing");
         return -1;
     }
+    written_ += written.value();
     // A write that stops short has run out of space.
     if (written.value() != count)
         data.NoteFailure(ENOSPC, dest, "writing");
@@ -113,9 +121,11 @@ int64_t TOpenDestination::Write(const char* buffer, int64_t count, TCopierData& 
 
 std::optional<uint32_t> TOpenDestination::Finish(TCopierData& data) {
     const auto& file = files_[static_cast<size_t>(index_)];
-    if (task_.Profile.WriteBehind)
+    if (task_.Profile.WriteBehind && file.Size >= kWriteBehindLeast)
         platform::StartWriteBack(temp_.Fd());
-    const auto committed = CommitDestTemp(temp_, file.Dest, file.LastWrite, file.Size, task_.Profile.Flush);
+    const bool exact = !presized_ && written_ == file.Size;
+    const auto committed =
+        CommitDestTemp(temp_, file.Dest, file.LastWrite, file.Size, task_.Profile.Flush, exact);
     Discard();
     if (!committed) {
         data.NoteFailure(committed.code(), file.Dest, "renaming into place");

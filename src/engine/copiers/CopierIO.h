@@ -86,7 +86,7 @@ public:
     bool Create(int index, TCopierData& data);
     /// Writes to the open destination as WriteDestData does. A short write is noted in data as a
     /// failure, and so is a system error.
-    int64_t Write(const char* buffer, int64_t count, TCopierData& data) const;
+    int64_t Write(const char* buffer, int64_t count, TCopierData& data);
     /// Gives the destination its source's last-write time, cuts the padding off, flushes it when the
     /// task flushes, and renames it over the destination's name; from then on it stays, whatever
     /// happens to the task. With the task's Verify, the copy is then read back and compared with its
@@ -100,6 +100,8 @@ private:
     const TFileCopyTask& task_;
     const TFileListRecords& files_;
     int index_ = -1;
+    int64_t written_ = 0;   // bytes written into the open destination
+    bool presized_ = false; // the open destination was created at its length ahead
     platform::TTempFile temp_;
     std::string cleanedFolder_; // the folder whose leftovers were removed last
 };
@@ -119,5 +121,9 @@ void SendTo(const TPanelWnd& port, uint32_t msg, uint32_t wParam, uint32_t lPara
 
 /// Milliseconds of a steady clock, for the writers' progress intervals.
 int64_t NowMs();
+
+/// How often a writer reports the bytes written into its file at most. The panel formats its texts at
+/// each report: one per piece of 20 000 small files kept the main thread busy for a quarter of the copy.
+inline constexpr int64_t kProgressIntervalMs = 500;
 
 } // namespace tolva::copier

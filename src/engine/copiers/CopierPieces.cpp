@@ -72,8 +72,11 @@ std::optional<uint32_t> TPieceWriter::Write(const TBlockPiece& piece, const char
         return weWriteCount;
     ++data_.WriteCount;
     entry.WrittenBytes += written;
-    const auto m = BytesWrittenMessage(entry.WrittenBytes);
-    PostTo(task.PanelWnd, m.Msg, m.WParam, m.LParam);
+    if (const int64_t now = NowMs(); now - lastReport_ > kProgressIntervalMs) {
+        const auto m = BytesWrittenMessage(entry.WrittenBytes);
+        PostTo(task.PanelWnd, m.Msg, m.WParam, m.LParam);
+        lastReport_ = now;
+    }
     if (entry.WrittenBytes >= file.Size) {
         if (const auto errorNumber = dest_.Finish(data_))
             return errorNumber;

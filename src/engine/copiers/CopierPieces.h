@@ -67,9 +67,9 @@ public:
         : data_(data), journal_(journal), thread_(thread), dest_(data.Task()) {}
 
     /// Writes one piece from memory: adds one to the data's WriteCount and reports the file's bytes
-    /// written; when the piece ends its file, finishes the destination and reports the file done.
-    /// Gives the stop number when the thread must stop: weTerminated when it was asked to,
-    /// weCreateWrite, or weWriteCount with the failure noted in the data.
+    /// written (at most once per progress interval); when the piece ends its file, finishes the destination
+    /// and reports the file done. Gives the stop number when the thread must stop: weTerminated when it was
+    /// asked to, weCreateWrite, or weWriteCount with the failure noted in the data.
     std::optional<uint32_t> Write(const TBlockPiece& piece, const char* memory);
 
     /// Whether the task's last file has been finished.
@@ -84,6 +84,7 @@ private:
     const TWorkerThread& thread_;
     TOpenDestination dest_;
     bool lastFinished_ = false;
+    int64_t lastReport_ = NowMs();
 };
 
 } // namespace tolva::copier

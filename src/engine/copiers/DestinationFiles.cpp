@@ -59,14 +59,14 @@ platform::Result<void> CreateDestTemp(const std::string& fileName, uint32_t flag
 }
 
 platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::string& fileName,
-                                      FileTime lastWrite, int64_t size, bool flush) {
+                                      FileTime lastWrite, int64_t size, bool flush, bool exactLength) {
     const FileHandle h = temp.Fd();
     // The last write may have gone up to a sector past the end, or the file was pre-sized longer.
     auto at = [&](SeekOrigin origin) {
         const auto position = SeekFile(h, origin, 0);
         return position ? position.value() : -1;
     };
-    if (at(SeekOrigin::FromCurrent) != size || at(SeekOrigin::FromEnd) != size) {
+    if (!exactLength && (at(SeekOrigin::FromCurrent) != size || at(SeekOrigin::FromEnd) != size)) {
         if (auto cut = platform::SetFileLength(h, size); !cut)
             return cut;
     }

@@ -29,10 +29,12 @@ platform::Result<void> CreateDestTemp(const std::string& fileName, uint32_t flag
 
 /// Completes a destination written into temp: cuts the sector padding off, gives it the source's
 /// last-write time and the mode of the file it replaces (or a new file's), flushes it (and after the
-/// rename its folder entry) to the disk when flush is set, and renames it over fileName. On a failure
-/// temp is left for the caller to discard.
+/// rename its folder entry) to the disk when flush is set, and renames it over fileName. exactLength
+/// says that the writer wrote size bytes and no more into a file that was not sized ahead: the file's
+/// length is then not asked for. On a failure temp is left for the caller to discard.
 platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::string& fileName,
-                                      platform::FileTime lastWrite, int64_t size, bool flush);
+                                      platform::FileTime lastWrite, int64_t size, bool flush,
+                                      bool exactLength = false);
 
 /// Writes the system's buffers of a file to the disk; a file that cannot be opened is left alone.
 void FlushFile(const std::string& fileName);

@@ -9,11 +9,15 @@ namespace tolva {
 namespace {
 
 constexpr int64_t MiB = 1024 * 1024;
-// Past the cache the disk answers one request at a time per thread: large requests keep it busy.
+// Past the cache the disk answers one request at a time per thread: large requests keep it busy. The
+// system cuts one read or write past the cache into requests of the disk's largest size and sends them
+// all at once, so the block is what is in flight: on this virtio disk (4 MiB requests) a 2 GiB file took
+// 2.2 to 3.1 s with 64 MiB blocks and 2.3 to 3.7 s with 32 MiB ones; four threads each moving a quarter
+// of a block put no more in flight and took 2.7 to 3.3 s.
 // Through the cache the system reads ahead and writes behind by itself; small blocks hand work from
 // the reader to the writer sooner and keep the copy memory within the processor's caches (on files
 // of 1 to 8 MiB, 256 KiB blocks took 1.8 to 2.5 s where 4 MiB blocks took 5 to 6 s).
-constexpr int64_t kDirectBlockSize = 32 * MiB;
+constexpr int64_t kDirectBlockSize = 64 * MiB;
 constexpr int64_t kCachedBlockSize = 256 * 1024;
 // A ring needs two blocks for the reader to fill one while the writer empties the other.
 constexpr int32_t kLeastBlocks = 2;
@@ -22,12 +26,13 @@ std::string Share(int64_t part, int64_t whole) {
     return std::to_string(whole > 0 ? part * 100 / whole : 0) + " %";
 }
 
-// The block: the planned size, halved while half of it still holds the whole task, never below one
-// sector and never above the largest block allowed.
+// The block: the planned size, halved while half of it still holds the whole task or the copy memory
+// holds fewer than the ring's least blocks, never below one sector and never above the largest block
+// allowed.
 int64_t BlockSizeFor(int64_t planned, const TFileCopyTask& task, const TPlanGround& ground) {
     const int64_t sector = std::max<int64_t>(task.Settings.ctSupposedSectorSize, 1);
     int64_t block = std::min(planned, ground.MaxBlock);
-    while (block / 2 >= sector && block / 2 >= task.TotalSize)
+    while (block / 2 >= sector && (block / 2 >= task.TotalSize || block * kLeastBlocks > ground.MaxRam))
         block /= 2;
     return std::max(block, sector);
 }
@@ -78,6 +83,8 @@ bool PlanAuto(TFileCopyTask& task, const TPlanGround& ground, std::vector<std::s
         report.push_back("System cache: files below " + FormatCount(kDirectFileSize) + " bytes hold " +
                          Share(task.TotalSize - largeBytes, task.TotalSize) +
                          " of the bytes; each file is sent to the disk as it ends");
+        report.push_back("Files below " + FormatCount(kWriteBehindLeast) +
+                         " bytes wait in the cache for the flush at the end");
     }
     profile.SyncAtEnd = true;
 
@@ -87,6 +94,7 @@ bool PlanAuto(TFileCopyTask& task, const TPlanGround& ground, std::vector<std::s
         profile.BlockCount = 1;
         profile.UseM2 = 0;
         report.push_back("Buffer " + FormatCount(profile.BlockSize) + " bytes");
+        report.push_back("Requests in flight: one, reading and writing in turn; no io_uring");
     } else {
         const int64_t block = BlockSizeFor(direct ? kDirectBlockSize : kCachedBlockSize, task, ground);
         const int64_t fitting = ground.MaxRam / block;
@@ -100,6 +108,11 @@ bool PlanAuto(TFileCopyTask& task, const TPlanGround& ground, std::vector<std::s
         report.push_back("Blocks of " + FormatCount(block) + " bytes: " + FormatCount(profile.BlockCount) +
                          " in the ring, about " + FormatCount((padded + block - 1) / block) +
                          " fills, files packed");
+        report.push_back(direct
+                             ? "Requests in flight: one read and one write of a block each, which the system "
+                               "sends to the disk as many requests at once; no io_uring"
+                             : "Requests in flight: one read and one write each, the cache reading ahead and "
+                               "writing behind; no io_uring");
     }
     task.WholeBlocks = 0;
     report.push_back("The destination's file system is flushed before the task reports success");

@@ -57,6 +57,12 @@ private:
 };
 
 /// How a task is to be copied; filled by planning.
+/// The least size of a destination that WriteBehind sends to the disk as soon as it is complete.
+/// Smaller ones are left to the cache until the flush at the end: sent one by one, 20 000 files of 4 to
+/// 64 KiB took 6.2 to 7.0 s where cp + sync took 5.6 s (4.9 to 6.0 s without), each a small write of its
+/// own between the reads.
+inline constexpr int64_t kWriteBehindLeast = 1024 * 1024;
+
 struct TProfile {
     int32_t Mode = 0;       // 0 single-thread copier, 1 two-thread block copier
     int32_t BlockCount = 0; // blocks of a block copier; 1 for the single-thread copier; 0 for small files
@@ -72,8 +78,9 @@ struct TProfile {
     /// Flush the destination's file system once when the last file is in place, before the task
     /// reports it: the data of every file is then on the disk when the task succeeds.
     bool SyncAtEnd = false;
-    /// Start writing each finished destination to the disk at once (writes through the system cache),
-    /// so that the disk works while the next files are read and the flush at the end finds little left.
+    /// Start writing each finished destination of 1 MiB or more to the disk at once (writes through the
+    /// system cache), so that the disk works while the next files are read and the flush at the end
+    /// finds little left; smaller ones wait for that flush.
     bool WriteBehind = false;
 };
 

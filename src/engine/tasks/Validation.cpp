@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/copiers/SourceFiles.h"
 #include "mapfiles/PathTests.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
@@ -34,22 +33,27 @@ TValidated BuildTasks(const TUserFiles& sourceGroups, const TUserFiles& destGrou
         for (size_t j = 0; j < sources.size(); ++j) {
             const std::string& src = sources[j];
             const std::string& dst = dests[j];
-            if (!mapfiles::ShellPathExists(src) || mapfiles::ShellPathIsDir(src))
-                return Refused("File not found: " + src);
-            // A FIFO would block its reader for good, and a device or socket has no size to plan.
-            if (!platform::IsRegularFile(src))
+            // One look at a source answers for the usual one, a regular file, and gives its size: a copy
+            // of many small files pays for every question asked of each before the first byte moves.
+            // The others are asked only of a source that is not one.
+            const int64_t size = platform::RegularFileSize(src);
+            if (size < 0) {
+                if (!mapfiles::ShellPathExists(src) || mapfiles::ShellPathIsDir(src))
+                    return Refused("File not found: " + src);
+                // A FIFO would block its reader for good, and a device or socket has no size to plan.
                 return Refused("Not a regular file: " + src);
+            }
             // The same file by another spelling (a link, "..", letter case on a case-blind disk) would
             // be truncated as a destination before it is read as a source.
             // The cheap name test first: the file system is asked about letter case only for names that
-            // differ in it alone.
+            // differ in it alone, and about the files themselves only when the destination exists.
             if (src == dst || (platform::AsciiCompareAsLower(src, dst) == 0 && drives.FoldsCase(dst)) ||
-                platform::IsSameExistingFile(src, dst))
+                (platform::PathExists(dst) && platform::IsSameExistingFile(src, dst)))
                 return Refused("Source and destination are the same file: " + src);
             TFileListRecord r;
             r.Source = src;
             r.Dest = dst;
-            r.Size = GetFileSize64(src);
+            r.Size = size;
             // The default planner packs small files into the blocks of their drive's task, which beats
             // copying them one by one through the system copy; the classic plan gives them their own.
             const bool smallTask = !input.NoSmallFilesTask && input.Settings.ctPlanner == kPlannerClassic;
