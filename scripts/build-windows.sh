@@ -87,6 +87,13 @@ wineserver -p 2>/dev/null || true # one server for the whole run: each test star
 "$wine" cmd /c exit >/dev/null 2>&1 || true
 status=0
 ctest --test-dir "$build/velmora" -L "$tests" --output-on-failure --timeout 300 -j "$jobs" || status=$?
+# Now and then Wine fails to start a program at all: the test fails at once with no output of its own.
+# Failed tests get one more run, alone; a fault of the program fails again and fails the run.
+if [ "$status" -ne 0 ]; then
+  echo "== running the failed tests once more, one at a time"
+  status=0
+  ctest --test-dir "$build/velmora" --rerun-failed --output-on-failure --timeout 300 -j 1 || status=$?
+fi
 wineserver -k 2>/dev/null || true
 stamp "tests done"
 exit $status
