@@ -60,7 +60,7 @@ class CoverageDocksTest : public QObject {
     }
     /// copies folders of the fixture's map files (no images: their footprints need none), a long list.
     std::string ManyMaps(int copies) const {
-        const std::string root = dir_->file("many");
+        std::string root = dir_->file("many");
         for (int c = 0; c < copies; ++c) {
             const std::filesystem::path to = root + "/" + std::to_string(c);
             std::filesystem::create_directories(to);
