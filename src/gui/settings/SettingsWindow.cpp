@@ -84,11 +84,10 @@ constexpr int kRightField = 4;
 // A field wide enough for the largest value the lists offer and for every value read from the file, in
 // whatever font the desktop gives.
 int FieldWidth(const QWidget& window) {
-    QComboBox probe;
-    probe.setFont(window.font());
-    probe.setEditable(true);
-    probe.addItem(QString::fromStdString(tolva::FormatCount(int64_t{1} << 30)));
-    int width = probe.sizeHint().width();
+    // A list's size hint fits its longest item.
+    int width = 0;
+    for (const QComboBox* list : window.findChildren<QComboBox*>())
+        width = std::max(width, list->sizeHint().width());
     const QFontMetrics metrics(window.font());
     for (const QLineEdit* edit : window.findChildren<QLineEdit*>())
         width = std::max(width, metrics.horizontalAdvance(edit->text()) + 2 * metrics.averageCharWidth());
