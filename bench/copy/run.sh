@@ -18,6 +18,8 @@
 #   SMALL_COUNT, SMALL_MIN_KIB, SMALL_MAX_KIB  20000 files of 4 to 64 KiB
 #   MIXED_SCALE  the mixed tree holds one folder of each other set, its counts divided by this (4)
 #   RESULTS      the Markdown table (default bench/copy/results.md)
+#   ROUNDS       how many times each tool copies each set (3); the best time counts. Each round starts
+#                with a different tool, so none is always the first after the set was made or dropped.
 #   VERIFY=1     adds "verify", tolva-copy --verify: every copy read back past the cache and compared
 #                with its source (left out by default to keep the run short)
 #
@@ -46,6 +48,7 @@ KIB_MAX_KIB=${KIB_MAX_KIB:-256}
 MIXED_SCALE=${MIXED_SCALE:-4}
 RESULTS=${RESULTS:-$here/results.md}
 SETS=${SETS:-"large mid kib small mixed"}
+ROUNDS=${ROUNDS:-3}
 
 if [ ! -x "$TOLVA_COPY" ]; then
   echo "tolva-copy not found at $TOLVA_COPY: build it (cmake --build build --target tolva-copy) or set TOLVA_COPY" >&2
@@ -150,8 +153,19 @@ measure() {
     echo "  $tool: COPY DIFFERS FROM SOURCE - figures not counted" >&2
     return
   fi
-  tool_s[$set.$tool]=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
-  durable_s[$set.$tool]=$(awk -v a="$t0" -v b="$t2" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+  keep_best "$set.$tool" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')" \
+    "$(awk -v a="$t0" -v b="$t2" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')"
+}
+
+# keep_best KEY TOOL_S DURABLE_S: records a round's times when its durable time is the best so far.
+declare -A rounds_s
+keep_best() {
+  local key=$1 tool=$2 durable=$3
+  rounds_s[$key]="${rounds_s[$key]:-}${rounds_s[$key]:+ }$durable"
+  if [ -z "${durable_s[$key]:-}" ] || awk -v n="$durable" -v o="${durable_s[$key]}" 'BEGIN { exit !(n < o) }'; then
+    tool_s[$key]=$tool
+    durable_s[$key]=$durable
+  fi
 }
 
 # fio_ceiling SET: the time the disk needs to read and write the set's bytes at once, from fio's read
@@ -165,8 +179,34 @@ fio_ceiling() {
     awk -F';' '{ print $7 }') # read bandwidth in KiB/s
   rm -f "$file"
   [ -n "$bw" ] && [ "$bw" -gt 0 ] || return 0
-  durable_s[$set.fio]=$(awk -v b="$bytes" -v k="$bw" 'BEGIN { printf "%.3f", b / (k * 1024) }')
-  tool_s[$set.fio]=${durable_s[$set.fio]}
+  local secs
+  secs=$(awk -v b="$bytes" -v k="$bw" 'BEGIN { printf "%.3f", b / (k * 1024) }')
+  keep_best "$set.fio" "$secs" "$secs"
+}
+
+# fio_copy SET BYTES: the same disk as a copy meets it: fio reads the set's first file while it writes
+# a new file of that size (both past the cache, 64 MiB blocks, queue depth 4). Unlike the 50/50
+# ceiling, which rewrites blocks its file already holds, the writes here go to blocks the file system
+# must allocate, as every copy's do; on a virtual disk whose freed blocks were discarded that is
+# slower. The time of both jobs together, scaled to the set's bytes.
+fio_copy() {
+  local set=$1 bytes=$2 file="$BENCH_DIR/fio-new.dat" first
+  first=$(find "$BENCH_DIR/src/$set" -type f | sort | head -1)
+  local size
+  size=$(stat -c %s "$first")
+  rm -f "$file"
+  drop_caches
+  local t0 t1
+  t0=$(now_ns)
+  fio --name=read --filename="$first" --rw=read --size="$size" --bs=64m --direct=1 --ioengine=libaio \
+    --iodepth=4 --name=write --filename="$file" --rw=write --size="$size" --bs=64m --direct=1 \
+    --ioengine=libaio --iodepth=4 --fallocate=none >/dev/null 2>&1 || { rm -f "$file"; return 0; }
+  sync
+  t1=$(now_ns)
+  rm -f "$file"
+  local secs
+  secs=$(awk -v a="$t0" -v b="$t1" -v n="$bytes" -v s="$size" 'BEGIN { printf "%.3f", (b - a) / 1e9 * n / s }')
+  keep_best "$set.fiocopy" "$secs" "$secs"
 }
 
 report() {
@@ -176,7 +216,7 @@ report() {
   printf "  %-8s %10s %10s %14s %16s\n" tool "tool s" "durable s" "MiB/s durable" "tolva speed x"
   {
     printf "\n### %s: %s files, %.1f MiB\n\n" "$set" "$(find "$BENCH_DIR/src/$set" -type f | wc -l)" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')"
-    printf "| tool | durable s | MiB/s | tolva default / tool |\n|---|---:|---:|---:|\n"
+    printf "| tool | durable s (best) | MiB/s | tolva default / tool | every round, s |\n|---|---:|---:|---:|---|\n"
   } >>"$RESULTS"
   local t
   for t in "$@"; do
@@ -186,11 +226,11 @@ report() {
     if [ -n "${durable_s[$set.tolva]:-}" ]; then
       ratio=$(awk -v o="$d" -v m="${durable_s[$set.tolva]}" 'BEGIN { printf "%.2f", o / m }')
     fi
-    printf "  %-8s %10s %10s %14.1f %16s\n" "$t" "${tool_s[$set.$t]}" "$d" \
-      "$(awk -v b="$bytes" -v s="$d" 'BEGIN { print b / 1048576 / s }')" "$ratio"
+    printf "  %-8s %10s %10s %14.1f %16s   rounds: %s\n" "$t" "${tool_s[$set.$t]}" "$d" \
+      "$(awk -v b="$bytes" -v s="$d" 'BEGIN { print b / 1048576 / s }')" "$ratio" "${rounds_s[$set.$t]}"
     local share=""
     [ -n "${durable_s[$set.tolva]:-}" ] && share=$(awk -v o="$d" -v m="${durable_s[$set.tolva]}" 'BEGIN { printf "%.2f", m / o }')
-    printf "| %s | %s | %.1f | %s |\n" "$(tool_label "$t")" "$d" "$(awk -v b="$bytes" -v s="$d" 'BEGIN { print b / 1048576 / s }')" "$share" >>"$RESULTS"
+    printf "| %s | %s | %.1f | %s | %s |\n" "$(tool_label "$t")" "$d" "$(awk -v b="$bytes" -v s="$d" 'BEGIN { print b / 1048576 / s }')" "$share" "${rounds_s[$set.$t]}" >>"$RESULTS"
   done
   if [ -n "${peak_kib[$set]:-}" ]; then
     printf "  peak RSS of tolva-copy (default plan): %s MiB\n" "$(awk -v k="${peak_kib[$set]}" 'BEGIN { printf "%.1f", k / 1024 }')"
@@ -206,6 +246,7 @@ tool_label() {
     rsync) echo "rsync -a --whole-file + sync" ;;
     dd) echo "dd direct, bs=64M" ;;
     fio) echo "fio 50/50 ceiling" ;;
+    fiocopy) echo "fio read + new-file write" ;;
     verify) echo "tolva-copy --verify" ;;
     *) echo "$1" ;;
   esac
@@ -217,7 +258,8 @@ echo "(\"tolva speed x\": the tool's durable time over tolva-copy's; above 1 mea
 {
   echo "## Copy benchmark ($(date -u '+%Y-%m-%d %H:%M UTC'))"
   echo
-  echo "Durable times (until the data is on the disk: each tool, then sync), caches dropped before each copy,"
+  echo "Durable times (until the data is on the disk: each tool, then sync), best of $ROUNDS rounds, each round"
+  echo "starting with another tool, caches dropped before each copy,"
   echo "every copy compared with its source. \"tolva default / tool\" below 1 means tolva-copy is faster."
   echo "Machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) at the start; $(df -h --output=fstype "$BENCH_DIR" | tail -1 | xargs) on $(df --output=source "$BENCH_DIR" | tail -1)."
 } >"$RESULTS"
@@ -263,8 +305,15 @@ for set in $SETS; do
     *) echo "unknown set $set" >&2; exit 2 ;;
   esac
   [ "${VERIFY:-0}" = 1 ] && tools+=(verify)
-  for t in "${tools[@]}"; do measure "$set" "$t"; done
-  [ "$set" = large ] && fio_ceiling "$set" "$(set_bytes "$BENCH_DIR/src/$set")" && tools+=(fio)
+  n=${#tools[@]}
+  for ((round = 0; round < ROUNDS; round++)); do
+    for ((i = 0; i < n; i++)); do measure "$set" "${tools[(i + round) % n]}"; done
+    if [ "$set" = large ]; then
+      fio_ceiling "$set" "$(set_bytes "$BENCH_DIR/src/$set")"
+      fio_copy "$set" "$(set_bytes "$BENCH_DIR/src/$set")"
+    fi
+  done
+  [ "$set" = large ] && tools+=(fio fiocopy)
   report "$set" "$(set_bytes "$BENCH_DIR/src/$set")" "${tools[@]}"
   [ "${RENAME_COST:-0}" = 1 ] && rename_cost "$set"
   if [ -n "${durable_s[$set.verify]:-}" ] && [ -n "${durable_s[$set.tolva]:-}" ]; then
