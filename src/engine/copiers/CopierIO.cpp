@@ -112,7 +112,10 @@ int64_t TOpenDestination::Write(const char* buffer, int64_t count, TCopierData& 
         data.NoteFailure(written.code() != 0 ? written.code() : EIO, dest, "writing");
         return -1;
     }
+    const int64_t before = written_;
     written_ += written.value();
+    if (task_.Profile.WriteBehind && before / kWriteBehindStep != written_ / kWriteBehindStep)
+        platform::StartWriteBack(temp_.Fd());
     // A write that stops short has run out of space.
     if (written.value() != count)
         data.NoteFailure(ENOSPC, dest, "writing");

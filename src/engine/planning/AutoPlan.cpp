@@ -82,7 +82,8 @@ bool PlanAuto(TFileCopyTask& task, const TPlanGround& ground, std::vector<std::s
         UseSystemCache(task, ground.Cluster);
         report.push_back("System cache: files below " + FormatCount(kDirectFileSize) + " bytes hold " +
                          Share(task.TotalSize - largeBytes, task.TotalSize) +
-                         " of the bytes; each file is sent to the disk as it ends");
+                         " of the bytes; each file is sent to the disk as it ends, and a large one every " +
+                         FormatCount(kWriteBehindStep) + " bytes");
         report.push_back("Files below " + FormatCount(kWriteBehindLeast) +
                          " bytes wait in the cache for the flush at the end");
     }

@@ -56,13 +56,17 @@ private:
     std::shared_ptr<TFileListRecords> records_;
 };
 
-/// How a task is to be copied; filled by planning.
 /// The least size of a destination that WriteBehind sends to the disk as soon as it is complete.
 /// Smaller ones are left to the cache until the flush at the end: sent one by one, 20 000 files of 4 to
 /// 64 KiB took 6.2 to 7.0 s where cp + sync took 5.6 s (4.9 to 6.0 s without), each a small write of its
 /// own between the reads.
 inline constexpr int64_t kWriteBehindLeast = 1024 * 1024;
+/// How much of a large file a writer through the cache lets gather before it starts sending it to the
+/// disk. Left until the file ended, a 2 GiB file reached the disk only at the final flush: 2.0 to 4.1 s
+/// to durable on this machine's disk against 2.0 to 3.2 s sent on every 32 MiB.
+inline constexpr int64_t kWriteBehindStep = 32 * 1024 * 1024;
 
+/// How a task is to be copied; filled by planning.
 struct TProfile {
     int32_t Mode = 0;       // 0 single-thread copier, 1 two-thread block copier
     int32_t BlockCount = 0; // blocks of a block copier; 1 for the single-thread copier; 0 for small files
