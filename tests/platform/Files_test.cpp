@@ -106,12 +106,13 @@ TEST(Files, AtomicWriteReplacesContentAndKeepsPermissions) {
     EXPECT_EQ(ModeOf(path), 0640u);
     EXPECT_EQ(CountEntries(tmp.str()), 1u) << "the temporary file must be gone";
 
-    // A new file gets the ordinary permissions, not the private ones of a temporary file.
-    mode_t mask = ::umask(022);
+    // A new file gets the ordinary permissions (0666 less the umask the program started with), not
+    // the private ones of a temporary file.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
     std::string fresh = tmp.file("fresh.map");
     ASSERT_TRUE(platform::WriteFileAtomic(fresh, std::string("a\0b", 3)).ok());
-    ::umask(mask);
-    EXPECT_EQ(ModeOf(fresh), 0644u);
+    EXPECT_EQ(ModeOf(fresh), 0666u & ~mask);
     EXPECT_EQ(testsupport::ReadBytes(fresh), std::string("a\0b", 3));
 }
 
