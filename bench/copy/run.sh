@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Copy benchmark: tolva-copy (default plan and classic plan) against cp -a + sync, rsync -a --whole-file
 # + sync and, for large files, dd with direct I/O and the disk's ceiling measured with fio (reads and
-# writes at once, 50/50, direct, 64 MiB blocks, queue depth 4), on five data sets of random data, all
+# writes at once, 50/50, direct, 64 MiB blocks, queue depth 4) beside a copy as fio does it (one file
+# read while a new one is written, the same blocks and depth), on five data sets of random data, all
 # measured in this one run. The durable times and their ratios are printed and written as Markdown.
 #
 #   bench/copy/run.sh                 the full sets (about 20 GB of disk for sources and one copy)
@@ -27,7 +28,9 @@
 # tolva-copy's largest resident size (from /usr/bin/time) over its runs of the set.
 # Each run starts with empty destination and, when root, dropped caches. "tool" is the time of the
 # copy command, "durable" adds a sync afterwards, so it is the time until the data is on the disk.
-# Every copy is compared with its source byte for byte (diff -r) before its figures count.
+# Every copy is compared with its source before its figures count: the list of files, each size and
+# each CRC-32 (cksum), against the source's, taken once per set. Reading both trees side by side as
+# diff -r does took 17 s for one copy of the large set, longer than the copies it checked.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -86,6 +89,7 @@ make_set() {
   local dir="$BENCH_DIR/src/$name"
   [ -d "$dir" ] && return
   mkdir -p "$dir"
+  rm -f "$dir.sums"
   python3 - "$dir" "$count" "$min" "$max" "$unit" <<'PY'
 import os, random, sys
 d, count, lo, hi, unit = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
@@ -110,11 +114,24 @@ set_bytes() { du -sb --apparent-size "$1" | cut -f1; }
 make_mixed() {
   local dir="$BENCH_DIR/src/mixed"
   [ -d "$dir" ] && return
+  rm -f "$dir.sums"
   local s=$MIXED_SCALE
   make_set mixed/large 1 "$LARGE_MIB" "$LARGE_MIB" $((1 << 20))
   make_set mixed/mid $((MID_COUNT / s > 0 ? MID_COUNT / s : 1)) "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20))
   make_set mixed/kib $((KIB_COUNT / s > 0 ? KIB_COUNT / s : 1)) "$KIB_MIN_KIB" "$KIB_MAX_KIB" 1024
   make_set mixed/small $((SMALL_COUNT / s > 0 ? SMALL_COUNT / s : 1)) "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024
+}
+
+# tree_sums DIR: a line per file of the tree, in name order: CRC-32, size and path below DIR.
+tree_sums() {
+  (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r cksum)
+}
+
+# source_sums SET: the file holding the set's tree_sums, made the first time it is asked for.
+source_sums() {
+  local sums="$BENCH_DIR/src/$1.sums"
+  [ -s "$sums" ] || tree_sums "$BENCH_DIR/src/$1" >"$sums"
+  echo "$sums"
 }
 
 # measure SET TOOL: copies the set into an empty destination, prints one line, records the times.
@@ -148,8 +165,7 @@ measure() {
   t1=$(now_ns)
   sync
   t2=$(now_ns)
-  # diff -r compares every file byte for byte, as cmp does, and finds missing or extra files too.
-  if ! diff -rq "$src" "$dst/$set" >/dev/null; then
+  if ! tree_sums "$dst/$set" | cmp -s - "$(source_sums "$set")"; then
     echo "  $tool: COPY DIFFERS FROM SOURCE - figures not counted" >&2
     return
   fi
