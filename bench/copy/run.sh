@@ -21,6 +21,8 @@
 #   RESULTS      the Markdown table (default bench/copy/results.md)
 #   ROUNDS       how many times each tool copies each set (3); the best time counts. Each round starts
 #                with a different tool, so none is always the first after the set was made or dropped.
+#                On 2 cores here three rounds took 11 minutes with the sets already made (KEEP=1), and
+#                making them takes about 3 more; ROUNDS=1 is about a third of that.
 #   VERIFY=1     adds "verify", tolva-copy --verify: every copy read back past the cache and compared
 #                with its source (left out by default to keep the run short)
 #
