@@ -346,6 +346,23 @@ TEST_F(CopierTest, ASourceThatGrewIsCopiedAtItsMeasuredSize) {
             }
 }
 
+// Through the cache a large destination is sent to the disk every kWriteBehindStep bytes while it is
+// written; a file that passes that mark in the middle of a block, followed by a small one, is copied
+// whole by each block copier.
+TEST_F(CopierTest, AFileSentToTheDiskWhileItIsWrittenIsCopiedWhole) {
+    for (const Kind kind : {Kind::M, Kind::M2}) {
+        SCOPED_TRACE(KindName(kind));
+        testsupport::TempDir dir;
+        Files f = MakeSources({tolva::kWriteBehindStep + B / 2 + 1, S + 1}, &dir);
+        CopierRun run(kind, MakeTask(kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), 2, 0, S, Plan::Auto));
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.RunToEnd());
+        EXPECT_TRUE(run.Stops().empty());
+        for (const auto& [source, dest] : f.Pairs)
+            ExpectCopy(source, dest);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Overwrites: a copy is written beside its destination and renamed over it once complete.
 
