@@ -324,15 +324,16 @@ for set in $SETS; do
   esac
   [ "${VERIFY:-0}" = 1 ] && tools+=(verify)
   n=${#tools[@]}
+  bytes=$(set_bytes "$BENCH_DIR/src/$set")
   for ((round = 0; round < ROUNDS; round++)); do
     for ((i = 0; i < n; i++)); do measure "$set" "${tools[(i + round) % n]}"; done
     if [ "$set" = large ]; then
-      fio_ceiling "$set" "$(set_bytes "$BENCH_DIR/src/$set")"
-      fio_copy "$set" "$(set_bytes "$BENCH_DIR/src/$set")"
+      fio_ceiling "$set" "$bytes"
+      fio_copy "$set" "$bytes"
     fi
   done
   [ "$set" = large ] && tools+=(fio fiocopy)
-  report "$set" "$(set_bytes "$BENCH_DIR/src/$set")" "${tools[@]}"
+  report "$set" "$bytes" "${tools[@]}"
   [ "${RENAME_COST:-0}" = 1 ] && rename_cost "$set"
   if [ -n "${durable_s[$set.verify]:-}" ] && [ -n "${durable_s[$set.tolva]:-}" ]; then
     printf "  verification (--verify): %s s more, %s%% over tolva-copy's durable time\n" \

@@ -9,10 +9,6 @@
 namespace platform {
 namespace {
 
-bool IsSeparator(char c) {
-    return PathSeparators.find(c) != std::string_view::npos;
-}
-
 // Whether path is the mount point or lies below it. Names are matched as the system's file systems match
 // them, without regard to letter case on Windows; a root mount point ("/", "C:\\") ends in its separator.
 bool IsUnder(std::string_view path, std::string_view mountPoint) {
@@ -21,8 +17,8 @@ bool IsUnder(std::string_view path, std::string_view mountPoint) {
     const std::string_view head = path.substr(0, mountPoint.size());
     if (FileNamesHeedCase ? head != mountPoint : !AsciiEqual(head, mountPoint))
         return false;
-    return path.size() == mountPoint.size() || IsSeparator(mountPoint.back()) ||
-           IsSeparator(path[mountPoint.size()]);
+    return path.size() == mountPoint.size() || IsPathSeparator(mountPoint.back()) ||
+           IsPathSeparator(path[mountPoint.size()]);
 }
 
 } // namespace

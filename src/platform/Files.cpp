@@ -58,7 +58,7 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
 
 std::string NativeSeparators(std::string path) {
     for (char& c : path)
-        if (PathSeparators.find(c) != std::string_view::npos)
+        if (IsPathSeparator(c))
             c = PathSeparator;
     return path;
 }
@@ -77,8 +77,7 @@ bool IsBelowFolder(std::string_view path, std::string_view folder) {
     if (folder.empty() || path.size() <= folder.size() || path.substr(0, folder.size()) != folder)
         return false;
     // The root ends in its separator; every other folder is followed by one in a path below it.
-    return PathSeparators.find(folder.back()) != std::string_view::npos ||
-           PathSeparators.find(path[folder.size()]) != std::string_view::npos;
+    return IsPathSeparator(folder.back()) || IsPathSeparator(path[folder.size()]);
 }
 
 std::string PathName(std::string_view path) {

@@ -30,6 +30,11 @@ inline constexpr std::string_view PathSeparators = "/";
 inline constexpr bool FileNamesHeedCase = true;
 #endif
 
+/// Whether c separates names in a path (one of PathSeparators).
+constexpr bool IsPathSeparator(char c) {
+    return PathSeparators.find(c) != std::string_view::npos;
+}
+
 /// Whether a file or a directory of that path exists (symbolic links are followed).
 /// A relative path is taken from the current directory.
 bool PathExists(const std::string& path);

@@ -84,17 +84,21 @@ platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::stri
 platform::Result<void> FlushDestinationFileSystems(const std::vector<TFileListRecord>& files) {
     std::vector<uint64_t> flushed;
     std::vector<uint64_t> refused;
+    std::vector<uint64_t> fileSystemOf(files.size(), 0); // asked once per folder, kept for the fallback
     std::string lastFolder;
-    for (const auto& file : files) {
-        std::string folder = platform::PathDir(file.Dest);
-        if (folder == lastFolder)
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& dest = files[i].Dest;
+        std::string folder = platform::PathDir(dest);
+        if (i > 0 && folder == lastFolder) {
+            fileSystemOf[i] = fileSystemOf[i - 1];
             continue;
+        }
         lastFolder = std::move(folder);
-        const uint64_t fs = platform::FileSystemIdOf(file.Dest);
+        const uint64_t fs = fileSystemOf[i] = platform::FileSystemIdOf(dest);
         if (fs == 0 || std::find(flushed.begin(), flushed.end(), fs) != flushed.end() ||
             std::find(refused.begin(), refused.end(), fs) != refused.end())
             continue;
-        if (platform::FlushFileSystemOf(file.Dest))
+        if (platform::FlushFileSystemOf(dest))
             flushed.push_back(fs);
         else
             refused.push_back(fs);
@@ -104,11 +108,10 @@ platform::Result<void> FlushDestinationFileSystems(const std::vector<TFileListRe
     // A file system that cannot be flushed whole (on Windows only an administrator may open a volume)
     // has the files of this copy flushed one by one instead; only a file that then fails is an error.
     platform::Result<void> result;
-    for (const auto& file : files) {
-        const uint64_t fs = platform::FileSystemIdOf(file.Dest);
-        if (std::find(refused.begin(), refused.end(), fs) == refused.end())
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (std::find(refused.begin(), refused.end(), fileSystemOf[i]) == refused.end())
             continue;
-        if (auto done = FlushOneFile(file.Dest); !done && result)
+        if (auto done = FlushOneFile(files[i].Dest); !done && result)
             result = done;
     }
     return result;
