@@ -4,10 +4,12 @@
 #include "mapfiles/MapScan.h"
 #include "operations/RowReload.h"
 #include "platform/Files.h"
+#include "platform/FolderHandle.h"
 
 #include <algorithm>
-
+#include <charconv>
 #include <cstdio>
+#include <set>
 
 namespace velmora::cli {
 namespace {
@@ -19,16 +21,35 @@ void ReportFailure(TLoadedRows& loaded, const std::string& path, const std::stri
 }
 
 // A map that cannot be read gets no row: an edit must not save lines that were never read, and a check
-// cannot judge texts the file did not give.
-void AddMap(TLoadedRows& loaded, const std::string& path) {
+// cannot judge texts the file did not give. A map met a second time under another spelling (two names of
+// one folder, a hard link) gets no second row: it is processed once.
+void AddMap(TLoadedRows& loaded, std::set<platform::TFileId>& seen, const std::string& path) {
     auto row = std::make_unique<TMapRow>();
     row->Data.MapFileName = path;
     if (const auto read = ReloadRow(*row); !read) {
         ReportFailure(loaded, path, read.error().Text);
         return;
     }
+    const platform::TFileStamp& stamp = row->Data.Stamp;
+    if (stamp.Valid() && !seen.insert(platform::TFileId{stamp.Device, stamp.Inode}).second)
+        return;
     row->Checked = true;
     loaded.Rows.push_back(std::move(row));
+}
+
+// The folders given, each folder once: two spellings of one folder are known by its identity.
+std::vector<std::string> OncePerFolder(const std::vector<std::string>& dirs) {
+    std::vector<std::string> once;
+    std::set<platform::TFileId> seen;
+    for (const auto& dir : dirs) {
+        const platform::Result<platform::TFolder> folder = platform::TFolder::Open(dir);
+        if (folder && !seen.insert(folder.value().Id()).second)
+            continue;
+        if (!folder && std::find(once.begin(), once.end(), dir) != once.end())
+            continue;
+        once.push_back(dir);
+    }
+    return once;
 }
 
 } // namespace
@@ -42,6 +63,7 @@ bool ParseRowCommandArgs(const std::string& command, const std::vector<std::stri
                          const std::vector<args::TOptionSpec>& valueOptions) {
     const std::string seeHelp = " (see velmora-cli " + command + " --help)";
     std::vector<args::TOptionSpec> specs = valueOptions;
+    specs.push_back({"--wait", "", "SECONDS", ""});
     for (const auto& o : allowedOptions)
         specs.push_back({o, "", "", ""});
     std::string error;
@@ -63,6 +85,18 @@ bool ParseRowCommandArgs(const std::string& command, const std::vector<std::stri
         ReportError(command + ": " + (out.Kind.empty() ? "no KIND" : "no DIR") + " given" + seeHelp);
         return false;
     }
+    if (out.Given.Has("--wait")) {
+        int64_t seconds = -1;
+        const std::string& text = out.Given.Value("--wait");
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (out.Given.Count("--wait") > 1 || error != std::errc() || end != text.data() + text.size() ||
+            seconds < 0) {
+            ReportError(command + ": --wait needs a number of seconds, 0 or more" + seeHelp);
+            return false;
+        }
+        out.WaitSeconds = seconds;
+    }
+    out.Dirs = OncePerFolder(out.Dirs);
     return true;
 }
 
@@ -83,8 +117,9 @@ void ForEachMapFile(
 
 TLoadedRows LoadMarkedRows(const std::vector<std::string>& dirs, bool recursive) {
     TLoadedRows loaded;
+    std::set<platform::TFileId> seen;
     ForEachMapFile(
-        dirs, recursive, [&](const std::string& file) { AddMap(loaded, file); },
+        dirs, recursive, [&](const std::string& file) { AddMap(loaded, seen, file); },
         [&](const std::string& path, const std::string& reason) { ReportFailure(loaded, path, reason); });
     return loaded;
 }

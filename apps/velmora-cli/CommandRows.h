@@ -6,6 +6,7 @@
 #include "ProgramArgs.h"
 #include "operations/MapList.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,15 +35,19 @@ TLoadedRows LoadMarkedRows(const std::vector<std::string>& dirs, bool recursive)
 struct TRowCommandArgs {
     std::string Kind;
     std::vector<std::string> Options; // those given, each once
-    std::vector<std::string> Dirs;    // absolute, as platform::AbsolutePath makes them
+    std::vector<std::string> Dirs;    // absolute, as platform::AbsolutePath makes them; one per folder
     args::TArgs Given;                // every option with its value, and the positional arguments
+    int64_t WaitSeconds = DefaultWaitSeconds; // --wait: how long a run waits for a folder another run holds
+
+    static constexpr int64_t DefaultWaitSeconds = 300;
 
     bool Has(const std::string& option) const;
 };
 
 /// Reads "KIND [OPTION...] DIR..." (options may stand anywhere, "--" ends them): allowedOptions take no
-/// value, valueOptions do. Reports a wrong command line on standard error, naming the command, and
-/// returns false.
+/// value, valueOptions do; every command takes --wait SECONDS. A folder given twice, under any spelling
+/// (a link to it, a path through a link), is kept once, as first given. Reports a wrong command line on
+/// standard error, naming the command, and returns false.
 bool ParseRowCommandArgs(const std::string& command, const std::vector<std::string>& args,
                          const std::vector<std::string>& allowedOptions, TRowCommandArgs& out,
                          const std::vector<args::TOptionSpec>& valueOptions = {});

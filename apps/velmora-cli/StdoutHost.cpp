@@ -40,4 +40,12 @@ bool StdoutHost::ConfirmOutsideFiles(const std::string& question, const std::vec
     return outsideFiles_;
 }
 
+bool StdoutHost::KeepWaiting(const std::string& dir, const std::string& holder, int64_t waitedMs) {
+    if (waitedMs < waitMs_)
+        return true;
+    Failed(dir,
+           "held by " + holder + " for over " + std::to_string(waitMs_ / 1000) + " s (--wait); not changed");
+    return false;
+}
+
 } // namespace velmora::cli

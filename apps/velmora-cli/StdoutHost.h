@@ -19,6 +19,14 @@ public:
     std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& startDir) override;
     void Failed(const std::string& path, const std::string& reason) override;
     bool ConfirmOutsideFiles(const std::string& question, const std::vector<std::string>& files) override;
+    bool KeepWaiting(const std::string& dir, const std::string& holder, int64_t waitedMs) override;
+    std::vector<std::string> FoldersBeingProcessed() const override { return folders_; }
+
+    /// The folders given on the command line, and how long to wait for one that another run holds.
+    void UseFolders(std::vector<std::string> folders, int64_t waitSeconds) {
+        folders_ = std::move(folders);
+        waitMs_ = waitSeconds * 1000;
+    }
 
     /// Some map or file failed or was refused, or a question was answered No.
     bool AnyFailed() const { return failed_; }
@@ -26,6 +34,8 @@ public:
 private:
     bool answerYes_;
     bool outsideFiles_;
+    std::vector<std::string> folders_;
+    int64_t waitMs_ = DefaultLockWaitMs;
     bool failed_ = false;
 };
 

@@ -36,4 +36,15 @@ platform::Result<void> SaveMapInPlace(const TLines& lines, const std::string& pa
     return WriteError(platform::SaveFileInPlace(path, JoinMapLines(lines), &stamp), path);
 }
 
+platform::Result<void> SaveMapLines(const TLines& lines, const platform::TFolder& folder,
+                                    std::string_view name) {
+    return WriteError(platform::WriteFileReplacing(folder, name, JoinMapLines(lines)), folder.PathOf(name));
+}
+
+platform::Result<void> SaveMapInPlace(const TLines& lines, const platform::TFolder& folder,
+                                      std::string_view name, const platform::TFileStamp& stamp) {
+    return WriteError(platform::SaveFileInPlace(folder, name, JoinMapLines(lines), &stamp),
+                      folder.PathOf(name));
+}
+
 } // namespace mapfiles

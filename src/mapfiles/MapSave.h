@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mapfiles/MapItem.h"
+#include "platform/FolderHandle.h"
 
 #include <string>
 
@@ -20,5 +21,11 @@ platform::Result<void> SaveMapLines(const TLines& lines, const std::string& path
 /// file changed since it was read has the code platform::FileChangedError.
 platform::Result<void> SaveMapInPlace(const TLines& lines, const std::string& path,
                                       const platform::TFileStamp& stamp);
+
+/// The same two for the map file name in a folder reached through its handle.
+platform::Result<void> SaveMapLines(const TLines& lines, const platform::TFolder& folder,
+                                    std::string_view name);
+platform::Result<void> SaveMapInPlace(const TLines& lines, const platform::TFolder& folder,
+                                      std::string_view name, const platform::TFileStamp& stamp);
 
 } // namespace mapfiles

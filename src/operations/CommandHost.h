@@ -4,6 +4,7 @@
 // The main window answers with its memo and dialogs, velmora-cli with standard output and --yes,
 // tests with recorded answers.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,25 @@ public:
             text += "\n" + f;
         return AskYesNo(text);
     }
+
+    /// Called about ten times a second while another run holds a folder that this command must lock:
+    /// whether to go on waiting. The window shows the wait with a Cancel button; velmora-cli waits for
+    /// --wait seconds. By default a command waits DefaultLockWaitMs.
+    virtual bool KeepWaiting(const std::string& dir, const std::string& holder, int64_t waitedMs) {
+        (void)dir;
+        (void)holder;
+        return waitedMs < DefaultLockWaitMs;
+    }
+
+    /// The wait that KeepWaiting was asked about is over (the lock taken or given up).
+    virtual void WaitOver() {}
+
+    static constexpr int64_t DefaultLockWaitMs = 5 * 60 * 1000;
+
+    /// The folders the user is working on (those given on the command line, those the window loaded),
+    /// beneath which a command reaches the files it changes; empty when the front end names none, and the
+    /// marked maps' own folders then stand for them.
+    virtual std::vector<std::string> FoldersBeingProcessed() const { return {}; }
 };
 
 } // namespace velmora

@@ -10,7 +10,6 @@
 #include "platform/Files.h"
 
 #include <exception>
-#include <filesystem>
 
 namespace velmora {
 namespace {
@@ -18,17 +17,18 @@ namespace {
 constexpr std::size_t ImageLine = 2; // the third line of a map file names its image
 
 // Reads the map file's lines; true when line 3 names a file lying next to the map file.
-bool ImageIsNextToMap(const std::string& mapFile, mapfiles::TLines& lines, platform::TFileStamp& stamp) {
+bool ImageIsNextToMap(const TFilePlace& mapFile, mapfiles::TLines& lines, platform::TFileStamp& stamp) {
     std::string bytes;
-    if (!platform::ReadWholeFile(mapFile, bytes, &stamp).ok())
+    if (!mapFile.Folder->ReadFile(mapFile.Name, bytes, &stamp).ok())
         return false;
     lines.AssignBytes(std::move(bytes));
     if (lines.size() <= ImageLine)
         return false;
     const std::string name = mapfiles::ExtractImageName(lines[ImageLine]);
-    if (name.empty())
+    if (name.empty() || !platform::IsLeafName(name))
         return false;
-    return platform::IsRegularFile((std::filesystem::path(mapFile).parent_path() / name).string());
+    const platform::Result<platform::TFileStamp> image = mapFile.Folder->Stamp(name);
+    return image.ok();
 }
 
 } // namespace
@@ -73,10 +73,10 @@ platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& hos
             continue;
         const std::string former(row->Data.Lines.size() > ImageLine ? row->Data.Lines[ImageLine]
                                                                     : std::string_view());
-        if (auto removed = RemoveImagePath(*row); !removed) {
+        if (auto removed = RemoveImagePath(*row, guard); !removed) {
             for (std::size_t i = 0; i < done.size(); ++i) {
                 done[i]->Data.Lines.Set(ImageLine, cut.FormerImageLines[i]);
-                if (auto saved = SaveRow(*done[i]); !saved)
+                if (auto saved = SaveRow(*done[i], guard); !saved)
                     host.Log(platform::Describe(saved.error()));
             }
             return removed.error();
@@ -89,16 +89,27 @@ platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& hos
 }
 
 void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host) {
+    std::vector<std::string> dirs;
+    for (const auto& mapFile : cut.MapList)
+        dirs.push_back(platform::PathDir(mapFile));
+    TWriteGuard guard(dirs, host);
     for (std::size_t i = 0; i < cut.MapList.size() && i < cut.FormerImageLines.size(); ++i) {
         const std::string& mapFile = cut.MapList[i];
+        const platform::Result<TFilePlace> place = guard.Place(mapFile);
+        if (!place) {
+            host.Log(platform::Describe(place.error()));
+            host.Failed(mapFile, place.error().Text);
+            continue;
+        }
         mapfiles::TLines lines;
         platform::TFileStamp stamp;
-        if (ImageIsNextToMap(mapFile, lines, stamp) || lines.size() <= ImageLine ||
+        if (ImageIsNextToMap(place.value(), lines, stamp) || lines.size() <= ImageLine ||
             lines[ImageLine] == cut.FormerImageLines[i])
             continue;
         lines.Set(ImageLine, cut.FormerImageLines[i]);
         // One map that cannot be written must not keep the others from getting their line back.
-        if (auto saved = mapfiles::SaveMapInPlace(lines, mapFile, stamp); !saved) {
+        if (auto saved = mapfiles::SaveMapInPlace(lines, *place.value().Folder, place.value().Name, stamp);
+            !saved) {
             host.Log(platform::Describe(saved.error()));
             host.Failed(mapFile, saved.error().Text);
             continue;

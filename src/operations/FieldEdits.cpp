@@ -23,10 +23,14 @@ platform::Result<void> RequireLines(const TMapRow& row, std::size_t count) {
     return {};
 }
 
+// An edit of a row that saves through the command's guard.
+using TGuardedEdit = std::function<platform::Result<bool>(TMapRow&, TWriteGuard&)>;
+
 // Applies `edit` to every marked row in list order; `edit` saves the file when it changes it and says so.
 // Each changed row is read again and counted.
-platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TRowEdit& edit) {
+platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TGuardedEdit& guardedEdit) {
     TWriteGuard guard(MarkedMapFolders(rows), host);
+    const TRowEdit edit = [&](TMapRow& row) { return guardedEdit(row, guard); };
     int changed = 0;
     for (auto& row : rows) {
         if (!row->Checked)
@@ -47,7 +51,7 @@ platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TR
 
 // Runs the edit on the marked rows and logs the closing line with their number.
 platform::Result<void> EditMarked(TMapRows& rows, ICommandHost& host, const std::string& closing,
-                                  const TRowEdit& edit) {
+                                  const TGuardedEdit& edit) {
     const platform::Result<int> n = ForEachMarked(rows, host, edit);
     if (!n)
         return n.error();
@@ -56,8 +60,8 @@ platform::Result<void> EditMarked(TMapRows& rows, ICommandHost& host, const std:
 }
 
 // A row's edit that always changes the lines: true once they are saved.
-platform::Result<bool> Saved(TMapRow& row) {
-    if (auto saved = SaveRow(row); !saved)
+platform::Result<bool> Saved(TMapRow& row, TWriteGuard& guard) {
+    if (auto saved = SaveRow(row, guard); !saved)
         return saved.error();
     return true;
 }
@@ -65,39 +69,40 @@ platform::Result<bool> Saved(TMapRow& row) {
 platform::Result<void> SetMovingMap(TMapRows& rows, ICommandHost& host, const char* value) {
     if (rows.empty())
         return {};
-    return EditMarked(rows, host, "Maps proceeded: ", [value](TMapRow& row) {
+    return EditMarked(rows, host, "Maps proceeded: ", [value](TMapRow& row, TWriteGuard& guard) {
         int pos = 0;
         mapfiles::SetKeyValue(row.Data.Lines, "MM0", value, pos);
-        return Saved(row);
+        return Saved(row, guard);
     });
 }
 
 } // namespace
 
-platform::Result<void> RemoveImagePath(TMapRow& row) {
+platform::Result<void> RemoveImagePath(TMapRow& row, TWriteGuard& guard) {
     if (auto usable = RequireLines(row, ImageLine + 1); !usable)
         return usable;
     auto& lines = row.Data.Lines;
     lines.Set(ImageLine, mapfiles::ExtractImageName(lines[ImageLine]));
-    return SaveRow(row);
+    return SaveRow(row, guard);
 }
 
 platform::Result<void> RemoveImagePathSafely(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return {};
-    const platform::Result<int> n = ForEachMarked(rows, host, [](TMapRow& row) -> platform::Result<bool> {
-        // Where file names heed letter case, a folder spelled in another case is another folder: the
-        // image found there would be lost to the map once only its name is left.
-        const std::string& mapDir = row.Texts[mapfiles::colMapPath];
-        const std::string& imageDir = row.Texts[mapfiles::colImagePath];
-        const bool sameFolder =
-            platform::FileNamesHeedCase ? mapDir == imageDir : platform::AsciiEqual(mapDir, imageDir);
-        if (!sameFolder && row.Texts[mapfiles::colImageNear] != "yes")
-            return false;
-        if (auto removed = RemoveImagePath(row); !removed)
-            return removed.error();
-        return true;
-    });
+    const platform::Result<int> n =
+        ForEachMarked(rows, host, [](TMapRow& row, TWriteGuard& guard) -> platform::Result<bool> {
+            // Where file names heed letter case, a folder spelled in another case is another folder: the
+            // image found there would be lost to the map once only its name is left.
+            const std::string& mapDir = row.Texts[mapfiles::colMapPath];
+            const std::string& imageDir = row.Texts[mapfiles::colImagePath];
+            const bool sameFolder =
+                platform::FileNamesHeedCase ? mapDir == imageDir : platform::AsciiEqual(mapDir, imageDir);
+            if (!sameFolder && row.Texts[mapfiles::colImageNear] != "yes")
+                return false;
+            if (auto removed = RemoveImagePath(row, guard); !removed)
+                return removed.error();
+            return true;
+        });
     if (!n)
         return n.error();
     host.Log("Path to image removed: " + std::to_string(n.value()) + " maps");
@@ -107,11 +112,12 @@ platform::Result<void> RemoveImagePathSafely(TMapRows& rows, ICommandHost& host)
 platform::Result<void> RemoveImagePathNotSafely(TMapRows& rows, ICommandHost& host) {
     if (rows.empty() || !host.AskYesNo("Shure? Some maps can become incorrect!"))
         return {};
-    return EditMarked(rows, host, "Maps proceeded: ", [](TMapRow& row) -> platform::Result<bool> {
-        if (auto removed = RemoveImagePath(row); !removed)
-            return removed.error();
-        return true;
-    });
+    return EditMarked(rows, host,
+                      "Maps proceeded: ", [](TMapRow& row, TWriteGuard& guard) -> platform::Result<bool> {
+                          if (auto removed = RemoveImagePath(row, guard); !removed)
+                              return removed.error();
+                          return true;
+                      });
 }
 
 platform::Result<void> IncludeInMovingMap(TMapRows& rows, ICommandHost& host) {
@@ -125,13 +131,13 @@ platform::Result<void> ExcludeFromMovingMap(TMapRows& rows, ICommandHost& host) 
 platform::Result<void> SetDefaultBorders(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return {};
-    const platform::Result<int> n = ForEachMarked(rows, host, [](TMapRow& row) {
+    const platform::Result<int> n = ForEachMarked(rows, host, [](TMapRow& row, TWriteGuard& guard) {
         auto& d = row.Data;
         // The full width and height, not width - 1: these are the corners the reader shows as default
         // borders.
         d.Points = {{0, 0}, {d.ImgWidth, 0}, {d.ImgWidth, d.ImgHeight}, {0, d.ImgHeight}};
         mapfiles::WriteMMPXY(d.Lines, d.Points);
-        return Saved(row);
+        return Saved(row, guard);
     });
     if (!n)
         return n.error();

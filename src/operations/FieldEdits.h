@@ -6,12 +6,13 @@
 
 #include "operations/CommandHost.h"
 #include "operations/MapList.h"
+#include "operations/WriteGuard.h"
 
 namespace velmora {
 
 /// Cuts the directory from the image line (the third line), keeping only the image's file name, and saves the
 /// row's lines over its map file. Does not read the row again; the callers do.
-platform::Result<void> RemoveImagePath(TMapRow& row);
+platform::Result<void> RemoveImagePath(TMapRow& row, TWriteGuard& guard);
 
 // Each command below stops at the first map file that cannot be read or saved and returns its error; the
 // files before it are changed, those after it are not.

@@ -7,6 +7,7 @@
 #include "operations/RowReload.h"
 #include "platform/Files.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -35,22 +36,10 @@ struct TCopyCounts {
     int Rewritten = 0;
 };
 
-bool HasUpComponent(std::string_view path) {
-    for (std::size_t start = 0; start <= path.size();) {
-        std::size_t end = path.find(platform::PathSeparator, start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (path.substr(start, end - start) == "..")
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // Writes the row's lines to target; "existed" tells whether a file was replaced.
-platform::Result<void> WriteCopy(const TMapRow& row, const std::string& target, TCopyCounts& counts) {
-    const bool existed = platform::PathExists(target);
-    if (auto saved = mapfiles::SaveMapLines(row.Data.Lines, target); !saved)
+platform::Result<void> WriteCopy(const TMapRow& row, const TFilePlace& target, TCopyCounts& counts) {
+    const bool existed = target.Exists();
+    if (auto saved = mapfiles::SaveMapLines(row.Data.Lines, *target.Folder, target.Name); !saved)
         return saved;
     ++counts.Proceeded;
     if (existed)
@@ -135,21 +124,22 @@ void LogStop(ICommandHost& host, const std::string& line, const std::string& pat
     host.Failed(path, reason);
 }
 
-bool CopyTargetInside(const std::string& dir, const std::string& target, const std::string& chosen,
-                      ICommandHost& host) {
-    const bool textInside = (dir == chosen || platform::IsBelowFolder(dir, chosen)) &&
-                            platform::IsBelowFolder(target, dir) &&
-                            !HasUpComponent(target.substr(chosen.size())) && platform::PathDir(target) == dir;
-    // A folder below the chosen one may be a link that leads anywhere: what counts is where it leads.
-    const std::string realChosen = platform::ResolvedPath(chosen);
-    const std::string realDir = platform::ResolvedPath(dir);
-    const bool linkInside =
-        !realChosen.empty() && (realDir == realChosen || platform::IsBelowFolder(realDir, realChosen));
-    if (textInside && linkInside)
-        return true;
-    host.Log(target + " - lies outside the chosen folder, not written");
-    host.Failed(target, "lies outside the chosen folder, not written");
-    return false;
+std::optional<TFilePlace> ReachCopyTarget(TWriteGuard& guard, const std::string& dir,
+                                          const std::string& target, ICommandHost& host) {
+    const platform::Result<const platform::TFolder*> folder = guard.MakeFolder(dir);
+    if (folder && platform::PathDir(target) == dir && platform::IsLeafName(platform::PathName(target)))
+        return TFilePlace{folder.value(), platform::PathName(target)};
+    if (folder || folder.code() == EXDEV || folder.code() == ELOOP) {
+        host.Log(target + " - lies outside the chosen folder, not written");
+        host.Failed(target, "lies outside the chosen folder, not written");
+    } else if (folder.code() == platform::LockGivenUpError) {
+        host.Log(target + " - not written: " + folder.error().Text);
+        host.Failed(target, folder.error().Text);
+    } else {
+        host.Log(target + " - could not create directory");
+        host.Failed(target, "could not create directory");
+    }
+    return std::nullopt;
 }
 
 bool RequireDestinationOutsideSources(const TMapRows& rows, const std::string& chosen, ICommandHost& host) {
@@ -191,20 +181,17 @@ platform::Result<bool> MakeFunctionalCopy(TMapRows& rows, std::string& currentDi
     if (ChooseCopyFolder("Where to place copies of map files", currentDir, host)) {
         if (!RequireDestinationOutsideSources(rows, currentDir, host))
             return false;
+        TWriteGuard guard({currentDir}, {}, host, TGuardRoots::Only);
         for (auto& row : rows) {
             if (!row->Checked || !row->Data.Correct)
                 continue;
             PointImageLineAtFoundImage(*row);
             const std::string dir = layout.TargetDir(currentDir, row->Texts[mapfiles::colMapPath]);
             const std::string target = platform::JoinPath(dir, row->Texts[mapfiles::colMapFile]);
-            if (!MakeFolders(dir)) {
-                host.Log(target + " - could not create directory");
-                host.Failed(target, "could not create directory");
+            const std::optional<TFilePlace> place = ReachCopyTarget(guard, dir, target, host);
+            if (!place)
                 continue;
-            }
-            if (!CopyTargetInside(dir, target, currentDir, host))
-                continue;
-            if (auto written = WriteCopy(*row, target, counts); !written)
+            if (auto written = WriteCopy(*row, *place, counts); !written)
                 return written.error();
             host.Log(target + " - ok");
         }
@@ -219,14 +206,16 @@ platform::Result<bool> MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICo
     if (!RequireDestinationOutsideSources(rows, currentDir, host))
         return false;
     TCopyCounts counts;
+    TWriteGuard guard({currentDir}, {}, host, TGuardRoots::Only);
     for (auto& row : rows) {
         if (!row->Checked || !row->Data.Correct)
             continue;
         PointImageLineAtFoundImage(*row);
         const std::string target = platform::JoinPath(currentDir, row->Texts[mapfiles::colMapFile]);
-        if (!CopyTargetInside(currentDir, target, currentDir, host))
+        const std::optional<TFilePlace> place = ReachCopyTarget(guard, currentDir, target, host);
+        if (!place)
             continue;
-        if (auto written = WriteCopy(*row, target, counts); !written)
+        if (auto written = WriteCopy(*row, *place, counts); !written)
             return written.error();
         host.Log(target + " - ok");
     }

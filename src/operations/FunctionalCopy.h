@@ -11,7 +11,9 @@
 #include "operations/CommandHost.h"
 #include "operations/DirList.h"
 #include "operations/MapList.h"
+#include "operations/WriteGuard.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,10 +50,12 @@ bool ChooseCopyFolder(const std::string& caption, std::string& currentDir, IComm
 /// the folder of a marked map (links resolved) or lies inside one.
 bool RequireDestinationOutsideSources(const TMapRows& rows, const std::string& chosen, ICommandHost& host);
 
-/// Whether a copy's target file in dir stays inside the chosen folder, by its text (no ".." climbing out)
-/// and by where dir's links lead; otherwise logs "<target> - lies outside the chosen folder, not written".
-bool CopyTargetInside(const std::string& dir, const std::string& target, const std::string& chosen,
-                      ICommandHost& host);
+/// Where a copy's target file in dir is written: dir made where missing and reached beneath the chosen
+/// folder of guard, whose only folder it is. A dir that the system cannot reach beneath it (a link, "..")
+/// logs "<target> - lies outside the chosen folder, not written"; one that cannot be made logs
+/// "<target> - could not create directory". No value in both cases.
+std::optional<TFilePlace> ReachCopyTarget(TWriteGuard& guard, const std::string& dir,
+                                          const std::string& target, ICommandHost& host);
 
 /// Creates the folder with its missing parents; false when it does not exist afterwards.
 bool MakeFolders(const std::string& dir);

@@ -28,10 +28,11 @@ platform::Result<void> RequireLines(const TMapRow& row) {
 
 // Rows whose map files a command rewrites in place, each once more from what the file holds now when
 // someone else changed it after it was read.
-platform::Result<void> SaveAndReread(TMapRow& row, const std::function<void(TMapRow&)>& edit) {
+platform::Result<void> SaveAndReread(TMapRow& row, TWriteGuard& guard,
+                                     const std::function<void(TMapRow&)>& edit) {
     const platform::Result<bool> edited = EditWithReread(row, [&](TMapRow& r) -> platform::Result<bool> {
         edit(r);
-        if (auto saved = SaveRow(r); !saved)
+        if (auto saved = SaveRow(r, guard); !saved)
             return saved.error();
         return true;
     });
@@ -63,27 +64,66 @@ struct TRenameNames {
     }
 };
 
+// The four files of a rename, each as the command reaches it; false when one of them cannot be reached.
+struct TRenamePlaces {
+    TFilePlace Old, Image, NewImage, NewMap;
+
+    bool Reach(const TRenameNames& n, TWriteGuard& guard, std::string& reason) {
+        for (auto [path, place] : {std::pair{&n.Old, &Old}, std::pair{&n.Image, &Image},
+                                   std::pair{&n.NewImage, &NewImage}, std::pair{&n.NewMap, &NewMap}}) {
+            platform::Result<TFilePlace> reached = guard.Place(*path);
+            if (!reached) {
+                reason = *path + " " + reached.error().Text;
+                return false;
+            }
+            *place = std::move(reached.value());
+        }
+        return true;
+    }
+};
+
+platform::TEntryKind KindOf(const TFilePlace& place) {
+    const platform::Result<platform::TEntryKind> kind = place.Folder->Kind(place.Name);
+    return kind ? kind.value() : platform::TEntryKind::Other;
+}
+
+// Whether two places hold one and the same regular file.
+bool SameFile(const TFilePlace& a, const TFilePlace& b) {
+    const auto sa = a.Folder->Stamp(a.Name);
+    const auto sb = b.Folder->Stamp(b.Name);
+    return sa && sb && sa.value().Device == sb.value().Device && sa.value().Inode == sb.value().Inode;
+}
+
 // A run killed after the new map file got its name and before the old one was removed leaves both: the
 // old file naming the image by its old name, the new one naming it by its new name, and the image with
 // both names. Such an old map file is removed, with the image's old name, so that the rename can go on.
-void RemoveInterruptedRenames(TMapRows& rows, ICommandHost& host) {
+// Only beneath the folders being processed: nothing outside them has been agreed to yet.
+void RemoveInterruptedRenames(TMapRows& rows, TWriteGuard& guard, ICommandHost& host) {
+    using platform::TEntryKind;
     for (auto& row : rows) {
         if (!row->Checked || !row->Data.Correct || row->Data.Lines.size() <= ImageLine)
             continue;
         const TRenameNames n(*row);
-        if (n.NewMap == n.Old || !platform::IsPlainRegularFile(n.NewMap) ||
-            !platform::IsPlainRegularFile(n.NewImage) ||
-            (platform::NameExists(n.Image) && !platform::SameFile(n.Image, n.NewImage)))
+        if (n.NewMap == n.Old || !guard.Inside(n.Old) || !guard.Inside(n.Image))
+            continue;
+        TRenamePlaces p;
+        std::string reason;
+        if (!p.Reach(n, guard, reason) || p.Image.Outside)
+            continue;
+        if (KindOf(p.NewMap) != TEntryKind::RegularFile || KindOf(p.NewImage) != TEntryKind::RegularFile)
+            continue;
+        const TEntryKind image = KindOf(p.Image);
+        if (image != TEntryKind::None && (image != TEntryKind::RegularFile || !SameFile(p.Image, p.NewImage)))
             continue;
         mapfiles::TLines lines = row->Data.Lines;
         lines.Set(ImageLine, n.NewImage);
         std::string bytes;
-        if (!platform::ReadWholeFile(n.NewMap, bytes).ok() || bytes != mapfiles::JoinMapLines(lines))
+        if (!p.NewMap.Folder->ReadFile(p.NewMap.Name, bytes).ok() || bytes != mapfiles::JoinMapLines(lines))
             continue;
         // A name that cannot go is met again, and tried again, by the next run.
-        (void)platform::RemoveFileName(n.Old);
-        if (n.Image != n.NewImage && platform::NameExists(n.Image))
-            (void)platform::RemoveFileName(n.Image);
+        (void)p.Old.Folder->Remove(p.Old.Name);
+        if (n.Image != n.NewImage && image != TEntryKind::None)
+            (void)p.Image.Folder->Remove(p.Image.Name);
         host.Log(n.Old + " - left over by an interrupted rename, removed; " + n.NewMap + " replaces it");
         row->Checked = false;
     }
@@ -98,58 +138,60 @@ void RemoveInterruptedRenames(TMapRows& rows, ICommandHost& host) {
 // between leaves at worst both map files, each naming an existing image, or a temporary file that the
 // next run removes. Where the file system has no hard links, the image is moved instead, and a kill
 // between that move and the map's rename leaves the old map file naming the old image name.
-platform::Result<bool> RenameRow(TMapRow& row, ICommandHost& host) {
+platform::Result<bool> RenameRow(TMapRow& row, TWriteGuard& guard, ICommandHost& host) {
+    using platform::TEntryKind;
     if (auto usable = RequireLines(row); !usable)
         return usable.error();
     const TRenameNames n(row);
     const std::string& old = n.Old;
-    const std::string& image = n.Image;
-    const std::string& newImage = n.NewImage;
-    const std::string& newMap = n.NewMap;
+    TRenamePlaces p;
+    if (std::string reason; !p.Reach(n, guard, reason))
+        return NotRenamed(host, old, " - could not proceed - " + reason + ".", reason);
 
-    for (const auto& target : {newImage, newMap}) {
-        if (platform::NameExists(target))
-            return NotRenamed(host, old, " - could not proceed - " + target + " already exists.",
-                              target + " already exists");
+    for (const auto* target : {&p.NewImage, &p.NewMap}) {
+        if (KindOf(*target) != TEntryKind::None)
+            return NotRenamed(host, old, " - could not proceed - " + target->Path() + " already exists.",
+                              target->Path() + " already exists");
     }
-    for (const auto& file : {image, old}) {
-        if (!platform::IsPlainRegularFile(file))
-            return NotRenamed(host, old, " - could not proceed - " + file + " is not a regular file.",
-                              file + " is not a regular file");
+    for (const auto* file : {&p.Image, &p.Old}) {
+        if (KindOf(*file) != TEntryKind::RegularFile)
+            return NotRenamed(host, old, " - could not proceed - " + file->Path() + " is not a regular file.",
+                              file->Path() + " is not a regular file");
     }
-    if (platform::Result<void> r = platform::CheckRewritable(old); !r.ok())
+    if (platform::Result<void> r = platform::CheckRewritable(*p.Old.Folder, p.Old.Name); !r.ok())
         return NotRenamed(host, old,
                           " - could not proceed - the map file cannot be written: " + r.error().Text + ".",
                           "cannot be written: " + r.error().Text);
-    platform::TFileStamp now;
-    if (!platform::GetFileStamp(old, now).ok() || !(now == row.Data.Stamp))
+    const platform::Result<platform::TFileStamp> now = p.Old.Folder->Stamp(p.Old.Name);
+    if (!now || !(now.value() == row.Data.Stamp))
         return NotRenamed(host, old, " - could not proceed - the map file was changed by someone else.",
                           "changed by someone else");
 
     mapfiles::TLines lines = row.Data.Lines;
-    lines.Set(ImageLine, newImage);
+    lines.Set(ImageLine, n.NewImage);
     platform::TTempFile newMapFile;
-    if (platform::Result<void> r =
-            platform::WriteTempLike(platform::PathDir(old), mapfiles::JoinMapLines(lines), old, newMapFile);
+    if (platform::Result<void> r = platform::WriteTempLike(*p.NewMap.Folder, mapfiles::JoinMapLines(lines),
+                                                           *p.Old.Folder, p.Old.Name, newMapFile);
         !r.ok())
         return platform::Error{r.code(), old, "cannot be written: " + r.error().Text};
 
-    bool linked = platform::LinkFileNoReplace(image, newImage).ok();
-    if (!linked && !platform::MoveFileNoReplace(image, newImage).ok())
+    const bool linked = p.Image.Folder->Link(p.Image.Name, *p.NewImage.Folder, p.NewImage.Name).ok();
+    if (!linked && !p.Image.Folder->Rename(p.Image.Name, *p.NewImage.Folder, p.NewImage.Name, false).ok())
         return NotRenamed(host, old, " - could not rename image file.", "could not rename image file");
-    if (!newMapFile.Commit(newMap, false).ok()) {
+    if (!newMapFile.Commit(*p.NewMap.Folder, p.NewMap.Name, false).ok()) {
         // The old map file still names the image by its old name: that name must stay or come back.
         if (linked)
-            (void)platform::RemoveFileName(newImage);
-        else if (!platform::MoveFileNoReplace(newImage, image).ok())
-            host.Log(old + " - could not rename map file, image file is now " + newImage);
+            (void)p.NewImage.Folder->Remove(p.NewImage.Name);
+        else if (!p.NewImage.Folder->Rename(p.NewImage.Name, *p.Image.Folder, p.Image.Name, false).ok())
+            host.Log(old + " - could not rename map file, image file is now " + n.NewImage);
         return NotRenamed(host, old, " - could not rename map file.", "could not rename map file");
     }
     // The new names are in place; an old name that cannot go is a leftover that the next run removes.
-    (void)platform::RemoveFileName(old);
+    (void)p.Old.Folder->Remove(p.Old.Name);
     if (linked)
-        (void)platform::RemoveFileName(image);
-    row.Data.MapFileName = newMap;
+        (void)p.Image.Folder->Remove(p.Image.Name);
+    p.Image.Folder->Sync();
+    row.Data.MapFileName = n.NewMap;
     if (auto reread = ReloadRow(row); !reread)
         return reread.error();
     host.Log(old + " - Ok.");
@@ -184,7 +226,7 @@ platform::Result<void> RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) 
         std::string name(row->Data.Lines[MapNameLine]);
         if (!RemoveFileExtension(name))
             continue;
-        platform::Result<void> saved = SaveAndReread(*row, [](TMapRow& r) {
+        platform::Result<void> saved = SaveAndReread(*row, guard, [](TMapRow& r) {
             std::string n(r.Data.Lines[MapNameLine]);
             RemoveFileExtension(n);
             r.Data.Lines.Set(MapNameLine, n);
@@ -228,8 +270,8 @@ platform::Result<TListUpdate> ChangeMapName(TMapRows& rows, std::vector<mapfiles
         if (auto usable = RequireLines(*row); !usable)
             return usable.error();
         const std::string& newName = (*lines)[k++];
-        if (auto saved =
-                SaveAndReread(*row, [&newName](TMapRow& r) { r.Data.Lines.Set(MapNameLine, newName); });
+        if (auto saved = SaveAndReread(*row, guard,
+                                       [&newName](TMapRow& r) { r.Data.Lines.Set(MapNameLine, newName); });
             !saved)
             return saved.error();
         ++proceeded;
@@ -238,29 +280,30 @@ platform::Result<TListUpdate> ChangeMapName(TMapRows& rows, std::vector<mapfiles
     return TListUpdate::RowsReread;
 }
 
-bool LiesInFolders(const std::string& dir, const std::vector<std::string>& folders) {
-    for (const auto& f : folders)
-        if (dir == f || platform::IsBelowFolder(dir, f))
-            return true;
-    return false;
-}
-
 std::vector<std::string> FilesOutside(const std::vector<std::string>& files,
-                                      const std::vector<std::string>& folders) {
+                                      const std::vector<std::string>& folders, const ICommandHost& host) {
+    std::vector<std::string> all = folders;
+    for (auto& f : host.FoldersBeingProcessed())
+        all.push_back(std::move(f));
+    TFolderScope scope(all);
     std::vector<std::string> outside;
     for (const auto& f : files)
-        if (!LiesInFolders(platform::PathDir(f), folders))
+        if (!scope.Inside(f))
             outside.push_back(f);
     return outside;
 }
 
 bool ConfirmFilesOutside(const std::vector<std::string>& files, const std::vector<std::string>& folders,
-                         const std::string& question, const std::string& stopLine, ICommandHost& host) {
-    const std::vector<std::string> outside = FilesOutside(files, folders);
+                         const std::string& question, const std::string& stopLine, ICommandHost& host,
+                         std::vector<std::string>* confirmed) {
+    std::vector<std::string> outside = FilesOutside(files, folders, host);
     if (outside.empty())
         return true;
-    if (host.ConfirmOutsideFiles(question, outside))
+    if (host.ConfirmOutsideFiles(question, outside)) {
+        if (confirmed)
+            *confirmed = std::move(outside);
         return true;
+    }
     host.Log(stopLine);
     for (const auto& f : outside) {
         host.Log(f + " - lies outside the folders being processed");
@@ -279,10 +322,8 @@ platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool
     selected.clear();
     if (rows.empty() || !RequireMarkedCorrect(rows, host))
         return TListUpdate::None;
-    {
-        TWriteGuard guard(MarkedMapFolders(rows), host);
-        RemoveInterruptedRenames(rows, host);
-    }
+    TWriteGuard guard(folders, MarkedMapFolders(rows), host);
+    RemoveInterruptedRenames(rows, guard, host);
     // The name test selects exactly the failing rows, and so clears the selection when none fails.
     if (!MapNamesUsable(rows, selected)) {
         host.Log("Some names of marked maps can not be used as file names.");
@@ -321,14 +362,16 @@ platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool
         dirs.push_back(platform::PathDir(row->Data.MapFileName));
         dirs.push_back(imageDir);
     }
+    std::vector<std::string> outside;
     if (!ConfirmFilesOutside(images, folders,
                              "These image files lie outside the folders being processed. Rename them too?",
-                             OutsideImagesStop, host))
+                             OutsideImagesStop, host, &outside))
         return TListUpdate::None;
-    TWriteGuard guard(dirs, host);
+    guard.AllowOutside(outside);
+    guard.Add(dirs);
     int proceeded = 0;
     for (TMapRow* row : marked) {
-        const platform::Result<bool> renamed = RenameRow(*row, host);
+        const platform::Result<bool> renamed = RenameRow(*row, guard, host);
         if (!renamed)
             return renamed.error();
         proceeded += renamed.value() ? 1 : 0;

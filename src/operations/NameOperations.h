@@ -74,16 +74,16 @@ platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool
 platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool>& selected,
                                                 ICommandHost& host, const std::vector<std::string>& folders);
 
-/// Whether dir is one of folders or lies below one of them.
-bool LiesInFolders(const std::string& dir, const std::vector<std::string>& folders);
-
 /// The line that stops a command whose images lie outside the folders being processed.
 inline constexpr char OutsideImagesStop[] =
     "Some image files lie outside the folders being processed. Stopped.";
 
-/// Asks the host once, listing those of files that lie outside folders, whether the command may act on
-/// them; true when none does or the user agrees. Otherwise logs stopLine and each such file.
+/// Asks the host once, listing those of files that lie outside folders (and the host's
+/// FoldersBeingProcessed), whether the command may act on them; true when none does or the user agrees, and
+/// confirmed then receives the files agreed to. Otherwise logs stopLine and each such file. A file lies
+/// inside when the system reaches its folder beneath one of the folders, whatever its path's text says.
 bool ConfirmFilesOutside(const std::vector<std::string>& files, const std::vector<std::string>& folders,
-                         const std::string& question, const std::string& stopLine, ICommandHost& host);
+                         const std::string& question, const std::string& stopLine, ICommandHost& host,
+                         std::vector<std::string>* confirmed = nullptr);
 
 } // namespace velmora

@@ -43,20 +43,17 @@ platform::Result<void> JustCopy(const TMapRows& rows, std::string& currentDir, I
     if (ChooseCopyFolder("Where to copy map files", currentDir, host)) {
         if (!RequireDestinationOutsideSources(rows, currentDir, host))
             return {};
+        TWriteGuard guard({currentDir}, {}, host, TGuardRoots::Only);
         for (const auto& row : rows) {
             if (!row->Checked)
                 continue;
             const std::string dir = layout.TargetDir(currentDir, row->Texts[mapfiles::colMapPath]);
             const std::string target = platform::JoinPath(dir, row->Texts[mapfiles::colMapFile]);
-            if (!MakeFolders(dir)) {
-                host.Log(target + " - could not create directory");
-                host.Failed(target, "could not create directory");
+            const std::optional<TFilePlace> place = ReachCopyTarget(guard, dir, target, host);
+            if (!place)
                 continue;
-            }
-            if (!CopyTargetInside(dir, target, currentDir, host))
-                continue;
-            const bool existed = platform::PathExists(target);
-            if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, target); !saved)
+            const bool existed = place->Exists();
+            if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, *place->Folder, place->Name); !saved)
                 return saved;
             ++copied;
             rewritten += existed ? 1 : 0;
@@ -77,11 +74,14 @@ platform::Result<bool> CopyMapsToImageDirs(const TMapRows& rows, std::vector<std
         if (row->Checked && row->Texts[mapfiles::colImageFound] == "yes")
             targets.push_back(
                 platform::JoinPath(row->Texts[mapfiles::colImagePath], row->Texts[mapfiles::colMapFile]));
+    std::vector<std::string> outside;
     if (!ConfirmFilesOutside(targets, folders,
                              "These copies would be written outside the folders being processed. Write them?",
                              "Some copies would be written outside the folders being processed. Stopped.",
-                             host))
+                             host, &outside))
         return false;
+    TWriteGuard guard(folders, {}, host);
+    guard.AllowOutside(outside);
     int proceeded = 0;
     int rewritten = 0;
     for (const auto& row : rows) {
@@ -89,12 +89,20 @@ platform::Result<bool> CopyMapsToImageDirs(const TMapRows& rows, std::vector<std
             continue;
         const std::string target =
             platform::JoinPath(row->Texts[mapfiles::colImagePath], row->Texts[mapfiles::colMapFile]);
-        // An image in the map's own folder would make the copy the map file itself, rewritten.
-        const std::string realTarget = platform::ResolvedPath(target);
-        if (!realTarget.empty() && realTarget == platform::ResolvedPath(row->Data.MapFileName))
+        const platform::Result<TFilePlace> place = guard.Place(target);
+        if (!place) {
+            host.Log(target + " - " + place.error().Text + ", not written");
+            host.Failed(target, place.error().Text);
             continue;
-        const bool existed = platform::PathExists(target);
-        if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, target); !saved)
+        }
+        // An image in the map's own folder would make the copy the map file itself, rewritten.
+        const platform::Result<platform::TFileStamp> there = place.value().Folder->Stamp(place.value().Name);
+        if (there && there.value().Device == row->Data.Stamp.Device &&
+            there.value().Inode == row->Data.Stamp.Inode)
+            continue;
+        const bool existed = place.value().Exists();
+        if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, *place.value().Folder, place.value().Name);
+            !saved)
             return saved.error();
         copies.push_back(target);
         ++proceeded;
@@ -159,6 +167,7 @@ std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHo
         }
     }
     TImageCopyPairs pairs;
+    pairs.Folders = folders;
     int existing = 0;
     for (const auto& row : rows) {
         if (!row->Checked)
@@ -197,7 +206,7 @@ std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHo
     }
     if (!ConfirmFilesOutside(pairs.Sources, folders,
                              "These image files lie outside the folders being processed. Copy them?",
-                             OutsideImagesStop, host))
+                             OutsideImagesStop, host, &pairs.ConfirmedOutside))
         return std::nullopt;
     if (existing > 0 && !host.AskYesNo(std::to_string(existing) + " file(s) will be rewriten. Continue?")) {
         host.Failed(pairs.Targets.front(), "existing images are not replaced without Yes");
@@ -214,6 +223,11 @@ platform::Result<void> CopyImages(const TMapRows& rows, ICommandHost& host, cons
                                   const std::vector<std::string>& folders) {
     if (rows.empty())
         return {};
+    {
+        // The copies are written into the maps' folders: what a killed copy left there goes first, also
+        // when this copy is then refused.
+        TWriteGuard cleanup(folders, MarkedMapFolders(rows), host);
+    }
     if (auto pairs = PrepareImageCopy(rows, host, folders))
         return path(std::move(*pairs));
     return {};
@@ -225,8 +239,27 @@ platform::Result<bool> CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& 
     std::vector<std::string> dirs = MarkedMapFolders(rows);
     for (const auto& t : pairs.Targets)
         dirs.push_back(platform::PathDir(t));
-    TWriteGuard guard(dirs, host);
-    if (const auto copied = ShellCopyFiles(pairs.Sources, pairs.Targets, follower); !copied) {
+    std::vector<std::string> roots = pairs.Folders;
+    roots.insert(roots.end(), dirs.begin(), dirs.end());
+    TWriteGuard guard(roots, dirs, host);
+    guard.AllowOutside(pairs.ConfirmedOutside);
+    // Every file is reached through its folder before anything is copied; the copy reads and writes the
+    // files so reached.
+    std::vector<TFilePlace> sources, targets;
+    for (std::size_t i = 0; i < pairs.Sources.size() && i < pairs.Targets.size(); ++i) {
+        for (const auto& [path, places] :
+             {std::pair{&pairs.Sources[i], &sources}, std::pair{&pairs.Targets[i], &targets}}) {
+            platform::Result<TFilePlace> place = guard.Place(*path);
+            if (!place) {
+                host.Log(*path + " - " + place.error().Text);
+                host.Log("Task was not finished. Map files was not changed.");
+                host.Failed(*path, place.error().Text);
+                return false;
+            }
+            places->push_back(std::move(place.value()));
+        }
+    }
+    if (const auto copied = ShellCopyFiles(std::move(sources), std::move(targets), follower); !copied) {
         const std::string& error = copied.error().Text;
         if (!error.empty())
             host.Log(error);
@@ -237,7 +270,7 @@ platform::Result<bool> CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& 
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
-        if (auto removed = RemoveImagePath(*row); !removed)
+        if (auto removed = RemoveImagePath(*row, guard); !removed)
             return removed.error();
         if (auto reread = ReloadRow(*row); !reread)
             return reread.error();

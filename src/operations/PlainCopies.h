@@ -42,6 +42,8 @@ platform::Result<void> CopyToImagesAndStay(const TMapRows& rows, ICommandHost& h
 struct TImageCopyPairs {
     std::vector<std::string> Sources;
     std::vector<std::string> Targets;
+    std::vector<std::string> Folders;          // the folders being processed when the pairs were made
+    std::vector<std::string> ConfirmedOutside; // sources outside them, agreed to
 };
 
 /// Where the pairs go: the copy engine when it is in use, the platform's multi-file copy otherwise.

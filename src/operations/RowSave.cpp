@@ -6,11 +6,18 @@
 
 namespace velmora {
 
-platform::Result<void> SaveRow(TMapRow& row) {
-    if (auto saved = mapfiles::SaveMapInPlace(row.Data.Lines, row.Data.MapFileName, row.Data.Stamp); !saved)
+platform::Result<void> SaveRow(TMapRow& row, TWriteGuard& guard) {
+    const platform::Result<TFilePlace> place = guard.Place(row.Data.MapFileName);
+    if (!place)
+        return platform::Error{place.code(), row.Data.MapFileName,
+                               "cannot be written: " + place.error().Text};
+    const platform::TFolder& folder = *place.value().Folder;
+    const std::string& name = place.value().Name;
+    if (auto saved = mapfiles::SaveMapInPlace(row.Data.Lines, folder, name, row.Data.Stamp); !saved)
         return saved;
     // A stamp that cannot be taken now is empty, and the next save of the row then checks nothing.
-    (void)platform::GetFileStamp(row.Data.MapFileName, row.Data.Stamp);
+    platform::Result<platform::TFileStamp> stamp = folder.Stamp(name);
+    row.Data.Stamp = stamp ? stamp.value() : platform::TFileStamp();
     return {};
 }
 

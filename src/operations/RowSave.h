@@ -3,6 +3,7 @@
 // Saving a row's edited lines over its own map file.
 
 #include "operations/MapList.h"
+#include "operations/WriteGuard.h"
 
 #include <functional>
 
@@ -10,8 +11,9 @@ namespace velmora {
 
 /// Writes the row's lines over its map file in place, keeping what the file was (mode, owner, group,
 /// hard links), and only while it is still the file that was read; the row then holds the stamp of what
-/// it wrote. A file someone else changed since it was read fails with platform::FileChangedError.
-platform::Result<void> SaveRow(TMapRow& row);
+/// it wrote. A file someone else changed since it was read fails with platform::FileChangedError. The file
+/// is reached through guard, in a folder it has locked.
+platform::Result<void> SaveRow(TMapRow& row, TWriteGuard& guard);
 
 /// An edit of a row: changes the lines and saves them with SaveRow; true when it did, false when the row
 /// needed no change.

@@ -12,6 +12,33 @@ namespace velmora {
 TShellFileCopy::TShellFileCopy(std::vector<std::string> sources, std::vector<std::string> targets)
     : sources_(std::move(sources)), targets_(std::move(targets)) {}
 
+namespace {
+
+std::vector<std::string> PathsOf(const std::vector<TFilePlace>& places) {
+    std::vector<std::string> paths;
+    paths.reserve(places.size());
+    for (const auto& p : places)
+        paths.push_back(p.Path());
+    return paths;
+}
+
+platform::Result<void> FollowCopy(TShellFileCopy& copy, IShellCopyFollower* follower) {
+    copy.Start();
+    if (follower)
+        follower->Follow(copy);
+    copy.Wait();
+    if (copy.Succeeded())
+        return {};
+    std::string error = copy.Error();
+    return platform::Error{error.empty() ? ECANCELED : 0, {}, std::move(error)};
+}
+
+} // namespace
+
+TShellFileCopy::TShellFileCopy(std::vector<TFilePlace> sources, std::vector<TFilePlace> targets)
+    : sources_(PathsOf(sources)), targets_(PathsOf(targets)), sourcePlaces_(std::move(sources)),
+      targetPlaces_(std::move(targets)) {}
+
 TShellFileCopy::~TShellFileCopy() {
     if (thread_.joinable()) {
         Cancel();
@@ -72,16 +99,21 @@ void TShellFileCopy::Run() {
             std::lock_guard lock(mutex_);
             current_ = sources_[i];
         }
+        const bool placed = !sourcePlaces_.empty();
         const std::string folder = platform::PathDir(targets_[i]);
         std::error_code ec;
-        if (!folder.empty())
+        if (!placed && !folder.empty())
             std::filesystem::create_directories(folder, ec);
         const int64_t before = bytesDone_.load();
         const auto progress = [&](int64_t copied) {
             bytesDone_.store(before + copied);
             return !cancel_.load();
         };
-        platform::Result<void> r = platform::CopyFileIntoPlace(sources_[i], targets_[i], -1, progress, true);
+        platform::Result<void> r =
+            placed ? platform::CopyFileIntoPlace(*sourcePlaces_[i].Folder, sourcePlaces_[i].Name,
+                                                 !sourcePlaces_[i].Outside, *targetPlaces_[i].Folder,
+                                                 targetPlaces_[i].Name, -1, progress, true)
+                   : platform::CopyFileIntoPlace(sources_[i], targets_[i], -1, progress, true);
         if (!r.ok()) {
             ok = false;
             if (r.code() != ECANCELED) {
@@ -100,14 +132,13 @@ void TShellFileCopy::Run() {
 platform::Result<void> ShellCopyFiles(const std::vector<std::string>& sources,
                                       const std::vector<std::string>& targets, IShellCopyFollower* follower) {
     TShellFileCopy copy(sources, targets);
-    copy.Start();
-    if (follower)
-        follower->Follow(copy);
-    copy.Wait();
-    if (copy.Succeeded())
-        return {};
-    std::string error = copy.Error();
-    return platform::Error{error.empty() ? ECANCELED : 0, {}, std::move(error)};
+    return FollowCopy(copy, follower);
+}
+
+platform::Result<void> ShellCopyFiles(std::vector<TFilePlace> sources, std::vector<TFilePlace> targets,
+                                      IShellCopyFollower* follower) {
+    TShellFileCopy copy(std::move(sources), std::move(targets));
+    return FollowCopy(copy, follower);
 }
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 // The front end follows it with a progress window that can cancel it (the main window) or simply waits
 // (velmora-cli, tests).
 
+#include "operations/WriteGuard.h"
 #include "platform/Result.h"
 
 #include <atomic>
@@ -20,6 +21,10 @@ class TShellFileCopy {
 public:
     /// Entry i of sources is copied to entry i of targets; a missing target folder is created.
     TShellFileCopy(std::vector<std::string> sources, std::vector<std::string> targets);
+    /// The same for files reached through their folders' handles, which must outlive the copy: each source
+    /// is read from the file opened beneath its folder (through no link at all when it lies outside the
+    /// folders being processed), each target written beneath its folder, which must exist.
+    TShellFileCopy(std::vector<TFilePlace> sources, std::vector<TFilePlace> targets);
     /// Cancels a copy still running and waits for its thread.
     ~TShellFileCopy();
     TShellFileCopy(const TShellFileCopy&) = delete;
@@ -58,6 +63,8 @@ private:
 
     std::vector<std::string> sources_;
     std::vector<std::string> targets_;
+    std::vector<TFilePlace> sourcePlaces_; // empty for a copy by paths
+    std::vector<TFilePlace> targetPlaces_;
     std::thread thread_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> finished_{false};
@@ -82,5 +89,8 @@ public:
 /// was copied; a cancel fails with ECANCELED and no text.
 platform::Result<void> ShellCopyFiles(const std::vector<std::string>& sources,
                                       const std::vector<std::string>& targets, IShellCopyFollower* follower);
+/// The same for files reached through their folders' handles.
+platform::Result<void> ShellCopyFiles(std::vector<TFilePlace> sources, std::vector<TFilePlace> targets,
+                                      IShellCopyFollower* follower);
 
 } // namespace velmora

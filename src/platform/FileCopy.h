@@ -5,6 +5,7 @@
 // small files of a copy task and the copy of images when the copy engine is off.
 
 #include "platform/Files.h"
+#include "platform/FolderHandle.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,13 @@ Result<void> CopyFileKeepingTime(const std::string& source, const std::string& d
 /// its folder are flushed before the call returns; without, the caller flushes them later (a flusher
 /// that flushes a whole task at once).
 Result<void> CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize = -1,
+                               const CopyProgress& progress = {}, bool durable = false);
+
+/// The same for the file name in folder from, copied to toName in folder to, both reached through their
+/// handles. The source is read from the file it was opened as, a regular file beneath from: with
+/// followLinks a link that stays beneath from is followed, without it any link is refused (ELOOP).
+Result<void> CopyFileIntoPlace(const TFolder& from, std::string_view name, bool followLinks,
+                               const TFolder& to, std::string_view toName, int64_t expectedSize = -1,
                                const CopyProgress& progress = {}, bool durable = false);
 
 } // namespace platform

@@ -1,4 +1,6 @@
 #include "platform/FileCopy.h"
+
+#include "platform/FolderHandle_p.h"
 #include "platform/TempFiles.h"
 #include "platform/UniqueFd_posix_p.h"
 
@@ -139,16 +141,12 @@ Result<void> CopyFileKeepingTime(const std::string& source, const std::string& d
     return Result<void>();
 }
 
-Result<void> CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize,
-                               const CopyProgress& progress, bool durable) {
-    Fd in(OpenSourceFd(source));
-    struct stat st {};
-    if (const int e = CheckRegularSource(in, st); e != 0)
-        return Error::FromErrno(e, dest);
+namespace {
 
-    TTempFile temp;
-    if (Result<void> r = TTempFile::Create(PathDir(dest), temp); !r.ok())
-        return r;
+// The copy into a temporary file of folder, from a source already opened and checked, renamed by commit.
+Result<void> CopyOpenedIntoPlace(const Fd& in, const struct stat& st, TTempFile& temp,
+                                 const std::string& dest, int64_t expectedSize, const CopyProgress& progress,
+                                 bool durable) {
     int64_t copied = 0;
     int err = CopyBytes(in.get(), temp.Fd(), progress, &copied);
     if (err == 0 && expectedSize >= 0 && copied != expectedSize)
@@ -159,9 +157,49 @@ Result<void> CopyFileIntoPlace(const std::string& source, const std::string& des
         err = errno;
     if (err != 0)
         return Error::FromErrno(err, dest);
+    return {};
+}
+
+} // namespace
+
+Result<void> CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize,
+                               const CopyProgress& progress, bool durable) {
+    Fd in(OpenSourceFd(source));
+    struct stat st {};
+    if (const int e = CheckRegularSource(in, st); e != 0)
+        return Error::FromErrno(e, dest);
+
+    TTempFile temp;
+    if (Result<void> r = TTempFile::Create(PathDir(dest), temp); !r.ok())
+        return r;
+    if (Result<void> r = CopyOpenedIntoPlace(in, st, temp, dest, expectedSize, progress, durable); !r)
+        return r;
     // A destination that is the source itself loses nothing: the rename puts a whole copy of the
     // source's content in its place.
     return temp.Commit(dest, true, durable);
+}
+
+Result<void> CopyFileIntoPlace(const TFolder& from, std::string_view name, bool followLinks,
+                               const TFolder& to, std::string_view toName, int64_t expectedSize,
+                               const CopyProgress& progress, bool durable) {
+    const std::string dest = to.PathOf(toName);
+    if (!IsLeafName(name))
+        return Error{EINVAL, from.PathOf(name), "not a single file name"};
+    // The source is read from the very file that was checked: opened beneath its folder, then looked at.
+    Fd in(detail::OpenBeneath(static_cast<int>(from.Native()), name, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0,
+                              followLinks));
+    struct stat st {};
+    if (in.get() < 0 && (errno == EXDEV || errno == ELOOP))
+        return Error{errno, from.PathOf(name), followLinks ? "leads out of its folder" : "is a link"};
+    if (const int e = CheckRegularSource(in, st); e != 0)
+        return Error::FromErrno(e, from.PathOf(name));
+
+    TTempFile temp;
+    if (Result<void> r = TTempFile::Create(to, temp); !r.ok())
+        return r;
+    if (Result<void> r = CopyOpenedIntoPlace(in, st, temp, dest, expectedSize, progress, durable); !r)
+        return r;
+    return temp.Commit(to, toName, true, durable);
 }
 
 } // namespace platform

@@ -138,4 +138,19 @@ Result<void> CopyFileIntoPlace(const std::string& source, const std::string& des
     return temp.Commit(dest, true, durable);
 }
 
+// Windows reaches names beneath a held folder by their paths (see FolderHandle_win.cpp); a source that
+// is a reparse point is refused unless links are followed.
+Result<void> CopyFileIntoPlace(const TFolder& from, std::string_view name, bool followLinks,
+                               const TFolder& to, std::string_view toName, int64_t expectedSize,
+                               const CopyProgress& progress, bool durable) {
+    if (!IsLeafName(name) || !IsLeafName(toName))
+        return Error{EINVAL, from.PathOf(name), "not a single file name"};
+    Result<TEntryKind> kind = from.Kind(name);
+    if (!kind)
+        return kind.error();
+    if (kind.value() == TEntryKind::Link && !followLinks)
+        return Error{ELOOP, from.PathOf(name), "is a link"};
+    return CopyFileIntoPlace(from.PathOf(name), to.PathOf(toName), expectedSize, progress, durable);
+}
+
 } // namespace platform

@@ -7,6 +7,7 @@
 
 #include "platform/FileCopy.h"
 #include "platform/Files.h"
+#include "platform/FolderHandle.h"
 #include "platform/TempFiles.h"
 
 #include <string>
@@ -24,7 +25,8 @@ inline constexpr int FileChangedError = 116; // ESTALE
 /// Refused, the file untouched:
 ///  - a file the running user cannot open for writing, or whose mode allows nobody to write it, even
 ///    when the user could override that (root): EACCES;
-///  - a symbolic link whose target is not in the link's own folder or below it: ELOOP;
+///  - a symbolic link whose target is not in the link's own folder or below it: ELOOP (a link that stays
+///    there is written through, so that it stays a link);
 ///  - anything but a regular file: EINVAL or EISDIR;
 ///  - with expected given and valid, a file that is no longer the one expected describes (another
 ///    inode, size or modification time): FileChangedError.
@@ -44,5 +46,15 @@ Result<void> CheckRewritable(const std::string& path);
 /// cannot be given (another user's file) refuses with EPERM, nothing left behind.
 Result<void> WriteTempLike(const std::string& dir, std::string_view bytes, const std::string& like,
                            TTempFile& tmp);
+
+// The same four, for the file name in a folder reached through its handle: the forms every command uses.
+// The path forms above open the path's folder and call these.
+
+Result<void> SaveFileInPlace(const TFolder& folder, std::string_view name, std::string_view bytes,
+                             const TFileStamp* expected = nullptr);
+Result<void> WriteFileReplacing(const TFolder& folder, std::string_view name, std::string_view bytes);
+Result<void> CheckRewritable(const TFolder& folder, std::string_view name);
+Result<void> WriteTempLike(const TFolder& dir, std::string_view bytes, const TFolder& likeFolder,
+                           std::string_view likeName, TTempFile& tmp);
 
 } // namespace platform

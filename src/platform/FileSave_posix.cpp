@@ -1,13 +1,12 @@
 #include "platform/FileSave.h"
 
+#include "platform/FolderHandle_p.h"
 #include "platform/PosixFiles_p.h"
 #include "platform/TempFiles.h"
 #include "platform/UniqueFd_posix_p.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,31 +48,9 @@ Result<void> GetAll(int fd, std::string& bytes) {
     }
 }
 
-// The file a map path names, where the save may write: the path itself, or the target of a link that
-// stays inside the link's folder. A link leading elsewhere would let a collection's file rewrite any
-// file of the system.
-Result<void> WritableTarget(const std::string& path, std::string& target) {
-    target = path;
-    struct stat lst;
-    if (::lstat(path.c_str(), &lst) != 0)
-        return Error::FromLastErrno(path);
-    if (!S_ISLNK(lst.st_mode))
-        return Result<void>();
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    const std::string dir = PathDir(path);
-    std::unique_ptr<char, decltype(&std::free)> realDir(::realpath(dir.empty() ? "." : dir.c_str(), nullptr),
-                                                        &std::free);
-    if (!real || !realDir)
-        return Error::FromLastErrno(path);
-    if (!IsBelowFolder(real.get(), realDir.get()))
-        return Refused(ELOOP, "is a link to a file outside its folder", path);
-    target = real.get();
-    return Result<void>();
-}
-
 // Writes over the file itself, so that its inode, and with it every hard link, owner and mode, stays.
 // The old bytes are first put into a flushed temporary file: a crash midway leaves them beside the map.
-Result<void> WriteThroughBackup(int fd, const std::string& dir, std::string_view bytes) {
+Result<void> WriteThroughBackup(int fd, const TFolder& dir, std::string_view bytes) {
     std::string old;
     if (Result<void> r = GetAll(fd, old); !r.ok())
         return r;
@@ -97,7 +74,7 @@ Result<void> WriteThroughBackup(int fd, const std::string& dir, std::string_view
     return Result<void>();
 }
 
-Result<void> WriteTemp(TTempFile& tmp, const std::string& dir, std::string_view bytes, mode_t mode) {
+Result<void> WriteTemp(TTempFile& tmp, const TFolder& dir, std::string_view bytes, mode_t mode) {
     if (Result<void> r = TTempFile::Create(dir, tmp); !r.ok())
         return r;
     if (::fchmod(tmp.Fd(), mode) != 0)
@@ -109,16 +86,31 @@ Result<void> WriteTemp(TTempFile& tmp, const std::string& dir, std::string_view 
     return Result<void>();
 }
 
-// Opens the file a save may rewrite, refusing what SaveFileInPlace refuses.
-Result<void> OpenRewritable(const std::string& path, std::string& target, Fd& fd, struct stat& st) {
-    if (path.empty())
-        return Error::FromErrno(ENOENT, path);
-    if (Result<void> r = WritableTarget(path, target); !r.ok())
-        return r;
+Error NotALeaf(const TFolder& folder, std::string_view name) {
+    return Refused(EINVAL, "not a single file name", folder.PathOf(name));
+}
+
+// Opens the file a save may rewrite, refusing what SaveFileInPlace refuses. A link is followed only while
+// it stays beneath the map's folder: a link leading elsewhere would let a collection's file rewrite any
+// file of the system. isLink tells that the name itself is a link.
+Result<void> OpenRewritable(const TFolder& folder, std::string_view name, Fd& fd, struct stat& st,
+                            bool& isLink) {
+    const std::string path = folder.PathOf(name);
+    if (!IsLeafName(name))
+        return NotALeaf(folder, name);
+    struct stat lst {};
+    if (::fstatat(static_cast<int>(folder.Native()), std::string(name).c_str(), &lst, AT_SYMLINK_NOFOLLOW) !=
+        0)
+        return Error::FromLastErrno(path);
+    isLink = S_ISLNK(lst.st_mode);
     // Opening for writing asks the system whether this user may write the file; nothing is changed yet.
-    fd = Fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
+    fd = Fd(detail::OpenBeneath(static_cast<int>(folder.Native()), name, O_RDWR | O_NONBLOCK | O_NOCTTY, 0,
+                                true));
+    if (fd.get() < 0) {
+        if (errno == EXDEV || (errno == ELOOP && isLink))
+            return Refused(ELOOP, "is a link to a file outside its folder", path);
         return Error::FromErrno(errno == ELOOP ? EINVAL : errno, path);
+    }
     if (::fstat(fd.get(), &st) != 0)
         return Error::FromLastErrno(path);
     if (!S_ISREG(st.st_mode))
@@ -131,18 +123,19 @@ Result<void> OpenRewritable(const std::string& path, std::string& target, Fd& fd
 
 } // namespace
 
-Result<void> CheckRewritable(const std::string& path) {
-    std::string target;
+Result<void> CheckRewritable(const TFolder& folder, std::string_view name) {
     Fd fd(-1);
-    struct stat st;
-    return OpenRewritable(path, target, fd, st);
+    struct stat st {};
+    bool isLink = false;
+    return OpenRewritable(folder, name, fd, st, isLink);
 }
 
-Result<void> SaveFileInPlace(const std::string& path, std::string_view bytes, const TFileStamp* expected) {
-    std::string target;
+Result<void> SaveFileInPlace(const TFolder& folder, std::string_view name, std::string_view bytes,
+                             const TFileStamp* expected) {
     Fd fd(-1);
-    struct stat st;
-    if (Result<void> r = OpenRewritable(path, target, fd, st); !r.ok())
+    struct stat st {};
+    bool isLink = false;
+    if (Result<void> r = OpenRewritable(folder, name, fd, st, isLink); !r.ok())
         return r;
     if (expected && expected->Valid()) {
         TFileStamp now;
@@ -152,50 +145,57 @@ Result<void> SaveFileInPlace(const std::string& path, std::string_view bytes, co
         now.MtimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
         now.MtimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
         if (!(now == *expected))
-            return Refused(FileChangedError, "changed by someone else", path);
+            return Refused(FileChangedError, "changed by someone else", folder.PathOf(name));
     }
-    const std::string dir = PathDir(target);
-    if (st.st_nlink > 1)
-        return WriteThroughBackup(fd.get(), dir, bytes);
+    // A file with other names, or one reached through a link, is written through: every name and the
+    // link keep seeing it.
+    if (st.st_nlink > 1 || isLink)
+        return WriteThroughBackup(fd.get(), folder, bytes);
 
     TTempFile tmp;
-    if (Result<void> r = WriteTemp(tmp, dir, bytes, st.st_mode & 07777); !r.ok())
+    if (Result<void> r = WriteTemp(tmp, folder, bytes, st.st_mode & 07777); !r.ok())
         return r;
     // A new file belongs to whoever writes it: give it the old owner and group. Where that is not allowed
     // (another user's file that this user may write), write through the file itself instead.
     if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
         ::fchown(tmp.Fd(), st.st_uid, st.st_gid) != 0) {
         tmp.Discard();
-        return WriteThroughBackup(fd.get(), dir, bytes);
+        return WriteThroughBackup(fd.get(), folder, bytes);
     }
     // fchown may clear the set-id bits: give the mode again.
     ::fchmod(tmp.Fd(), st.st_mode & 07777);
-    return tmp.Commit(target, true);
+    return tmp.Commit(folder, name, true);
 }
 
-Result<void> WriteFileReplacing(const std::string& path, std::string_view bytes) {
-    if (path.empty())
-        return Error::FromErrno(ENOENT, path);
-    struct stat lst;
+Result<void> WriteFileReplacing(const TFolder& folder, std::string_view name, std::string_view bytes) {
+    if (!IsLeafName(name))
+        return NotALeaf(folder, name);
+    struct stat lst {};
     mode_t mode = 0666 & ~detail::CurrentUmask();
-    if (::lstat(path.c_str(), &lst) == 0) {
+    if (::fstatat(static_cast<int>(folder.Native()), std::string(name).c_str(), &lst, AT_SYMLINK_NOFOLLOW) ==
+        0) {
         if (S_ISDIR(lst.st_mode))
-            return Error::FromErrno(EISDIR, path);
+            return Error::FromErrno(EISDIR, folder.PathOf(name));
         if (S_ISREG(lst.st_mode))
             mode = lst.st_mode & 07777;
     }
-    const std::string dir = PathDir(path);
     TTempFile tmp;
-    if (Result<void> r = WriteTemp(tmp, dir, bytes, mode); !r.ok())
+    if (Result<void> r = WriteTemp(tmp, folder, bytes, mode); !r.ok())
         return r;
-    return tmp.Commit(path, true);
+    return tmp.Commit(folder, name, true);
 }
 
-Result<void> WriteTempLike(const std::string& dir, std::string_view bytes, const std::string& like,
-                           TTempFile& tmp) {
-    struct stat st;
-    if (::stat(like.c_str(), &st) != 0)
+Result<void> WriteTempLike(const TFolder& dir, std::string_view bytes, const TFolder& likeFolder,
+                           std::string_view likeName, TTempFile& tmp) {
+    const std::string like = likeFolder.PathOf(likeName);
+    if (!IsLeafName(likeName))
+        return NotALeaf(likeFolder, likeName);
+    struct stat st {};
+    if (::fstatat(static_cast<int>(likeFolder.Native()), std::string(likeName).c_str(), &st,
+                  AT_SYMLINK_NOFOLLOW) != 0)
         return Error::FromLastErrno(like);
+    if (!S_ISREG(st.st_mode))
+        return Refused(EINVAL, "not a regular file", like);
     if (Result<void> r = WriteTemp(tmp, dir, bytes, st.st_mode & 07777); !r.ok()) {
         tmp.Discard();
         return r;

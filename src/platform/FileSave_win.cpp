@@ -144,14 +144,23 @@ Result<void> WriteThroughBackup(HANDLE h, const std::string& dir, std::string_vi
 
 } // namespace
 
-Result<void> CheckRewritable(const std::string& path) {
+// The names beneath a held folder are used by their paths on Windows (see FolderHandle_win.cpp).
+
+Result<void> CheckRewritable(const TFolder& folder, std::string_view name) {
+    if (!IsLeafName(name))
+        return Refused(EINVAL, "not a single file name", folder.PathOf(name));
+    const std::string path = folder.PathOf(name);
     std::string target;
     Handle h;
     BY_HANDLE_FILE_INFORMATION info;
     return OpenRewritable(path, target, h, info);
 }
 
-Result<void> SaveFileInPlace(const std::string& path, std::string_view bytes, const TFileStamp* expected) {
+Result<void> SaveFileInPlace(const TFolder& folder, std::string_view name, std::string_view bytes,
+                             const TFileStamp* expected) {
+    if (!IsLeafName(name))
+        return Refused(EINVAL, "not a single file name", folder.PathOf(name));
+    const std::string path = folder.PathOf(name);
     std::string target;
     Handle h;
     BY_HANDLE_FILE_INFORMATION info;
@@ -177,9 +186,10 @@ Result<void> SaveFileInPlace(const std::string& path, std::string_view bytes, co
     return Result<void>();
 }
 
-Result<void> WriteFileReplacing(const std::string& path, std::string_view bytes) {
-    if (path.empty())
-        return Error::FromErrno(ENOENT, path);
+Result<void> WriteFileReplacing(const TFolder& folder, std::string_view name, std::string_view bytes) {
+    if (!IsLeafName(name))
+        return Refused(EINVAL, "not a single file name", folder.PathOf(name));
+    const std::string path = folder.PathOf(name);
     if (IsDirectory(path))
         return Error::FromErrno(EISDIR, path);
     // A link at path is replaced by the file: the rename takes the name, not the link's target.
@@ -189,8 +199,10 @@ Result<void> WriteFileReplacing(const std::string& path, std::string_view bytes)
     return tmp.Commit(path, true);
 }
 
-Result<void> WriteTempLike(const std::string& dir, std::string_view bytes, const std::string& like,
-                           TTempFile& tmp) {
+Result<void> WriteTempLike(const TFolder& folder, std::string_view bytes, const TFolder& likeFolder,
+                           std::string_view likeName, TTempFile& tmp) {
+    const std::string dir = folder.Path();
+    const std::string like = likeFolder.PathOf(likeName);
     // Windows files have no permission bits or owner to take over; the folder's rules apply.
     if (!PathExists(like))
         return Error::FromErrno(ENOENT, like);

@@ -3,11 +3,40 @@
 #include "platform/FolderLock_p.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace platform {
 
 TFolderLocks::~TFolderLocks() {
     Release();
+}
+
+bool TFolderLocks::Holds(const TFileId& id) const {
+    return std::find(held_.begin(), held_.end(), id) != held_.end();
+}
+
+Result<void> TFolderLocks::Lock(const TFolder& folder, const TLockWait& wait) {
+    if (Holds(folder.Id()))
+        return {};
+    Result<intptr_t> lock = detail::OpenFolderLock(folder);
+    if (!lock.ok())
+        return lock.error();
+    int64_t waited = 0;
+    std::string holder;
+    while (!detail::TakeFolderLock(lock.value(), waited == 0 ? 0 : LockPollMs)) {
+        if (holder.empty())
+            holder = detail::FolderLockHolder(folder);
+        if (wait.KeepWaiting && !wait.KeepWaiting(folder.Path(), holder, waited)) {
+            detail::CloseFolderLock(lock.value());
+            return Error{LockGivenUpError, folder.Path(),
+                         "held by " + holder + "; gave up waiting after " + std::to_string(waited / 1000) +
+                             " s"};
+        }
+        waited += waited == 0 ? 1 : LockPollMs;
+    }
+    held_.push_back(folder.Id());
+    fds_.push_back(lock.value());
+    return {};
 }
 
 Result<void> TFolderLocks::Lock(std::vector<std::string> dirs,
@@ -16,22 +45,22 @@ Result<void> TFolderLocks::Lock(std::vector<std::string> dirs,
     dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
     Result<void> result;
     for (const auto& dir : dirs) {
-        if (std::find(held_.begin(), held_.end(), dir) != held_.end())
-            continue;
-        Result<intptr_t> lock = detail::OpenFolderLock(dir);
-        if (!lock.ok()) {
-            Error e = lock.error();
+        Result<TFolder> folder = TFolder::Open(dir);
+        if (!folder.ok()) {
+            Error e = folder.error();
             e.Text = dir + ": " + e.Text;
             result = std::move(e);
             continue;
         }
-        if (!detail::TryFolderLock(lock.value())) {
-            if (onWait)
-                onWait(dir);
-            detail::WaitForFolderLock(lock.value());
-        }
-        held_.push_back(dir);
-        fds_.push_back(lock.value());
+        bool told = false;
+        const TLockWait wait{[&](const std::string& d, const std::string&, int64_t) {
+            if (!told && onWait)
+                onWait(d);
+            told = true;
+            return true;
+        }};
+        if (Result<void> r = Lock(folder.value(), wait); !r)
+            result = r;
     }
     return result;
 }

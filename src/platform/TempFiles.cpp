@@ -17,9 +17,12 @@ TTempFile::~TTempFile() {
     Discard();
 }
 
-TTempFile::TTempFile(TTempFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+TTempFile::TTempFile(TTempFile&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), dir_(other.dir_), name_(std::move(other.name_)) {
     other.fd_ = -1;
     other.path_.clear();
+    other.dir_ = -1;
+    other.name_.clear();
 }
 
 TTempFile& TTempFile::operator=(TTempFile&& other) noexcept {
@@ -27,8 +30,12 @@ TTempFile& TTempFile::operator=(TTempFile&& other) noexcept {
         Discard();
         fd_ = other.fd_;
         path_ = std::move(other.path_);
+        dir_ = other.dir_;
+        name_ = std::move(other.name_);
         other.fd_ = -1;
         other.path_.clear();
+        other.dir_ = -1;
+        other.name_.clear();
     }
     return *this;
 }

@@ -9,6 +9,7 @@
 // leftovers of runs that are gone, never a file still being written.
 
 #include "platform/Files.h"
+#include "platform/FolderHandle.h"
 
 #include <cstdint>
 #include <string>
@@ -35,6 +36,8 @@ public:
     /// The same; with direct, the file is written past the system cache where its file system
     /// allows it, and cached where it refuses (a copy must never fail for that).
     static Result<void> Create(const std::string& dir, TTempFile& file, bool direct);
+    /// Creates a new temporary file in the folder, reached through its handle.
+    static Result<void> Create(const TFolder& dir, TTempFile& file);
 
 #ifdef _WIN32
     /// The open file handle (a FileHandle of RawFile), for writing; -1 when there is no file.
@@ -56,6 +59,8 @@ public:
     /// flushFolder is false (a caller that flushes the whole file system afterwards, where one flush
     /// of the folder per file would cost more than the copy of a small file).
     Result<void> Commit(const std::string& finalPath, bool replace, bool flushFolder = true);
+    /// The same for the name in folder to, reached through its handle.
+    Result<void> Commit(const TFolder& to, std::string_view name, bool replace, bool flushFolder = true);
 
     /// Gives the file the permission bits of the file at finalPath, or where there is none those
     /// that a newly created file gets (0666 less the process's umask), so that a replaced file
@@ -68,10 +73,16 @@ public:
 private:
     Descriptor fd_ = -1;
     std::string path_;
+    // Where the file was made through a folder's handle: a handle of that folder of its own, and the
+    // file's name in it; -1 for a file made by path.
+    intptr_t dir_ = -1;
+    std::string name_;
 };
 
 /// Removes our temporary files in dir that no running writer holds, and names them in removed.
 /// A folder that cannot be listed removes nothing.
 void RemoveStaleTempFiles(const std::string& dir, std::vector<std::string>& removed);
+/// The same in a folder reached through its handle.
+void RemoveStaleTempFiles(const TFolder& dir, std::vector<std::string>& removed);
 
 } // namespace platform

@@ -1,12 +1,16 @@
 #include "platform/TempFiles.h"
 
+#include "platform/FolderHandle_p.h"
 #include "platform/PosixFiles_p.h"
 #include "platform/TempFiles_p.h"
+#include "platform/UniqueFd_posix_p.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,19 +62,19 @@ Result<void> TTempFile::TakeModeOf(const std::string& finalPath) {
 Result<void> TTempFile::Commit(const std::string& finalPath, bool replace, bool flushFolder) {
     if (fd_ < 0)
         return Error::FromErrno(EBADF, finalPath);
-    int rc = replace ? ::rename(path_.c_str(), finalPath.c_str())
-                     : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
-        // File systems without an exclusive rename: a hard link fails as well when the name exists.
-        rc = ::link(path_.c_str(), finalPath.c_str());
-        if (rc == 0)
-            ::unlink(path_.c_str());
-    }
+    const bool inFolder = dir_ >= 0;
+    const int rc =
+        detail::RenameAt(inFolder ? static_cast<int>(dir_) : AT_FDCWD,
+                         inFolder ? name_.c_str() : path_.c_str(), AT_FDCWD, finalPath.c_str(), replace);
     if (rc != 0)
         return Error::FromLastErrno(finalPath);
     int closeError = ::close(fd_) == 0 ? 0 : errno;
+    if (inFolder)
+        ::close(static_cast<int>(dir_));
     fd_ = -1;
+    dir_ = -1;
     path_.clear();
+    name_.clear();
     if (flushFolder)
         detail::SyncFolder(PathDir(finalPath));
     return closeError ? Error::FromErrno(closeError, finalPath) : Result<void>();
@@ -78,11 +82,116 @@ Result<void> TTempFile::Commit(const std::string& finalPath, bool replace, bool 
 
 void TTempFile::Discard() {
     if (fd_ >= 0) {
-        ::unlink(path_.c_str());
+        if (dir_ >= 0)
+            ::unlinkat(static_cast<int>(dir_), name_.c_str(), 0);
+        else
+            ::unlink(path_.c_str());
         ::close(fd_);
     }
+    if (dir_ >= 0)
+        ::close(static_cast<int>(dir_));
     fd_ = -1;
+    dir_ = -1;
     path_.clear();
+    name_.clear();
+}
+
+namespace {
+
+// Six characters of the name, from the same alphabet as mkstemp's.
+std::string RandomTempName() {
+    constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device device;
+    std::string name(detail::kTempPrefix);
+    for (int i = 0; i < 6; ++i)
+        name += alphabet[device() % alphabet.size()];
+    name += detail::kTempSuffix;
+    return name;
+}
+
+} // namespace
+
+Result<void> TTempFile::Create(const TFolder& dir, TTempFile& file) {
+    file.Discard();
+    const int dirFd = static_cast<int>(dir.Native());
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string name = RandomTempName();
+        const int fd =
+            ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return Error::FromLastErrno(dir.Path());
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int e = errno;
+            ::close(fd);
+            ::unlinkat(dirFd, name.c_str(), 0);
+            return Error::FromErrno(e, dir.Path());
+        }
+        const int own = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) {
+            const int e = errno;
+            ::close(fd);
+            ::unlinkat(dirFd, name.c_str(), 0);
+            return Error::FromErrno(e, dir.Path());
+        }
+        file.fd_ = fd;
+        file.dir_ = own;
+        file.path_ = dir.PathOf(name);
+        file.name_ = std::move(name);
+        return {};
+    }
+    return Error::FromErrno(EEXIST, dir.Path());
+}
+
+Result<void> TTempFile::Commit(const TFolder& to, std::string_view name, bool replace, bool flushFolder) {
+    if (fd_ < 0 || dir_ < 0)
+        return Error::FromErrno(EBADF, to.PathOf(name));
+    if (!IsLeafName(name))
+        return Error{EINVAL, to.PathOf(name), "not a single file name"};
+    if (detail::RenameAt(static_cast<int>(dir_), name_.c_str(), static_cast<int>(to.Native()),
+                         std::string(name).c_str(), replace) != 0)
+        return Error::FromLastErrno(to.PathOf(name));
+    const int closeError = ::close(fd_) == 0 ? 0 : errno;
+    ::close(static_cast<int>(dir_));
+    fd_ = -1;
+    dir_ = -1;
+    path_.clear();
+    name_.clear();
+    if (flushFolder)
+        to.Sync();
+    return closeError ? Error::FromErrno(closeError, to.PathOf(name)) : Result<void>();
+}
+
+void RemoveStaleTempFiles(const TFolder& dir, std::vector<std::string>& removed) {
+    detail::UniqueFd listFd(
+        ::openat(static_cast<int>(dir.Native()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listFd.get() < 0)
+        return;
+    DIR* d = ::fdopendir(listFd.get());
+    if (!d)
+        return;
+    (void)listFd.release();
+    std::vector<std::string> names;
+    while (struct dirent* e = ::readdir(d))
+        if ((e->d_type == DT_REG || e->d_type == DT_UNKNOWN) && IsTempFileName(e->d_name))
+            names.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const auto& name : names) {
+        const int fd = ::openat(static_cast<int>(dir.Native()), name.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // A writer still running holds the lock; only a leftover of a finished run gives it.
+        const bool gone = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                          ::unlinkat(static_cast<int>(dir.Native()), name.c_str(), 0) == 0;
+        ::close(fd);
+        if (gone)
+            removed.push_back(dir.PathOf(name));
+    }
 }
 
 bool detail::RemoveIfUnheld(const std::string& path) {

@@ -89,6 +89,21 @@ void TTempFile::Discard() {
     path_.clear();
 }
 
+// Windows reaches names beneath a held folder by its path (see FolderHandle_win.cpp).
+Result<void> TTempFile::Create(const TFolder& dir, TTempFile& file) {
+    return Create(dir.Path(), file);
+}
+
+Result<void> TTempFile::Commit(const TFolder& to, std::string_view name, bool replace, bool flushFolder) {
+    if (!IsLeafName(name))
+        return Error{EINVAL, to.PathOf(name), "not a single file name"};
+    return Commit(to.PathOf(name), replace, flushFolder);
+}
+
+void RemoveStaleTempFiles(const TFolder& dir, std::vector<std::string>& removed) {
+    RemoveStaleTempFiles(dir.Path(), removed);
+}
+
 bool detail::RemoveIfUnheld(const std::string& path) {
     // Asking for the file to itself fails while a writer still holds it; a leftover of a finished run goes
     // when this handle closes.

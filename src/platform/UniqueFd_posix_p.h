@@ -27,6 +27,12 @@ public:
         return *this;
     }
     int get() const { return fd_; }
+    /// Hands the descriptor over to the caller, who closes it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     /// Closes now and reports the failure of close itself (for written files it can carry a write error).
     int closeNow() {
         int fd = fd_;

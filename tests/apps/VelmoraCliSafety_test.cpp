@@ -164,6 +164,54 @@ TEST(VelmoraCliRefusals, EveryCommandThatRefusesExitsOneNamingTheMap) {
          },
          {"rename", "--by-map-name", "@c"},
          "@outside/etc-passwd"},
+        // A path that only looks inside: its text starts with the collection, the system leads it out.
+        {"rename, an image line that climbs out with ..",
+         [](TempDir& d) {
+             d.write("outside/secret.png", "canary");
+             MapAt(d, "c/a.map", "Sheet", d.file("c") + "/../outside/secret.png");
+         },
+         {"rename", "--by-map-name", "@c"},
+         "secret.png"},
+        {"rename, an image line that climbs out with ./..",
+         [](TempDir& d) {
+             d.write("outside/secret.png", "canary");
+             MapAt(d, "c/a.map", "Sheet", d.file("c") + "/./../outside/secret.png");
+         },
+         {"rename", "--by-map-name", "@c"},
+         "secret.png"},
+        {"rename, an image line through a link to a folder outside",
+         [](TempDir& d) {
+             d.write("outside/secret.png", "canary");
+             fs::create_directories(d.file("c"));
+             fs::create_directory_symlink(d.file("outside"), d.file("c/lnk"));
+             MapAt(d, "c/a.map", "Sheet", d.file("c/lnk/secret.png"));
+         },
+         {"rename", "--by-map-name", "@c"},
+         "secret.png"},
+        {"copy to-image-dirs, an image line that climbs out with //..",
+         [](TempDir& d) {
+             d.write("outside/secret.png", "canary");
+             MapAt(d, "c/a.map", "Sheet", d.file("c") + "//../outside/secret.png");
+         },
+         {"copy", "to-image-dirs", "@c"},
+         "outside/a.map"},
+        {"copy images, an image line that climbs out with ..",
+         [](TempDir& d) {
+             d.write("outside/shadow.png", "secret");
+             fs::create_directories(d.file("c/sub"));
+             MapAt(d, "c/sub/a.map", "Sheet", d.file("c") + "/../outside/shadow.png");
+         },
+         {"copy", "images", "--yes", "--recursive", "@c"},
+         "shadow.png"},
+        {"copy images, an image line through a link to a folder outside",
+         [](TempDir& d) {
+             d.write("outside/shadow.png", "secret");
+             fs::create_directories(d.file("c/sub"));
+             fs::create_directory_symlink(d.file("outside"), d.file("c/lnk"));
+             MapAt(d, "c/sub/a.map", "Sheet", d.file("c/lnk/shadow.png"));
+         },
+         {"copy", "images", "--yes", "--recursive", "@c"},
+         "shadow.png"},
         {"rename, not unique",
          [](TempDir& d) {
              d.write("c/a.jpg", "img");

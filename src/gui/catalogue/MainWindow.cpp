@@ -73,7 +73,7 @@ TMainForm::TMainForm(const TOptions& options, QWidget* parent) : QMainWindow(par
     tmrPause->setObjectName("tmrPause");
 
     BuildLayout();
-    host_ = std::make_unique<TWindowHost>(meRes, this);
+    SetHost(std::make_unique<TWindowHost>(meRes, this));
     loader_ = std::make_unique<TListLoader>(statusBar());
     connect(loader_.get(), &TListLoader::Finished, this, &TMainForm::LoadFinished);
     BuildMenu();
@@ -360,6 +360,14 @@ void TMainForm::FormClose() {
 
 void TMainForm::SetHost(std::unique_ptr<TWindowHost> host) {
     host_ = std::move(host);
+    host_->Folders = [this] { return ProcessedFolders(); };
+}
+
+std::vector<std::string> TMainForm::ProcessedFolders() const {
+    std::vector<std::string> folders = DirsInUse.Items();
+    if (!CurrentDir.empty())
+        folders.push_back(CurrentDir);
+    return folders;
 }
 
 void TMainForm::HideTaskPanels() {

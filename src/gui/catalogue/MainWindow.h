@@ -84,6 +84,9 @@ public:
     /// Replaces the dialogs' side of the commands (tests answer the dialogs this way).
     void SetHost(std::unique_ptr<TWindowHost> host);
     TWindowHost& Host() { return *host_; }
+    /// The folders the window works on: the one the list was loaded from and those of its maps. A command
+    /// reaches files beneath them; a file outside them is acted on only after the user agrees.
+    std::vector<std::string> ProcessedFolders() const;
 
     void HideTaskPanels();
     void ShowTaskPanels();

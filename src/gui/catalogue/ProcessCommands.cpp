@@ -130,15 +130,6 @@ platform::Result<TListUpdate> Then(const platform::Result<void>& done, TListUpda
     return update;
 }
 
-// The folders the window works on: the one the list was loaded from and those of its maps. A file outside
-// them is acted on only after the user agrees.
-std::vector<std::string> ProcessedFolders(const TMainForm& form) {
-    std::vector<std::string> folders = form.DirsInUse.Items();
-    if (!form.CurrentDir.empty())
-        folders.push_back(form.CurrentDir);
-    return folders;
-}
-
 void Connect(TMainForm& form, const char* name, std::function<void()> handler) {
     QAction* action = form.MenuItem(name);
     if (!action)
@@ -170,11 +161,11 @@ void ConnectProcessCommands(TMainForm& form) {
     });
     Connect(form, "mnuCopyToImagesAndGo", [f] {
         RunReplacing(
-            *f, [f] { return CopyToImagesAndGo(f->Rows, f->DirsInUse, f->Host(), ProcessedFolders(*f)); });
+            *f, [f] { return CopyToImagesAndGo(f->Rows, f->DirsInUse, f->Host(), f->ProcessedFolders()); });
     });
     Connect(form, "mnuCopyToImagesAndStay", [f] {
         Run(*f, [f] {
-            return Then(CopyToImagesAndStay(f->Rows, f->Host(), ProcessedFolders(*f)), TListUpdate::None);
+            return Then(CopyToImagesAndStay(f->Rows, f->Host(), f->ProcessedFolders()), TListUpdate::None);
         });
     });
     // With the copy engine the pairs are queued as engine tasks; without it they go through the
@@ -191,7 +182,7 @@ void ConnectProcessCommands(TMainForm& form) {
                         return done.error();
                     return {};
                 },
-                ProcessedFolders(*f));
+                f->ProcessedFolders());
             return Then(copied, TListUpdate::RowsReread);
         });
     });
@@ -209,7 +200,7 @@ void ConnectProcessCommands(TMainForm& form) {
     Connect(form, "mnuRenameWithMapName", [f] {
         Run(*f, [f] {
             std::vector<bool> selected;
-            auto update = RenameWithMapName(f->Rows, selected, f->Host(), ProcessedFolders(*f));
+            auto update = RenameWithMapName(f->Rows, selected, f->Host(), f->ProcessedFolders());
             if (!selected.empty())
                 f->lvMaps->SetSelectedRows(selected);
             return update;

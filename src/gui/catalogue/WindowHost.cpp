@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QScrollBar>
 
 #include <cstdio>
@@ -40,6 +41,28 @@ std::optional<std::string> TWindowHost::ChooseFolder(const std::string& caption,
 
 void TWindowHost::ShowError(const std::string& text) {
     QMessageBox::critical(parent_, QApplication::applicationDisplayName(), DisplayText(text));
+}
+
+bool TWindowHost::KeepWaiting(const std::string& dir, const std::string& holder, int64_t waitedMs) {
+    (void)waitedMs;
+    if (!wait_) {
+        wait_ = std::make_unique<QProgressDialog>(parent_);
+        wait_->setObjectName(QStringLiteral("FolderWait"));
+        wait_->setWindowTitle(QApplication::applicationDisplayName());
+        wait_->setLabelText(
+            DisplayText(dir + " - another run is changing this folder, waiting (" + holder + ")"));
+        wait_->setCancelButtonText(QStringLiteral("Cancel"));
+        wait_->setRange(0, 0); // no end known: a busy bar
+        wait_->setMinimumDuration(0);
+        wait_->setWindowModality(Qt::WindowModal);
+        wait_->show();
+    }
+    QApplication::processEvents();
+    return !wait_->wasCanceled();
+}
+
+void TWindowHost::WaitOver() {
+    wait_.reset();
 }
 
 } // namespace velmora

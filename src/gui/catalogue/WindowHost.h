@@ -7,6 +7,10 @@
 #include "operations/CommandHost.h"
 
 #include <QPointer>
+#include <QProgressDialog>
+
+#include <functional>
+#include <memory>
 
 class QPlainTextEdit;
 class QWidget;
@@ -22,6 +26,15 @@ public:
     std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& startDir) override;
     /// The error box for an error that ended a command.
     virtual void ShowError(const std::string& text);
+    /// A window that names the run holding the folder, with a Cancel button that gives the wait up.
+    bool KeepWaiting(const std::string& dir, const std::string& holder, int64_t waitedMs) override;
+    void WaitOver() override;
+    std::vector<std::string> FoldersBeingProcessed() const override {
+        return Folders ? Folders() : std::vector<std::string>();
+    }
+
+    /// The folders the window works on, asked for at each command.
+    std::function<std::vector<std::string>()> Folders;
 
     /// Log lines are also written to standard output (a run without a display).
     bool EchoToStdout = false;
@@ -32,6 +45,7 @@ protected:
 private:
     QPointer<QPlainTextEdit> log_;
     QPointer<QWidget> parent_;
+    std::unique_ptr<QProgressDialog> wait_;
 };
 
 } // namespace velmora

@@ -28,7 +28,7 @@ platform::Result<void> ResaveRows(const std::vector<TMapRow*>& rows, const std::
                 return false;
             }
             geo::WriteMMPLL(r.Data.Lines, corners.value());
-            if (auto written = SaveRow(r); !written)
+            if (auto written = SaveRow(r, guard); !written)
                 return written.error();
             return true;
         });

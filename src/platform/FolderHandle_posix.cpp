@@ -1,0 +1,305 @@
+#include "platform/FolderHandle.h"
+
+#include "platform/FolderHandle_p.h"
+#include "platform/UniqueFd_posix_p.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+using Fd = detail::UniqueFd;
+
+TFileId IdOf(const struct stat& st) {
+    return TFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+TFileStamp StampOf(const struct stat& st) {
+    TFileStamp s;
+    s.Device = static_cast<uint64_t>(st.st_dev);
+    s.Inode = static_cast<uint64_t>(st.st_ino);
+    s.Size = static_cast<int64_t>(st.st_size);
+    s.MtimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
+    s.MtimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return s;
+}
+
+int FdOf(const TFolder& folder) {
+    return static_cast<int>(folder.Native());
+}
+
+Error NotALeaf(std::string_view name, const TFolder& folder) {
+    return Error{EINVAL, folder.PathOf(name), "not a single file name"};
+}
+
+// Kernels before 5.6 have no openat2: the walk goes one name at a time, refuses "..", and follows no link
+// at all, which keeps it beneath the folder at the price of refusing links that would stay inside.
+int WalkBeneath(int dirfd, std::string_view relative, int flags, mode_t mode) {
+    if (!relative.empty() && relative.front() == '/') {
+        errno = EXDEV;
+        return -1;
+    }
+    Fd current(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
+    if (current.get() < 0)
+        return -1;
+    std::size_t start = 0;
+    while (true) {
+        while (start < relative.size() && relative[start] == '/')
+            ++start;
+        const std::size_t end = relative.find('/', start);
+        std::string part(relative.substr(start, end == std::string_view::npos ? relative.npos : end - start));
+        const bool last =
+            end == std::string_view::npos || relative.find_first_not_of('/', end) == std::string_view::npos;
+        if (part == "..") {
+            errno = EXDEV;
+            return -1;
+        }
+        if (part.empty() || part == ".") {
+            if (last)
+                return ::openat(current.get(), ".", (flags & ~(O_CREAT | O_EXCL)) | O_CLOEXEC, mode);
+            start = end;
+            continue;
+        }
+        if (last)
+            return ::openat(current.get(), part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        Fd next(::openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.get() < 0)
+            return -1;
+        current = std::move(next);
+        start = end;
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+int OpenBeneath(int dirfd, std::string_view relative, int flags, mode_t mode, bool followLinks) {
+    const std::string rel(relative.empty() ? std::string_view(".") : relative);
+    struct open_how how {};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (followLinks ? 0 : RESOLVE_NO_SYMLINKS);
+    long fd;
+    do {
+        fd = ::syscall(SYS_openat2, dirfd, rel.c_str(), &how, sizeof how);
+    } while (fd < 0 && errno == EAGAIN);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+        return static_cast<int>(fd);
+    // Without openat2 (an older kernel, or a sandbox that forbids it) the walk below does the same.
+    return WalkBeneath(dirfd, rel, flags, mode);
+}
+
+int RenameAt(int fromDir, const char* from, int toDir, const char* to, bool replace) {
+    int rc = ::renameat2(fromDir, from, toDir, to, replace ? 0 : RENAME_NOREPLACE);
+    if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
+        // File systems without an exclusive rename: a hard link fails as well when the name exists.
+        rc = ::linkat(fromDir, from, toDir, to, 0);
+        if (rc == 0)
+            ::unlinkat(fromDir, from, 0);
+    }
+    return rc;
+}
+
+} // namespace detail
+
+bool IsLeafName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+TFolder::~TFolder() {
+    Close();
+}
+
+TFolder::TFolder(TFolder&& other) noexcept
+    : native_(other.native_), path_(std::move(other.path_)), id_(other.id_) {
+    other.native_ = -1;
+}
+
+TFolder& TFolder::operator=(TFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        native_ = other.native_;
+        path_ = std::move(other.path_);
+        id_ = other.id_;
+        other.native_ = -1;
+    }
+    return *this;
+}
+
+void TFolder::Close() {
+    if (native_ >= 0)
+        ::close(static_cast<int>(native_));
+    native_ = -1;
+}
+
+Result<TFolder> TFolder::Adopt(intptr_t native, std::string path) {
+    Fd fd(static_cast<int>(native));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return Error::FromLastErrno(path);
+    if (!S_ISDIR(st.st_mode))
+        return Error::FromErrno(ENOTDIR, path);
+    TFolder folder;
+    folder.native_ = fd.release();
+    folder.path_ = std::move(path);
+    folder.id_ = IdOf(st);
+    return folder;
+}
+
+Result<TFolder> TFolder::Open(const std::string& path) {
+    Fd fd(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return Error::FromLastErrno(path);
+    return Adopt(fd.release(), path);
+}
+
+Result<TFolder> TFolder::OpenFolder(std::string_view relative) const {
+    const std::string path = relative.empty() || relative == "." ? path_ : PathOf(relative);
+    Fd fd(detail::OpenBeneath(FdOf(*this), relative, O_RDONLY | O_DIRECTORY, 0, true));
+    if (fd.get() < 0)
+        return Error::FromLastErrno(path);
+    return Adopt(fd.release(), path);
+}
+
+Result<TFolder> TFolder::MakeFolder(std::string_view relative) const {
+    Result<TFolder> current = OpenFolder("");
+    std::size_t start = 0;
+    while (current && start < relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos)
+            end = relative.size();
+        const std::string part(relative.substr(start, end - start));
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        // mkdirat never follows a link at the name; the step into it is the walk's, beneath the folder.
+        if (IsLeafName(part) && ::mkdirat(FdOf(current.value()), part.c_str(), 0777) != 0 && errno != EEXIST)
+            return Error::FromLastErrno(current.value().PathOf(part));
+        current = current.value().OpenFolder(part);
+        if (!current && current.code() == ELOOP)
+            return Error{EXDEV, PathOf(relative), "leads out of the folder"};
+    }
+    if (!current)
+        return current.error();
+    current.value().path_ = relative.empty() || relative == "." ? path_ : PathOf(relative);
+    return current;
+}
+
+Result<TEntryKind> TFolder::Kind(std::string_view name) const {
+    if (!IsLeafName(name))
+        return NotALeaf(name, *this);
+    struct stat st {};
+    if (::fstatat(FdOf(*this), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return TEntryKind::None;
+        return Error::FromLastErrno(PathOf(name));
+    }
+    if (S_ISREG(st.st_mode))
+        return TEntryKind::RegularFile;
+    if (S_ISDIR(st.st_mode))
+        return TEntryKind::Folder;
+    if (S_ISLNK(st.st_mode))
+        return TEntryKind::Link;
+    return TEntryKind::Other;
+}
+
+namespace {
+
+// Opens a leaf that must be a regular file, never through a link, without blocking on a pipe.
+Result<int> OpenRegularLeaf(const TFolder& folder, std::string_view name, int access, struct stat& st) {
+    if (!IsLeafName(name))
+        return NotALeaf(name, folder);
+    const int fd = ::openat(FdOf(folder), std::string(name).c_str(),
+                            access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Error::FromLastErrno(folder.PathOf(name));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return Error{e, folder.PathOf(name), "not a regular file"};
+    }
+    return fd;
+}
+
+} // namespace
+
+Result<TFileStamp> TFolder::Stamp(std::string_view name) const {
+    if (!IsLeafName(name))
+        return NotALeaf(name, *this);
+    Fd fd(detail::OpenBeneath(FdOf(*this), name, O_PATH, 0, true));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+        return Error::FromLastErrno(PathOf(name));
+    if (!S_ISREG(st.st_mode))
+        return Error{EINVAL, PathOf(name), "not a regular file"};
+    return StampOf(st);
+}
+
+Result<void> TFolder::ReadFile(std::string_view name, std::string& bytes, TFileStamp* stamp) const {
+    bytes.clear();
+    struct stat st {};
+    Result<int> opened = OpenRegularLeaf(*this, name, O_RDONLY, st);
+    if (!opened)
+        return opened.error();
+    Fd fd(opened.value());
+    if (stamp)
+        *stamp = StampOf(st);
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    while (true) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Error::FromLastErrno(PathOf(name));
+        if (n == 0)
+            return {};
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+Result<void> TFolder::Remove(std::string_view name) const {
+    if (!IsLeafName(name))
+        return NotALeaf(name, *this);
+    if (::unlinkat(FdOf(*this), std::string(name).c_str(), 0) != 0)
+        return Error::FromLastErrno(PathOf(name));
+    return {};
+}
+
+Result<void> TFolder::Rename(std::string_view name, const TFolder& to, std::string_view toName,
+                             bool replace) const {
+    if (!IsLeafName(name))
+        return NotALeaf(name, *this);
+    if (!IsLeafName(toName))
+        return NotALeaf(toName, to);
+    const int rc = detail::RenameAt(FdOf(*this), std::string(name).c_str(), FdOf(to),
+                                    std::string(toName).c_str(), replace);
+    if (rc != 0)
+        return Error::FromLastErrno(to.PathOf(toName));
+    return {};
+}
+
+Result<void> TFolder::Link(std::string_view name, const TFolder& to, std::string_view toName) const {
+    if (!IsLeafName(name))
+        return NotALeaf(name, *this);
+    if (!IsLeafName(toName))
+        return NotALeaf(toName, to);
+    // linkat without AT_SYMLINK_FOLLOW links a link itself, never what it points to.
+    if (::linkat(FdOf(*this), std::string(name).c_str(), FdOf(to), std::string(toName).c_str(), 0) != 0)
+        return Error::FromLastErrno(to.PathOf(toName));
+    return {};
+}
+
+void TFolder::Sync() const {
+    if (native_ >= 0)
+        ::fsync(FdOf(*this));
+}
+
+} // namespace platform

@@ -1,0 +1,222 @@
+#include "platform/FolderHandle.h"
+
+#include "platform/FileMove.h"
+#include "platform/WinPaths_p.h"
+
+#include <cerrno>
+
+// Windows has no calls relative to a folder handle in its documented API. A folder is held open without
+// FILE_SHARE_DELETE, which keeps it (and, on NTFS, every folder above it) from being renamed, removed or
+// swapped for a link while the program holds it; names beneath it are then used through its path, every
+// folder of a walk held the same way, and a reparse point anywhere on the way is refused.
+
+namespace platform {
+namespace {
+
+HANDLE HandleOf(const TFolder& folder) {
+    return reinterpret_cast<HANDLE>(folder.Native());
+}
+
+Error NotALeaf(std::string_view name, const TFolder& folder) {
+    return Error{EINVAL, folder.PathOf(name), "not a single file name"};
+}
+
+bool IsReparsePoint(const std::string& path) {
+    const DWORD a = ::GetFileAttributesW(detail::LongPath(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+HANDLE OpenFolderHandle(const std::string& path, bool refuseReparse) {
+    return ::CreateFileW(detail::LongPath(path).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | (refuseReparse ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+                         nullptr);
+}
+
+} // namespace
+
+bool IsLeafName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/:") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+TFolder::~TFolder() {
+    Close();
+}
+
+TFolder::TFolder(TFolder&& other) noexcept
+    : native_(other.native_), path_(std::move(other.path_)), id_(other.id_) {
+    other.native_ = -1;
+}
+
+TFolder& TFolder::operator=(TFolder&& other) noexcept {
+    if (this != &other) {
+        Close();
+        native_ = other.native_;
+        path_ = std::move(other.path_);
+        id_ = other.id_;
+        other.native_ = -1;
+    }
+    return *this;
+}
+
+void TFolder::Close() {
+    if (native_ != -1)
+        ::CloseHandle(HandleOf(*this));
+    native_ = -1;
+}
+
+Result<TFolder> TFolder::Adopt(intptr_t native, std::string path) {
+    HANDLE h = reinterpret_cast<HANDLE>(native);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info)) {
+        Error e = detail::LastWin32Error(path);
+        ::CloseHandle(h);
+        return e;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        ::CloseHandle(h);
+        return Error::FromErrno(ENOTDIR, path);
+    }
+    TFolder folder;
+    folder.native_ = native;
+    folder.path_ = std::move(path);
+    folder.id_ = TFileId{info.dwVolumeSerialNumber,
+                         (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return folder;
+}
+
+Result<TFolder> TFolder::Open(const std::string& path) {
+    HANDLE h = OpenFolderHandle(path.empty() ? std::string(".") : path, false);
+    if (h == INVALID_HANDLE_VALUE)
+        return detail::LastWin32Error(path);
+    return Adopt(reinterpret_cast<intptr_t>(h), path);
+}
+
+Result<TFolder> TFolder::OpenFolder(std::string_view relative) const {
+    std::string path = path_;
+    TFolder held; // the folder the walk stands in, held so that it stays the folder checked
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        std::size_t end = relative.find_first_of("\\/", start);
+        if (end == std::string_view::npos)
+            end = relative.size();
+        const std::string_view part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." || part.find(':') != std::string_view::npos)
+            return Error{EXDEV, JoinPath(path, part), "leads out of the folder"};
+        path = JoinPath(path, part);
+        // Held while the walk goes on, so that the folder checked is the folder entered.
+        HANDLE h = OpenFolderHandle(path, true);
+        if (h == INVALID_HANDLE_VALUE)
+            return detail::LastWin32Error(path);
+        Result<TFolder> step = Adopt(reinterpret_cast<intptr_t>(h), path);
+        if (!step)
+            return step.error();
+        if (IsReparsePoint(path))
+            return Error{ELOOP, path, "is a link"};
+        if (start > relative.size())
+            return step;
+        held = std::move(step.value());
+    }
+    HANDLE h = OpenFolderHandle(path_, false);
+    if (h == INVALID_HANDLE_VALUE)
+        return detail::LastWin32Error(path_);
+    return Adopt(reinterpret_cast<intptr_t>(h), path_);
+}
+
+Result<TFolder> TFolder::MakeFolder(std::string_view relative) const {
+    std::string path = path_;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t end = relative.find_first_of("\\/", start);
+        if (end == std::string_view::npos)
+            end = relative.size();
+        const std::string_view part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (!IsLeafName(part))
+            return Error{EXDEV, JoinPath(path, part), "leads out of the folder"};
+        path = JoinPath(path, part);
+        ::CreateDirectoryW(detail::LongPath(path).c_str(), nullptr);
+    }
+    return OpenFolder(relative);
+}
+
+Result<TEntryKind> TFolder::Kind(std::string_view name) const {
+    if (!IsLeafName(name))
+        return NotALeaf(name, *this);
+    const DWORD a = ::GetFileAttributesW(detail::LongPath(PathOf(name)).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            return TEntryKind::None;
+        return detail::ErrorFromWin32(code, PathOf(name));
+    }
+    if (a & FILE_ATTRIBUTE_REPARSE_POINT)
+        return TEntryKind::Link;
+    if (a & FILE_ATTRIBUTE_DIRECTORY)
+        return TEntryKind::Folder;
+    if (a & FILE_ATTRIBUTE_DEVICE)
+        return TEntryKind::Other;
+    return TEntryKind::RegularFile;
+}
+
+Result<TFileStamp> TFolder::Stamp(std::string_view name) const {
+    Result<TEntryKind> kind = Kind(name);
+    if (!kind)
+        return kind.error();
+    if (kind.value() == TEntryKind::Link)
+        return Error{ELOOP, PathOf(name), "is a link"};
+    if (kind.value() != TEntryKind::RegularFile)
+        return Error{kind.value() == TEntryKind::None ? ENOENT : EINVAL, PathOf(name), "not a regular file"};
+    TFileStamp stamp;
+    if (Result<void> r = GetFileStamp(PathOf(name), stamp); !r)
+        return r.error();
+    return stamp;
+}
+
+Result<void> TFolder::ReadFile(std::string_view name, std::string& bytes, TFileStamp* stamp) const {
+    bytes.clear();
+    Result<TFileStamp> before = Stamp(name);
+    if (!before)
+        return before.error();
+    return ::platform::ReadWholeFile(PathOf(name), bytes, stamp);
+}
+
+Result<void> TFolder::Remove(std::string_view name) const {
+    if (!IsLeafName(name))
+        return NotALeaf(name, *this);
+    return RemoveFileName(PathOf(name));
+}
+
+Result<void> TFolder::Rename(std::string_view name, const TFolder& to, std::string_view toName,
+                             bool replace) const {
+    if (!IsLeafName(name))
+        return NotALeaf(name, *this);
+    if (!IsLeafName(toName))
+        return NotALeaf(toName, to);
+    const DWORD flags =
+        MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (::MoveFileExW(detail::LongPath(PathOf(name)).c_str(), detail::LongPath(to.PathOf(toName)).c_str(),
+                      flags))
+        return {};
+    return detail::LastWin32Error(to.PathOf(toName));
+}
+
+Result<void> TFolder::Link(std::string_view name, const TFolder& to, std::string_view toName) const {
+    if (!IsLeafName(name))
+        return NotALeaf(name, *this);
+    if (!IsLeafName(toName))
+        return NotALeaf(toName, to);
+    if (IsReparsePoint(PathOf(name)))
+        return Error{ELOOP, PathOf(name), "is a link"};
+    return LinkFileNoReplace(PathOf(name), to.PathOf(toName));
+}
+
+void TFolder::Sync() const {}
+
+} // namespace platform
