@@ -321,4 +321,73 @@ TEST_P(SaveKeepsAttributes, EveryAttributeTheAclAndTheModeAsBefore) {
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, SaveKeepsAttributes, ::testing::Values("tmpfs", "ext4"));
 
+// A tmpfs counts attributes against its inode space: with the map's attributes filling it, a new file
+// beside the map has no room for them, while the map itself still has its own.
+using SaveWithoutRoomForAttributes = MountFixture;
+
+TEST_F(SaveWithoutRoomForAttributes, WritesThroughTheMapOrRefusesButNeverDropsOne) {
+    constexpr size_t kFillSize = 512;
+    constexpr int kMostFills = 256;
+    const struct Case {
+        const char* name;
+        EWay way;
+        bool written; // otherwise refused with the refusal's error, the map as it was
+    } cases[] = {
+        {"saved", EWay::SaveFileInPlace, true},
+        {"replaced", EWay::WriteFileReplacing, true},
+        {"renamed", EWay::WriteTempLikeThenCommit, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MountMemoryFs("tmpfs", "full" + std::to_string(++index), "nr_inodes=16");
+        ASSERT_FALSE(dir.empty());
+        const std::string map = WriteFile(dir + "/a.map", "old");
+        const std::string spare = WriteFile(dir + "/spare", "");
+        ASSERT_EQ(::chmod(map.c_str(), 0644), 0);
+        if (::setxattr(map.c_str(), "user.velmora.note", "n", 1, 0) != 0 && errno == ENOTSUP)
+            GTEST_SKIP() << "this kernel's tmpfs has no user attributes";
+        const std::string fill(kFillSize, 'f');
+        int fillError = 0;
+        for (int i = 0; i < kMostFills && fillError == 0; ++i) {
+            const std::string name = "user.fill." + std::to_string(i);
+            if (::setxattr(map.c_str(), name.c_str(), fill.data(), fill.size(), 0) != 0)
+                fillError = errno;
+        }
+        if (fillError == 0)
+            GTEST_SKIP() << "this kernel's tmpfs does not count attributes against its inode space";
+        ASSERT_EQ(fillError, ENOSPC);
+        // Room for one more file, but not for its attributes.
+        fs::remove(spare);
+        const struct stat before = StatOf(map);
+        const TAttributes attributes = AttributesOf(map);
+
+        platform::Result<void> r;
+        platform::TTempFile tmp;
+        switch (c.way) {
+        case EWay::SaveFileInPlace:
+            r = platform::SaveFileInPlace(map, "new");
+            break;
+        case EWay::WriteFileReplacing:
+            r = platform::WriteFileReplacing(map, "new");
+            break;
+        case EWay::WriteTempLikeThenCommit:
+            r = platform::WriteTempLike(dir, "new", map, tmp);
+            break;
+        }
+
+        EXPECT_EQ(r.ok(), c.written) << (r.ok() ? "" : r.error().Text);
+        if (!c.written) {
+            EXPECT_EQ(r.code(), ENOSPC);
+            EXPECT_EQ(r.error().Path, map);
+            EXPECT_NE(r.error().Text.find("user."), std::string::npos) << r.error().Text;
+        }
+        EXPECT_EQ(ReadBytes(map), c.written ? "new" : "old");
+        EXPECT_EQ(AttributesOf(map), attributes);
+        EXPECT_EQ(StatOf(map).st_ino, before.st_ino);
+        EXPECT_EQ(StatOf(map).st_mode, before.st_mode);
+        EXPECT_FALSE(HoldsTempFile(dir));
+    }
+}
+
 } // namespace
