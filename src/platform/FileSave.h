@@ -1,7 +1,8 @@
 #pragma once
 
 // Writing a file that users keep: an existing file rewritten in place keeps what it was (permission bits,
-// owner, group, hard links), and a new or replaced file appears under its name only once complete.
+// owner, group, hard links, extended attributes and with them its ACL), and a new or replaced file appears
+// under its name only once complete.
 // Both write into a temporary file of TempFiles beside the final name, so a killed run leaves at most a
 // temporary file that the next run removes.
 
@@ -19,9 +20,12 @@ namespace platform {
 inline constexpr int FileChangedError = 116; // ESTALE
 
 /// Rewrites an existing regular file with bytes, never leaving it half-written, and keeps its permission
-/// bits, owner and group. A file with more than one hard link is written in place (after a backup copy of
-/// its old bytes in a temporary file, removed once the new bytes are on disk), so that every link keeps
-/// seeing it; otherwise the bytes go to a temporary file that is renamed over the old one.
+/// bits, owner, group and extended attributes (its ACL among them). A file with more than one hard link is
+/// written in place (after a backup copy of its old bytes in a temporary file, removed once the new bytes
+/// are on disk), so that every link keeps seeing it. So is a file that a new file cannot be made like: its
+/// owner cannot be given (another user's file this user may write), or an attribute is refused (security
+/// and trusted attributes aside: the system labels a new file itself, and a user who may not set them has
+/// no say over them). Otherwise the bytes go to a temporary file that is renamed over the old one.
 /// Refused, the file untouched:
 ///  - a file the running user cannot open for writing, or whose mode allows nobody to write it, even
 ///    when the user could override that (root): EACCES;
@@ -35,15 +39,19 @@ Result<void> SaveFileInPlace(const std::string& path, std::string_view bytes,
 
 /// Writes bytes as a complete file under path, replacing what is there: through a temporary file in the
 /// same folder, flushed and renamed over the name. A symbolic link at path is replaced by the file, never
-/// written through. A regular file replaced keeps its permission bits; a new one gets 0666 less the umask.
+/// written through. A regular file replaced keeps its permission bits and extended attributes (written
+/// through instead where the new file refuses one, if the user may write it and it has one name); a new
+/// one gets 0666 less the umask.
 Result<void> WriteFileReplacing(const std::string& path, std::string_view bytes);
 
 /// Whether SaveFileInPlace would accept the file at path as it is now: the same refusals, nothing written.
 Result<void> CheckRewritable(const std::string& path);
 
-/// Writes bytes into a new temporary file in dir, flushed to disk, with the permission bits, owner and
-/// group of the regular file like; tmp.Commit gives it its name once the caller is ready. An owner that
-/// cannot be given (another user's file) refuses with EPERM, nothing left behind.
+/// Writes bytes into a new temporary file in dir, flushed to disk, with the permission bits, owner, group
+/// and extended attributes of the regular file like; tmp.Commit gives it its name once the caller is ready.
+/// An owner that cannot be given (another user's file) refuses with EPERM, and an attribute that the new
+/// file refuses (security and trusted ones aside, as for SaveFileInPlace) with that refusal's error naming
+/// it; nothing is left behind.
 Result<void> WriteTempLike(const std::string& dir, std::string_view bytes, const std::string& like,
                            TTempFile& tmp);
 

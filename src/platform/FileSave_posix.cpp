@@ -1,5 +1,6 @@
 #include "platform/FileSave.h"
 
+#include "platform/FileAttributes_p.h"
 #include "platform/FolderHandle_p.h"
 #include "platform/PosixFiles_p.h"
 #include "platform/TempFiles.h"
@@ -14,6 +15,13 @@ namespace platform {
 namespace {
 
 using Fd = detail::UniqueFd;
+
+constexpr mode_t kModeBits = 07777;
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kNewFileMode = 0666;
+// A temporary file being made like another is the owner's alone until given the other's mode: an ACL it
+// inherited from its folder could deny the owner the attributes still to be written.
+constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
 
 Error Refused(int code, const std::string& why, const std::string& path) {
     return Error{code, path, why};
@@ -74,16 +82,71 @@ Result<void> WriteThroughBackup(int fd, const TFolder& dir, std::string_view byt
     return Result<void>();
 }
 
+// A new temporary file in dir holding bytes, with the permission bits mode; flushed by Flush once it has
+// been given everything else it carries.
 Result<void> WriteTemp(TTempFile& tmp, const TFolder& dir, std::string_view bytes, mode_t mode) {
     if (Result<void> r = TTempFile::Create(dir, tmp); !r.ok())
         return r;
     if (::fchmod(tmp.Fd(), mode) != 0)
         return Error::FromLastErrno();
-    if (Result<void> r = PutAll(tmp.Fd(), bytes, 0); !r.ok())
-        return r;
-    if (::fsync(tmp.Fd()) != 0)
+    return PutAll(tmp.Fd(), bytes, 0);
+}
+
+Result<void> Flush(const TTempFile& tmp) {
+    return ::fsync(tmp.Fd()) == 0 ? Result<void>() : Error::FromLastErrno();
+}
+
+// A new file belongs to whoever writes it: gives it the owner and group st names. Goes before the
+// attributes and the mode, since a change of owner clears the set-id bits and file capabilities.
+Result<void> GiveOwner(int fd, const struct stat& st) {
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0)
         return Error::FromLastErrno();
     return Result<void>();
+}
+
+// Gives the file at fd the extended attributes of the file at fromFd and its permission bits, st. The mode
+// goes last: an ACL written rewrites the group bits and may drop set-group-id, and the mode written after
+// it puts those back while writing into the ACL's mask the very bits the mask had. The mode is given even
+// where an attribute was refused; the refusal is then the result.
+Result<void> GiveAttributesAndMode(int fd, int fromFd, const struct stat& st) {
+    Result<void> attributes = detail::CopyExtendedAttributes(fromFd, fd);
+    if (::fchmod(fd, st.st_mode & kModeBits) != 0)
+        return Error::FromLastErrno();
+    return attributes;
+}
+
+// Replaces the regular file name of folder, as lstat saw it in st, by a new file holding bytes, with the
+// old one's extended attributes and permission bits; the owner is the writer. Where the new file refuses an
+// attribute, the old one is written through instead if that changes nothing else: one name, writable by
+// this user and by its mode. Otherwise the bytes still replace it, without that attribute: a user who may
+// not write the file could not have kept it in it either.
+Result<void> ReplaceRegularFile(const TFolder& folder, std::string_view name, std::string_view bytes,
+                                struct stat st) {
+    constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int dirFd = static_cast<int>(folder.Native());
+    const std::string leaf(name);
+    // Opened for writing where allowed, only to be written should the new file refuse an attribute.
+    Fd old(::openat(dirFd, leaf.c_str(), O_RDWR | kOpenFlags));
+    const bool writable = old.get() >= 0;
+    if (!writable)
+        old = Fd(::openat(dirFd, leaf.c_str(), O_RDONLY | kOpenFlags));
+    struct stat now {};
+    const bool readable = old.get() >= 0 && ::fstat(old.get(), &now) == 0 && S_ISREG(now.st_mode);
+    if (readable)
+        st = now;
+
+    TTempFile tmp;
+    if (Result<void> r = WriteTemp(tmp, folder, bytes, readable ? kOwnerReadWrite : st.st_mode & kModeBits);
+        !r.ok())
+        return r;
+    if (readable && !GiveAttributesAndMode(tmp.Fd(), old.get(), st).ok() && writable && st.st_nlink == 1 &&
+        (st.st_mode & kAnyWrite) != 0) {
+        tmp.Discard();
+        return WriteThroughBackup(old.get(), folder, bytes);
+    }
+    if (Result<void> r = Flush(tmp); !r.ok())
+        return r;
+    return tmp.Commit(folder, name, true);
 }
 
 Error NotALeaf(const TFolder& folder, std::string_view name) {
@@ -116,7 +179,7 @@ Result<void> OpenRewritable(const TFolder& folder, std::string_view name, Fd& fd
     if (!S_ISREG(st.st_mode))
         return Refused(EINVAL, "not a regular file", path);
     // Root may write anything; a file that nobody may write is still one its owner wants kept.
-    if ((st.st_mode & 0222) == 0)
+    if ((st.st_mode & kAnyWrite) == 0)
         return Error::FromErrno(EACCES, path);
     return Result<void>();
 }
@@ -153,17 +216,16 @@ Result<void> SaveFileInPlace(const TFolder& folder, std::string_view name, std::
         return WriteThroughBackup(fd.get(), folder, bytes);
 
     TTempFile tmp;
-    if (Result<void> r = WriteTemp(tmp, folder, bytes, st.st_mode & 07777); !r.ok())
+    if (Result<void> r = WriteTemp(tmp, folder, bytes, kOwnerReadWrite); !r.ok())
         return r;
-    // A new file belongs to whoever writes it: give it the old owner and group. Where that is not allowed
-    // (another user's file that this user may write), write through the file itself instead.
-    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-        ::fchown(tmp.Fd(), st.st_uid, st.st_gid) != 0) {
+    // Where the new file cannot be made like the old one (another user's file that this user may write, an
+    // attribute the new file refuses), write through the file itself instead: its inode keeps everything.
+    if (!GiveOwner(tmp.Fd(), st).ok() || !GiveAttributesAndMode(tmp.Fd(), fd.get(), st).ok()) {
         tmp.Discard();
         return WriteThroughBackup(fd.get(), folder, bytes);
     }
-    // fchown may clear the set-id bits: give the mode again.
-    ::fchmod(tmp.Fd(), st.st_mode & 07777);
+    if (Result<void> r = Flush(tmp); !r.ok())
+        return r;
     return tmp.Commit(folder, name, true);
 }
 
@@ -171,18 +233,17 @@ Result<void> WriteFileReplacing(const TFolder& folder, std::string_view name, st
     if (!IsLeafName(name))
         return NotALeaf(folder, name);
     struct stat lst {};
-    mode_t mode = 0666 & ~detail::CurrentUmask();
-    if (::fstatat(static_cast<int>(folder.Native()), std::string(name).c_str(), &lst, AT_SYMLINK_NOFOLLOW) ==
-        0) {
-        if (S_ISDIR(lst.st_mode))
-            return Error::FromErrno(EISDIR, folder.PathOf(name));
-        if (S_ISREG(lst.st_mode))
-            mode = lst.st_mode & 07777;
-    }
+    const bool exists = ::fstatat(static_cast<int>(folder.Native()), std::string(name).c_str(), &lst,
+                                  AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISDIR(lst.st_mode))
+        return Error::FromErrno(EISDIR, folder.PathOf(name));
+    if (exists && S_ISREG(lst.st_mode))
+        return ReplaceRegularFile(folder, name, bytes, lst);
     TTempFile tmp;
-    if (Result<void> r = WriteTemp(tmp, folder, bytes, mode); !r.ok())
-        return r;
-    return tmp.Commit(folder, name, true);
+    Result<void> r = WriteTemp(tmp, folder, bytes, kNewFileMode & ~detail::CurrentUmask());
+    if (r.ok())
+        r = Flush(tmp);
+    return r.ok() ? tmp.Commit(folder, name, true) : r;
 }
 
 Result<void> WriteTempLike(const TFolder& dir, std::string_view bytes, const TFolder& likeFolder,
@@ -190,24 +251,26 @@ Result<void> WriteTempLike(const TFolder& dir, std::string_view bytes, const TFo
     const std::string like = likeFolder.PathOf(likeName);
     if (!IsLeafName(likeName))
         return NotALeaf(likeFolder, likeName);
+    Fd from(::openat(static_cast<int>(likeFolder.Native()), std::string(likeName).c_str(),
+                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (::fstatat(static_cast<int>(likeFolder.Native()), std::string(likeName).c_str(), &st,
-                  AT_SYMLINK_NOFOLLOW) != 0)
+    if (from.get() < 0 || ::fstat(from.get(), &st) != 0)
         return Error::FromLastErrno(like);
     if (!S_ISREG(st.st_mode))
         return Refused(EINVAL, "not a regular file", like);
-    if (Result<void> r = WriteTemp(tmp, dir, bytes, st.st_mode & 07777); !r.ok()) {
-        tmp.Discard();
-        return r;
+    Result<void> r = WriteTemp(tmp, dir, bytes, kOwnerReadWrite);
+    if (r.ok()) {
+        r = GiveOwner(tmp.Fd(), st);
+        if (r.ok())
+            r = GiveAttributesAndMode(tmp.Fd(), from.get(), st);
+        if (!r.ok())
+            r = Error{r.code(), like, r.error().Text};
     }
-    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-        ::fchown(tmp.Fd(), st.st_uid, st.st_gid) != 0) {
-        int e = errno;
+    if (r.ok())
+        r = Flush(tmp);
+    if (!r.ok())
         tmp.Discard();
-        return Error::FromErrno(e, like);
-    }
-    ::fchmod(tmp.Fd(), st.st_mode & 07777);
-    return Result<void>();
+    return r;
 }
 
 } // namespace platform
