@@ -16,7 +16,9 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace testsupport;
@@ -304,6 +306,56 @@ TEST(VelmoraCliSafety, TwoEditsOfOneFolderAtOnceLoseNothing) {
         EXPECT_EQ(lines.at(1), "M") << i;
         EXPECT_NE(std::find(lines.begin(), lines.end(), "MM0,No"), lines.end()) << i;
     }
+}
+
+// One folder given under several spellings is one folder: locked once (no run waits on its own lock) and
+// each map changed once.
+TEST(VelmoraCliSafety, OneFolderUnderSeveralSpellingsIsProcessedOnce) {
+    TempDir d;
+    d.write("c/a.jpg", "img");
+    const std::string map = MapAt(d, "c/a.map", "Sheet.tif.tif", "a.jpg");
+    fs::create_directory_symlink(d.file("c"), d.file("link"));
+    for (const Lines& args : {Lines{"remove-ext", d.file("c"), d.file("link"), d.file("c") + "/."},
+                              Lines{"rename", "--by-map-name", d.file("c"), d.file("link")}}) {
+        SCOPED_TRACE(args.front());
+        const auto r = RunProgram("velmora-cli", args);
+        EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+        EXPECT_NE(r.Out.find("Maps proceeded: 1"), std::string::npos) << r.Out;
+    }
+    const auto lines = TextLines(ReadBytes(d.file("c/Sheet.tif.map")));
+    EXPECT_EQ(lines.at(1), "Sheet.tif");
+}
+
+// A folder that another process holds is waited for at most --wait seconds; the run then names the
+// holder, changes nothing and exits 1.
+TEST(VelmoraCliSafety, AFolderHeldByAnotherProcessIsWaitedForAtMostWaitSeconds) {
+    TempDir d;
+    d.write("c/a.jpg", "img");
+    const std::string map = MapAt(d, "c/a.map", "A", "a.jpg");
+    const std::string before = ReadBytes(map);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::setpgid(0, 0); // flock's child, the sleep, goes with the group
+        ::execlp("flock", "flock", d.file("c").c_str(), "sleep", "60", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Until flock holds the folder the edit may simply run: wait for the holder to show in /proc/locks.
+    for (int i = 0;
+         i < 200 && ReadBytes("/proc/locks").find(" " + std::to_string(holder) + " ") == std::string::npos;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = RunProgram("velmora-cli", {"edit", "include-mm", "--wait", "1", d.file("c")});
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::kill(-holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find(d.file("c") + " - held by process " + std::to_string(holder) + " (flock)"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_EQ(ReadBytes(map), before);
 }
 
 // A rename of 1 000 maps killed at random moments: every map file left names an image that exists, no
