@@ -360,7 +360,7 @@ void TMainForm::FormClose() {
 
 void TMainForm::SetHost(std::unique_ptr<TWindowHost> host) {
     host_ = std::move(host);
-    host_->Folders = [this] { return ProcessedFolders(); };
+    host_->WorkFolders = [this] { return ProcessedFolders(); };
 }
 
 std::vector<std::string> TMainForm::ProcessedFolders() const {

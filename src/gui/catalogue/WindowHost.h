@@ -30,11 +30,11 @@ public:
     bool KeepWaiting(const std::string& dir, const std::string& holder, int64_t waitedMs) override;
     void WaitOver() override;
     std::vector<std::string> FoldersBeingProcessed() const override {
-        return Folders ? Folders() : std::vector<std::string>();
+        return WorkFolders ? WorkFolders() : std::vector<std::string>();
     }
 
     /// The folders the window works on, asked for at each command.
-    std::function<std::vector<std::string>()> Folders;
+    std::function<std::vector<std::string>()> WorkFolders;
 
     /// Log lines are also written to standard output (a run without a display).
     bool EchoToStdout = false;

@@ -3,6 +3,8 @@
 
 #include "gui/catalogue/MainWindow.h"
 #include "gui/catalogue/ProgramSettings.h"
+#include "platform/FolderHandle.h"
+#include "platform/FolderLock.h"
 #include "platform/IniFile.h"
 
 #include "ScriptedHost.h"
@@ -12,6 +14,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTimer>
@@ -19,6 +22,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 using namespace testsupport;
 using velmora::TMainForm;
@@ -456,6 +460,38 @@ private slots:
         for (int r = 0; r < 3; ++r)
             QCOMPARE(form->Model->data(form->Model->index(r, 9), Qt::DisplayRole).toString(), QString("No"));
         QVERIFY(host.Errors.empty());
+    }
+
+    // Another run holds the folder: the window shows who, and Cancel gives the edit up with nothing changed.
+    void aHeldFolderIsWaitedForUntilCancelled() {
+        const std::string maps = copyMaps();
+        auto form = makeForm(false);
+        auto& host = Script(*form);
+        form->OpenDirectory(maps, false);
+        form->WaitForLoad();
+        form->MenuItem("mnuMarkAll")->trigger();
+        const std::string map = form->Rows[0]->Data.MapFileName;
+        const std::string before = testsupport::ReadBytes(map);
+
+        platform::Result<platform::TFolder> folder = platform::TFolder::Open(maps);
+        QVERIFY(folder.ok());
+        platform::TFolderLocks otherRun;
+        std::thread holder([&] { QVERIFY(otherRun.Lock(folder.value(), {}).ok()); });
+        holder.join(); // flock locks belong to the open folder, not the thread: the lock is held on
+
+        QString shown;
+        QTimer::singleShot(300, [&] {
+            auto* wait = form->findChild<QProgressDialog*>("FolderWait");
+            QVERIFY(wait);
+            shown = wait->labelText();
+            wait->cancel();
+        });
+        form->MenuItem("mnuIncludeMM")->trigger();
+        QVERIFY2(shown.contains("another run is changing this folder"), qPrintable(shown));
+        QVERIFY(!form->findChild<QProgressDialog*>("FolderWait"));
+        QCOMPARE(testsupport::ReadBytes(map), before);
+        QCOMPARE(int(host.Errors.size()), 1);
+        QVERIFY2(LogLines(*form).join("\n").contains(" - held by "), qPrintable(LogLines(*form).join("\n")));
     }
 };
 
