@@ -201,13 +201,7 @@ Result<void> SaveFileInPlace(const TFolder& folder, std::string_view name, std::
     if (Result<void> r = OpenRewritable(folder, name, fd, st, isLink); !r.ok())
         return r;
     if (expected && expected->Valid()) {
-        TFileStamp now;
-        now.Device = static_cast<uint64_t>(st.st_dev);
-        now.Inode = static_cast<uint64_t>(st.st_ino);
-        now.Size = static_cast<int64_t>(st.st_size);
-        now.MtimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
-        now.MtimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
-        if (!(now == *expected))
+        if (!(detail::StampOf(st) == *expected))
             return Refused(FileChangedError, "changed by someone else", folder.PathOf(name));
     }
     // A file with other names, or one reached through a link, is written through: every name and the

@@ -110,12 +110,14 @@ bool SameFile(const std::string& a, const std::string& b) {
     return StatPath(a, sa) && StatPath(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-static void StampFromStat(const struct stat& st, TFileStamp& stamp) {
+TFileStamp detail::StampOf(const struct stat& st) {
+    TFileStamp stamp;
     stamp.Device = static_cast<uint64_t>(st.st_dev);
     stamp.Inode = static_cast<uint64_t>(st.st_ino);
     stamp.Size = static_cast<int64_t>(st.st_size);
     stamp.MtimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
     stamp.MtimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return stamp;
 }
 
 Result<void> GetFileStamp(const std::string& path, TFileStamp& stamp) {
@@ -123,7 +125,7 @@ Result<void> GetFileStamp(const std::string& path, TFileStamp& stamp) {
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return Error::FromErrno(path.empty() ? ENOENT : errno, path);
-    StampFromStat(st, stamp);
+    stamp = detail::StampOf(st);
     return Result<void>();
 }
 
@@ -200,7 +202,7 @@ Result<void> ReadWholeFile(const std::string& path, std::string& bytes, TFileSta
     if (!S_ISREG(st.st_mode))
         return Error{EINVAL, path, "not a regular file"};
     if (stamp)
-        StampFromStat(st, *stamp);
+        *stamp = detail::StampOf(st);
 
     // One read normally does it: a regular file gives a short read only at its end, so a short read
     // once the size fstat reported is in means the end (no second read to see it). The loop covers

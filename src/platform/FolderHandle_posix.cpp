@@ -1,6 +1,7 @@
 #include "platform/FolderHandle.h"
 
 #include "platform/FolderHandle_p.h"
+#include "platform/PosixFiles_p.h"
 #include "platform/UniqueFd_posix_p.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -17,16 +19,6 @@ using Fd = detail::UniqueFd;
 
 TFileId IdOf(const struct stat& st) {
     return TFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
-
-TFileStamp StampOf(const struct stat& st) {
-    TFileStamp s;
-    s.Device = static_cast<uint64_t>(st.st_dev);
-    s.Inode = static_cast<uint64_t>(st.st_ino);
-    s.Size = static_cast<int64_t>(st.st_size);
-    s.MtimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
-    s.MtimeNsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
-    return s;
 }
 
 int FdOf(const TFolder& folder) {
@@ -44,35 +36,26 @@ int WalkBeneath(int dirfd, std::string_view relative, int flags, mode_t mode) {
         errno = EXDEV;
         return -1;
     }
+    const std::vector<std::string_view> names = detail::RelativeNames(relative);
     Fd current(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
     if (current.get() < 0)
         return -1;
-    std::size_t start = 0;
-    while (true) {
-        while (start < relative.size() && relative[start] == '/')
-            ++start;
-        const std::size_t end = relative.find('/', start);
-        std::string part(relative.substr(start, end == std::string_view::npos ? relative.npos : end - start));
-        const bool last =
-            end == std::string_view::npos || relative.find_first_not_of('/', end) == std::string_view::npos;
-        if (part == "..") {
+    if (names.empty())
+        return ::openat(current.get(), ".", (flags & ~(O_CREAT | O_EXCL)) | O_CLOEXEC, mode);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string name(names[i]);
+        if (name == "..") {
             errno = EXDEV;
             return -1;
         }
-        if (part.empty() || part == ".") {
-            if (last)
-                return ::openat(current.get(), ".", (flags & ~(O_CREAT | O_EXCL)) | O_CLOEXEC, mode);
-            start = end;
-            continue;
-        }
-        if (last)
-            return ::openat(current.get(), part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-        Fd next(::openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (i + 1 == names.size())
+            return ::openat(current.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        Fd next(::openat(current.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0)
             return -1;
         current = std::move(next);
-        start = end;
     }
+    return -1;
 }
 
 } // namespace
@@ -113,26 +96,6 @@ bool IsLeafName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-TFolder::~TFolder() {
-    Close();
-}
-
-TFolder::TFolder(TFolder&& other) noexcept
-    : native_(other.native_), path_(std::move(other.path_)), id_(other.id_) {
-    other.native_ = -1;
-}
-
-TFolder& TFolder::operator=(TFolder&& other) noexcept {
-    if (this != &other) {
-        Close();
-        native_ = other.native_;
-        path_ = std::move(other.path_);
-        id_ = other.id_;
-        other.native_ = -1;
-    }
-    return *this;
-}
-
 void TFolder::Close() {
     if (native_ >= 0)
         ::close(static_cast<int>(native_));
@@ -170,15 +133,10 @@ Result<TFolder> TFolder::OpenFolder(std::string_view relative) const {
 
 Result<TFolder> TFolder::MakeFolder(std::string_view relative) const {
     Result<TFolder> current = OpenFolder("");
-    std::size_t start = 0;
-    while (current && start < relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string_view::npos)
-            end = relative.size();
-        const std::string part(relative.substr(start, end - start));
-        start = end + 1;
-        if (part.empty() || part == ".")
-            continue;
+    for (const std::string_view name : detail::RelativeNames(relative)) {
+        if (!current)
+            break;
+        const std::string part(name);
         // mkdirat never follows a link at the name; the step into it is the walk's, beneath the folder.
         if (IsLeafName(part) && ::mkdirat(FdOf(current.value()), part.c_str(), 0777) != 0 && errno != EEXIST)
             return Error::FromLastErrno(current.value().PathOf(part));
@@ -239,7 +197,7 @@ Result<TFileStamp> TFolder::Stamp(std::string_view name) const {
         return Error::FromLastErrno(PathOf(name));
     if (!S_ISREG(st.st_mode))
         return Error{EINVAL, PathOf(name), "not a regular file"};
-    return StampOf(st);
+    return detail::StampOf(st);
 }
 
 Result<void> TFolder::ReadFile(std::string_view name, std::string& bytes, TFileStamp* stamp) const {
@@ -250,7 +208,7 @@ Result<void> TFolder::ReadFile(std::string_view name, std::string& bytes, TFileS
         return opened.error();
     Fd fd(opened.value());
     if (stamp)
-        *stamp = StampOf(st);
+        *stamp = detail::StampOf(st);
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     while (true) {

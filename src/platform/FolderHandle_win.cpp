@@ -1,6 +1,7 @@
 #include "platform/FolderHandle.h"
 
 #include "platform/FileMove.h"
+#include "platform/FolderHandle_p.h"
 #include "platform/WinPaths_p.h"
 
 #include <cerrno>
@@ -40,26 +41,6 @@ bool IsLeafName(std::string_view name) {
            name.find_first_of("\\/:") == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-TFolder::~TFolder() {
-    Close();
-}
-
-TFolder::TFolder(TFolder&& other) noexcept
-    : native_(other.native_), path_(std::move(other.path_)), id_(other.id_) {
-    other.native_ = -1;
-}
-
-TFolder& TFolder::operator=(TFolder&& other) noexcept {
-    if (this != &other) {
-        Close();
-        native_ = other.native_;
-        path_ = std::move(other.path_);
-        id_ = other.id_;
-        other.native_ = -1;
-    }
-    return *this;
-}
-
 void TFolder::Close() {
     if (native_ != -1)
         ::CloseHandle(HandleOf(*this));
@@ -96,19 +77,10 @@ Result<TFolder> TFolder::Open(const std::string& path) {
 Result<TFolder> TFolder::OpenFolder(std::string_view relative) const {
     std::string path = path_;
     TFolder held; // the folder the walk stands in, held so that it stays the folder checked
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t end = relative.find_first_of("\\/", start);
-        if (end == std::string_view::npos)
-            end = relative.size();
-        const std::string_view part = relative.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == ".." || part.find(':') != std::string_view::npos)
-            return Error{EXDEV, JoinPath(path, part), "leads out of the folder"};
-        path = JoinPath(path, part);
-        // Held while the walk goes on, so that the folder checked is the folder entered.
+    for (const std::string_view name : detail::RelativeNames(relative)) {
+        if (name == ".." || name.find(':') != std::string_view::npos)
+            return Error{EXDEV, JoinPath(path, name), "leads out of the folder"};
+        path = JoinPath(path, name);
         HANDLE h = OpenFolderHandle(path, true);
         if (h == INVALID_HANDLE_VALUE)
             return detail::LastWin32Error(path);
@@ -117,10 +89,10 @@ Result<TFolder> TFolder::OpenFolder(std::string_view relative) const {
             return step.error();
         if (IsReparsePoint(path))
             return Error{ELOOP, path, "is a link"};
-        if (start > relative.size())
-            return step;
         held = std::move(step.value());
     }
+    if (held.IsOpen())
+        return held;
     HANDLE h = OpenFolderHandle(path_, false);
     if (h == INVALID_HANDLE_VALUE)
         return detail::LastWin32Error(path_);
@@ -129,18 +101,10 @@ Result<TFolder> TFolder::OpenFolder(std::string_view relative) const {
 
 Result<TFolder> TFolder::MakeFolder(std::string_view relative) const {
     std::string path = path_;
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        std::size_t end = relative.find_first_of("\\/", start);
-        if (end == std::string_view::npos)
-            end = relative.size();
-        const std::string_view part = relative.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (!IsLeafName(part))
-            return Error{EXDEV, JoinPath(path, part), "leads out of the folder"};
-        path = JoinPath(path, part);
+    for (const std::string_view name : detail::RelativeNames(relative)) {
+        if (!IsLeafName(name))
+            return Error{EXDEV, JoinPath(path, name), "leads out of the folder"};
+        path = JoinPath(path, name);
         ::CreateDirectoryW(detail::LongPath(path).c_str(), nullptr);
     }
     return OpenFolder(relative);

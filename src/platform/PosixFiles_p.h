@@ -2,7 +2,10 @@
 
 // Small helpers shared by the POSIX platform files. Private to them.
 
+#include "platform/Files.h"
+
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace platform::detail {
@@ -14,5 +17,8 @@ mode_t CurrentUmask();
 /// Flushes a folder's entries to disk, so that a rename or a new name in it survives a power loss.
 /// A failure is not reported: the data itself is already safe when this is called.
 void SyncFolder(const std::string& dir);
+
+/// What a file was, from what stat said of it.
+TFileStamp StampOf(const struct stat& st);
 
 } // namespace platform::detail
