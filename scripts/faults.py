@@ -744,9 +744,9 @@ def group_swap_races(base):
         swapper = subprocess.Popen([sys.executable, "-c", SWAPPER] + [p for pair in pairs for p in pair],
                                    stdout=subprocess.PIPE)
         swapper.stdout.readline()
+        pause(swapper)
         try:
             for run in range(runs):
-                pause(swapper)
                 put_back(pairs)
                 pairs = build_race_collection(sandbox, outside, beside, mm0)
                 before = good_maps(sandbox)

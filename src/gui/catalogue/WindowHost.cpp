@@ -50,7 +50,7 @@ bool TWindowHost::KeepWaiting(const std::string& dir, const std::string& holder,
         wait_->setObjectName(QStringLiteral("FolderWait"));
         wait_->setWindowTitle(QApplication::applicationDisplayName());
         wait_->setLabelText(
-            DisplayText(dir + " - another run is changing this folder, waiting (" + holder + ")"));
+            DisplayText(dir + " - another run is changing this folder, waiting; held by " + holder));
         wait_->setCancelButtonText(QStringLiteral("Cancel"));
         wait_->setRange(0, 0); // no end known: a busy bar
         wait_->setMinimumDuration(0);
