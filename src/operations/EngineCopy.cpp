@@ -5,6 +5,7 @@
 #include "mapfiles/MapSave.h"
 #include "mapfiles/Utils.h"
 #include "operations/FieldEdits.h"
+#include "operations/NotLoadedRows.h"
 #include "operations/RowSave.h"
 #include "operations/WriteGuard.h"
 #include "platform/Files.h"
@@ -66,6 +67,7 @@ bool PlanImageCopy(const TImageCopyPairs& pairs, const tolva::EngineSettings& se
 
 platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& host) {
     TCutImageLines cut;
+    SkipRowsNotLoaded(rows, host);
     TWriteGuard guard(MarkedMapFolders(rows), host);
     std::vector<TMapRow*> done;
     for (auto& row : rows) {

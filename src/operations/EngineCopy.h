@@ -3,7 +3,8 @@
 // The image copy's steps around the copy engine, shared by the main window (progress panels) and
 // velmora-cli (a console run of each task): every task planned before anything changes, the image
 // directory cut from the marked map files with each former line kept, the completion line, and the
-// former line given back to every map whose image did not arrive.
+// former line given back to every map whose image did not arrive. A marked row whose map file failed to
+// load is skipped and named in the log (SkipRowsNotLoaded).
 
 #include "engine/settings/EngineSettings.h"
 #include "engine/tasks/CopyTask.h"

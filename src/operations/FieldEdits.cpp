@@ -2,6 +2,7 @@
 
 #include "mapfiles/MapItem.h"
 #include "mapfiles/Utils.h"
+#include "operations/NotLoadedRows.h"
 #include "operations/RowReload.h"
 #include "operations/RowSave.h"
 #include "operations/WriteGuard.h"
@@ -26,6 +27,7 @@ platform::Result<void> RequireLines(const TMapRow& row, std::size_t count) {
 // Applies `edit` to every marked row in list order; `edit` saves the file when it changes it and says so.
 // Each changed row is read again and counted.
 platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TRowEdit& edit) {
+    SkipRowsNotLoaded(rows, host);
     TWriteGuard guard(MarkedMapFolders(rows), host);
     int changed = 0;
     for (auto& row : rows) {

@@ -3,6 +3,7 @@
 #include "mapfiles/MapItem.h"
 #include "mapfiles/MapSave.h"
 #include "operations/ListChecks.h"
+#include "operations/NotLoadedRows.h"
 #include "operations/RowReload.h"
 #include "operations/RowSave.h"
 #include "operations/WriteGuard.h"
@@ -174,6 +175,7 @@ bool RemoveFileExtension(std::string& name) {
 platform::Result<void> RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return {};
+    SkipRowsNotLoaded(rows, host);
     TWriteGuard guard(MarkedMapFolders(rows), host);
     int proceeded = 0;
     for (auto& row : rows) {
@@ -201,6 +203,7 @@ platform::Result<TListUpdate> ChangeMapName(TMapRows& rows, std::vector<mapfiles
                                             INameListDialog& dialog, ICommandHost& host) {
     if (rows.empty())
         return TListUpdate::None;
+    SkipRowsNotLoaded(rows, host);
     std::vector<mapfiles::TSingleMap> marked;
     for (const auto& row : rows) {
         if (row->Checked)
@@ -277,7 +280,10 @@ platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool
 platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool>& selected,
                                                 ICommandHost& host, const std::vector<std::string>& folders) {
     selected.clear();
-    if (rows.empty() || !RequireMarkedCorrect(rows, host))
+    if (rows.empty())
+        return TListUpdate::None;
+    SkipRowsNotLoaded(rows, host);
+    if (!RequireMarkedCorrect(rows, host))
         return TListUpdate::None;
     {
         TWriteGuard guard(MarkedMapFolders(rows), host);

@@ -2,7 +2,8 @@
 
 // The name commands: cutting a file extension from map names, new map names through the editable name
 // list, and renaming both map and image file after the map name. The map name is the second line of a
-// calibration file, the image line the third.
+// calibration file, the image line the third. A marked row whose map file failed to load is skipped first
+// and named in the log (SkipRowsNotLoaded).
 
 #include "mapfiles/SingleMap.h"
 #include "operations/CommandHost.h"

@@ -299,7 +299,7 @@ TEST_P(EveryFieldEdit, UnwritableFileStopsTheCommandAtItsRow) {
     EXPECT_EQ(ReadBytes(rows[2]->Data.MapFileName), before[2]) << "rows after the error are not touched";
 }
 
-TEST_P(EveryFieldEdit, RowWhoseFileWasNeverReadIsLeftAlone) {
+TEST_P(EveryFieldEdit, RowWhoseFileWasNeverReadIsSkippedAndNamed) {
     TempDir dir;
     auto path = WriteMap(dir, "maps/1.map", "m", "1.jpg");
     auto before = ReadBytes(path);
@@ -310,9 +310,11 @@ TEST_P(EveryFieldEdit, RowWhoseFileWasNeverReadIsLeftAlone) {
     rows[0]->Checked = true;
     RecordingHost host;
     host.Answer = true;
-    const platform::Result<void> done = GetParam().command(rows, host);
-    ASSERT_FALSE(done.ok());
-    EXPECT_EQ(done.error().Path, path);
+    EXPECT_TRUE(GetParam().command(rows, host).ok());
+    std::vector<std::string> expected = {path + " - not loaded, skipped: the map file was not read"};
+    expected.insert(expected.end(), GetParam().closingLines.begin(), GetParam().closingLines.end());
+    EXPECT_EQ(host.Lines, expected);
+    EXPECT_EQ(host.FailedPaths, std::vector<std::string>{path});
     EXPECT_EQ(ReadBytes(path), before);
 }
 

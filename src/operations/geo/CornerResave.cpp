@@ -2,6 +2,7 @@
 
 #include "geo/BorderCorners.h"
 #include "operations/FieldEdits.h"
+#include "operations/NotLoadedRows.h"
 #include "operations/RowReload.h"
 #include "operations/RowSave.h"
 #include "operations/WriteGuard.h"
@@ -61,12 +62,14 @@ std::vector<TMapRow*> MarkedRows(TMapRows& rows) {
 platform::Result<void> ResaveWithoutViewer(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return {};
+    SkipRowsNotLoaded(rows, host);
     return ResaveRows(MarkedRows(rows), MarkedMapFolders(rows), host);
 }
 
 platform::Result<void> SetDefaultBordersAndCorners(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return {};
+    SkipRowsNotLoaded(rows, host);
     // Rereading a row sets its mark from whether its image is found: the maps to resave are the ones marked
     // before the borders were set.
     const std::vector<TMapRow*> marked = MarkedRows(rows);

@@ -4,6 +4,7 @@
 #include "operations/geo/CornerResave.h"
 
 #include "mapfiles/Utils.h"
+#include "operations/FailedRowsFixture.h"
 #include "operations/MapBytes.h"
 #include "operations/MapRowsFixture.h"
 #include "operations/RecordingHost.h"
@@ -175,6 +176,26 @@ TEST_F(CornerResaveTest, AMapThatCannotBePlacedIsLeftAsItIsAndNamed) {
     EXPECT_EQ(host.Lines, expected);
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(ReadBytes(cases[i].path), before[i]) << cases[i].path;
+}
+
+// A map that failed to load and a row never read, ticked by the user among good maps: the corners of the good
+// maps are computed, the other two are skipped and named, and nothing of theirs is written.
+TEST(CornerResaveOfFailedRows, AreSkippedAndTheGoodMapsResaved) {
+    using TCommand = platform::Result<void> (*)(velmora::TMapRows&, velmora::ICommandHost&);
+    const std::pair<const char*, TCommand> commands[] = {
+        {"ResaveWithoutViewer", velmora::ResaveWithoutViewer},
+        {"SetDefaultBordersAndCorners", velmora::SetDefaultBordersAndCorners},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        FailedRowsCollection c(false);
+        EXPECT_TRUE(command(c.Rows, c.Host).ok());
+        ExpectOnlyTheGoodMapsWritten(c,
+                                     [](const FailedRowsCollection& c, std::size_t i) { return c.Good[i]; });
+        EXPECT_EQ(
+            std::count(c.Host.Lines.begin(), c.Host.Lines.end(), c.Good[0] + " - corners computed, saved"),
+            1);
+    }
 }
 
 // The window's resave command: without the API it computes the corners at once instead of waiting for a map
