@@ -80,9 +80,12 @@ platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& hos
                 done[i]->Data.Lines.Set(ImageLine, cut.FormerImageLines[i]);
                 if (auto saved = SaveRow(*done[i]); !saved)
                     host.Log(platform::Describe(saved.error()));
+                else
+                    host.Log(cut.MapList[i] + " - image path restored");
             }
             return removed.error();
         }
+        host.Log(row->Data.MapFileName + " - image path removed");
         done.push_back(row.get());
         cut.MapList.push_back(row->Data.MapFileName);
         cut.FormerImageLines.push_back(former);

@@ -29,9 +29,9 @@ struct TCutImageLines {
     std::vector<std::string> FormerImageLines;
 };
 
-/// Cuts the image directory from every marked map file, in list order, without reading the rows again.
-/// When a file cannot be written, the ones already cut get their former line back and its error is
-/// returned.
+/// Cuts the image directory from every marked map file, in list order, without reading the rows again,
+/// logging "<map file> - image path removed" for each. When a file cannot be written, the ones already cut
+/// get their former line back ("<map file> - image path restored") and its error is returned.
 platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& host);
 
 /// Gives the former image line back to each map whose image is not next to it, logging

@@ -25,7 +25,8 @@ platform::Result<void> RequireLines(const TMapRow& row, std::size_t count) {
 }
 
 // Applies `edit` to every marked row in list order; `edit` saves the file when it changes it and says so.
-// Each changed row is read again and counted.
+// Each changed file is logged at once, so that an error further on leaves it named; its row is then read
+// again and counted.
 platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TRowEdit& edit) {
     SkipRowsNotLoaded(rows, host);
     TWriteGuard guard(MarkedMapFolders(rows), host);
@@ -40,6 +41,7 @@ platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TR
             return edited.error();
         if (!edited.value())
             continue;
+        host.Log(row->Data.MapFileName + " - saved");
         if (auto reread = ReloadRow(*row); !reread)
             return reread.error();
         ++changed;

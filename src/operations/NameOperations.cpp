@@ -28,8 +28,9 @@ platform::Result<void> RequireLines(const TMapRow& row) {
 }
 
 // Rows whose map files a command rewrites in place, each once more from what the file holds now when
-// someone else changed it after it was read.
-platform::Result<void> SaveAndReread(TMapRow& row, const std::function<void(TMapRow&)>& edit) {
+// someone else changed it after it was read. The file is named in the log as soon as it is saved.
+platform::Result<void> SaveAndReread(TMapRow& row, ICommandHost& host,
+                                     const std::function<void(TMapRow&)>& edit) {
     const platform::Result<bool> edited = EditWithReread(row, [&](TMapRow& r) -> platform::Result<bool> {
         edit(r);
         if (auto saved = SaveRow(r); !saved)
@@ -38,6 +39,7 @@ platform::Result<void> SaveAndReread(TMapRow& row, const std::function<void(TMap
     });
     if (!edited)
         return edited.error();
+    host.Log(row.Data.MapFileName + " - saved");
     return ReloadRow(row);
 }
 
@@ -150,10 +152,11 @@ platform::Result<bool> RenameRow(TMapRow& row, ICommandHost& host) {
     (void)platform::RemoveFileName(old);
     if (linked)
         (void)platform::RemoveFileName(image);
+    // Named before the reread: a new file that cannot be read ends the command, renamed all the same.
+    host.Log(old + " - Ok.");
     row.Data.MapFileName = newMap;
     if (auto reread = ReloadRow(row); !reread)
         return reread.error();
-    host.Log(old + " - Ok.");
     return true;
 }
 
@@ -186,7 +189,7 @@ platform::Result<void> RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) 
         std::string name(row->Data.Lines[MapNameLine]);
         if (!RemoveFileExtension(name))
             continue;
-        platform::Result<void> saved = SaveAndReread(*row, [](TMapRow& r) {
+        platform::Result<void> saved = SaveAndReread(*row, host, [](TMapRow& r) {
             std::string n(r.Data.Lines[MapNameLine]);
             RemoveFileExtension(n);
             r.Data.Lines.Set(MapNameLine, n);
@@ -232,7 +235,7 @@ platform::Result<TListUpdate> ChangeMapName(TMapRows& rows, std::vector<mapfiles
             return usable.error();
         const std::string& newName = (*lines)[k++];
         if (auto saved =
-                SaveAndReread(*row, [&newName](TMapRow& r) { r.Data.Lines.Set(MapNameLine, newName); });
+                SaveAndReread(*row, host, [&newName](TMapRow& r) { r.Data.Lines.Set(MapNameLine, newName); });
             !saved)
             return saved.error();
         ++proceeded;

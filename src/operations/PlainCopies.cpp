@@ -60,6 +60,7 @@ platform::Result<void> JustCopy(TMapRows& rows, std::string& currentDir, IComman
             const bool existed = platform::PathExists(target);
             if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, target); !saved)
                 return saved;
+            host.Log(target + " - ok");
             ++copied;
             rewritten += existed ? 1 : 0;
         }
@@ -99,6 +100,7 @@ platform::Result<bool> CopyMapsToImageDirs(TMapRows& rows, std::vector<std::stri
         const bool existed = platform::PathExists(target);
         if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, target); !saved)
             return saved.error();
+        host.Log(target + " - ok");
         copies.push_back(target);
         ++proceeded;
         rewritten += existed ? 1 : 0;
@@ -244,6 +246,7 @@ platform::Result<bool> CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& 
             continue;
         if (auto removed = RemoveImagePath(*row); !removed)
             return removed.error();
+        host.Log(row->Data.MapFileName + " - image path removed");
         if (auto reread = ReloadRow(*row); !reread)
             return reread.error();
     }

@@ -19,15 +19,15 @@
 namespace velmora {
 
 /// "Copy map files (no changes)": every marked map file, correct or not, as last read, into the chosen
-/// folder with the folder layout of the functional copy. No line per file; "Maps copied: " and
-/// "Files rewriten: " at the end (0 and 0 after a cancelled dialog). The list is not touched.
+/// folder with the folder layout of the functional copy. Logs "<copy> - ok" per file, then "Maps copied: "
+/// and "Files rewriten: " at the end (0 and 0 after a cancelled dialog). The list is not touched.
 platform::Result<void> JustCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host);
 
 /// Writes a copy of each marked map file next to the image it names, for the maps whose image was found
 /// at that path (those whose image lies next to the map file instead are passed over). copies receives
 /// the paths written. False, nothing written, when a marked map is not correct, or when copies would go
 /// into image folders outside folders (the folders being processed) and ConfirmOutsideFiles says No.
-/// A copy that cannot be written ends the command with its error.
+/// Logs "<copy> - ok" per file. A copy that cannot be written ends the command with its error.
 platform::Result<bool> CopyMapsToImageDirs(TMapRows& rows, std::vector<std::string>& copies,
                                            ICommandHost& host, const std::vector<std::string>& folders);
 
@@ -67,9 +67,9 @@ platform::Result<void> CopyImages(TMapRows& rows, ICommandHost& host, const TIma
                                   const std::vector<std::string>& folders);
 
 /// The copy path without the engine: all pairs in one multi-file copy that the follower shows. When every
-/// file arrived, each marked map file loses its image directory and is read again, and the count is
-/// logged; a cancel or a failure leaves every map file as it was and says so. True when every file arrived;
-/// a map file that cannot be saved or read again afterwards is the error.
+/// file arrived, each marked map file loses its image directory ("<map file> - image path removed") and
+/// is read again, and the count is logged; a cancel or a failure leaves every map file as it was and says so.
+/// True when every file arrived; a map file that cannot be saved or read again afterwards is the error.
 platform::Result<bool> CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHost& host,
                                          IShellCopyFollower* follower);
 

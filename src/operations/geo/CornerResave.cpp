@@ -40,9 +40,9 @@ platform::Result<void> ResaveRows(const std::vector<TMapRow*>& rows, const std::
             host.Failed(path, "corners not computed: " + reason);
             continue;
         }
+        host.Log(path + " - corners computed, saved"); // before a reread that may fail
         if (auto reread = ReloadRow(*row); !reread)
             return reread;
-        host.Log(path + " - corners computed, saved");
         ++proceeded;
     }
     host.Log("Maps proceeded: " + std::to_string(proceeded));

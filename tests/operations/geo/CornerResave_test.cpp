@@ -128,9 +128,11 @@ TEST_F(CornerResaveTest, DefaultBordersThenCornersGiveTheViewersCornersBack) {
     }
     EXPECT_TRUE(velmora::SetDefaultBordersAndCorners(rows, host).ok());
 
-    ASSERT_GE(host.Lines.size(), 3u);
-    EXPECT_EQ(host.Lines[0], "Maps proceeded: 6");
-    EXPECT_EQ(host.Lines[2], "Computing map corners without OziExplorer...");
+    ASSERT_GE(host.Lines.size(), 9u);
+    for (std::size_t i = 0; i < maps.size(); ++i)
+        EXPECT_EQ(host.Lines[i], maps[i] + " - saved");
+    EXPECT_EQ(host.Lines[6], "Maps proceeded: 6");
+    EXPECT_EQ(host.Lines[8], "Computing map corners without OziExplorer...");
     EXPECT_EQ(host.Lines.back(), "Maps proceeded: 6");
     for (std::size_t i = 0; i < maps.size(); ++i) {
         SCOPED_TRACE(maps[i]);
