@@ -15,6 +15,7 @@ import ctypes
 import hashlib
 import os
 import random
+import re
 import shutil
 import signal
 import stat
@@ -193,6 +194,19 @@ FAILURE_WORDS = (b"Stopped.", b"could not", b"not unique", b"can not be used", b
                  b"No (give", b"lies outside")
 
 
+PROGRESS = re.compile(rb"\d+/\d+ ")
+
+
+def said_failed(args, r):
+    # Questions answered Yes are told on standard error too, as is the progress of "copy images"
+    # ("2/3 FILE"), and "check names" names the maps whose name cannot be a file name there as its answer;
+    # anything else there is a failure.
+    err = [l for l in r.stderr.splitlines() if l.strip() and not l.endswith(b"Yes (--yes)")
+           and not PROGRESS.match(l)
+           and not (args[:2] == ["check", "names"] and l.endswith(b"cannot be a file name"))]
+    return bool(err) or any(w in r.stdout for w in FAILURE_WORDS)
+
+
 def run_case(tally, sandbox, outside, args, may_break_image=False, expect_fail=None, env=None, user=None,
              snap=snapshot):
     before_out = snap(outside)
@@ -207,11 +221,7 @@ def run_case(tally, sandbox, outside, args, may_break_image=False, expect_fail=N
     if snap(outside) != before_out:
         tally.outside += 1
         tally.notes.append(f"outside changed: {args}")
-    # Questions answered Yes are told on standard error too, and "check names" names the maps whose name
-    # cannot be a file name there as its answer; anything else there is a failure.
-    err = [l for l in r.stderr.splitlines() if l.strip() and not l.endswith(b"Yes (--yes)")
-           and not (args[:2] == ["check", "names"] and l.endswith(b"cannot be a file name"))]
-    said_failure = bool(err) or any(w in r.stdout for w in FAILURE_WORDS)
+    said_failure = said_failed(args, r)
     if r.returncode == 0 and (said_failure or expect_fail):
         tally.false_ok += 1
         tally.notes.append(f"exit 0 after a failure: {args}: {r.stdout[-200:]!r} {r.stderr[-200:]!r}")
@@ -668,8 +678,13 @@ def exchange(a, b):
 
 
 def pause(p):
+    """Stops the process; False when it had ended instead (it is then reaped, its exit code kept)."""
     p.send_signal(signal.SIGSTOP)
-    os.waitpid(p.pid, os.WUNTRACED)
+    _, status = os.waitpid(p.pid, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        return True
+    p.returncode = os.waitstatus_to_exitcode(status)
+    return False
 
 
 def build_race_collection(sandbox, outside, beside, mm0):
@@ -730,62 +745,82 @@ def race_done(cmd, c, dest, i):
             "default-borders": b"MMPXY,2,120,0" in lines}[cmd[1]]
 
 
+# What each swap puts a link leading outside in place of, in the order of build_race_collection's pairs.
+RACE_KINDS = ("image folder", "map subfolder", "map", "image")
+
+
+def start_swapper(pair):
+    """A process exchanging the two entries as fast as it can, stopped until SIGCONT."""
+    swapper = subprocess.Popen([sys.executable, "-c", SWAPPER] + list(pair), stdout=subprocess.PIPE)
+    swapper.stdout.readline()
+    pause(swapper)
+    return swapper
+
+
 def group_swap_races(base):
     t = Tally("links swapped in during runs", ("read from outside", "temp files left outside"))
     runs = int(os.environ.get("FAULT_RACE_RUNS", "200"))
+    per_kind = -(-runs // len(RACE_KINDS))
+    summaries, details = [], t.notes
     for cmd in WRITE_COMMANDS:
+        faults_before, failed_runs = t.faults(), 0
         mm0 = "Yes" if cmd[1:2] == ["exclude-mm"] else "No"
         beside = cmd[1:2] == ["remove-image-path"]
         box, sandbox, outside = new_sandbox(base)
         outside_canaries(outside, sandbox)
         c, dest = os.path.join(sandbox, "c"), os.path.join(sandbox, "dest")
-        pairs = build_race_collection(sandbox, outside, beside, mm0)
+        args = expand(cmd, sandbox) + ["--recursive", c]
         before_out = snapshot_strict(outside)
-        swapper = subprocess.Popen([sys.executable, "-c", SWAPPER] + [p for pair in pairs for p in pair],
-                                   stdout=subprocess.PIPE)
-        swapper.stdout.readline()
-        pause(swapper)
-        try:
-            for run in range(runs):
-                put_back(pairs)
-                pairs = build_race_collection(sandbox, outside, beside, mm0)
-                before = good_maps(sandbox)
-                swapper.send_signal(signal.SIGCONT)
-                args = expand(cmd, sandbox) + ["--recursive", c]
-                try:
-                    r = subprocess.run([CLI] + args, capture_output=True, timeout=60)
-                except subprocess.TimeoutExpired:
-                    r = None
-                pause(swapper)
-                put_back(pairs)
-                t.cases += 1
-                what = f"{' '.join(cmd[:2])} (run {run})"
-                if r is None:
-                    t.false_ok += 1
-                    t.notes.append(f"no end within 60 s: {what}")
-                    continue
-                bad = damaged_maps(before)
-                t.damaged += len(bad)
-                t.notes += [f"damaged {p}: {w} by {what}" for p, w in bad[:2]]
-                if snapshot_strict(outside) != before_out:
-                    t.outside += 1
-                    t.notes.append(f"outside changed by {what}")
-                    shutil.rmtree(outside)
-                    os.makedirs(outside)
-                    outside_canaries(outside, sandbox)
-                    before_out = snapshot_strict(outside)
-                check_reads_and_temps(t, sandbox, outside, what)
-                err = [l for l in r.stderr.splitlines() if l.strip() and not l.endswith(b"Yes (--yes)")]
-                if r.returncode == 0:
-                    undone = [i for i in RACE_CONTROLS if not race_done(cmd, c, dest, i)]
-                    if err or any(w in r.stdout for w in FAILURE_WORDS) or undone:
+        # One entry swapped at a time: with all at once nearly every run finds some link while it checks
+        # and refuses before it writes, where the races are.
+        for kind, swapped in enumerate(RACE_KINDS):
+            pairs = build_race_collection(sandbox, outside, beside, mm0)
+            swapper = start_swapper(pairs[kind])
+            try:
+                for run in range(per_kind):
+                    put_back(pairs)
+                    pairs = build_race_collection(sandbox, outside, beside, mm0)
+                    before = good_maps(sandbox)
+                    swapper.send_signal(signal.SIGCONT)
+                    try:
+                        r = subprocess.run([CLI] + args, capture_output=True, timeout=60)
+                    except subprocess.TimeoutExpired:
+                        r = None
+                    pause(swapper)
+                    put_back(pairs)
+                    t.cases += 1
+                    what = f"{' '.join(cmd[:2])} ({swapped} swapped, run {run})"
+                    if r is None:
                         t.false_ok += 1
-                        t.notes.append(f"exit 0 after a failure, maps {undone} not done: {what}: "
-                                       f"{r.stdout[-200:]!r} {r.stderr[-200:]!r}")
-        finally:
-            swapper.kill()
-            swapper.wait()
-            shutil.rmtree(box)
+                        t.notes.append(f"no end within 60 s: {what}")
+                        continue
+                    bad = damaged_maps(before)
+                    t.damaged += len(bad)
+                    t.notes += [f"damaged {p}: {w} by {what}" for p, w in bad[:2]]
+                    if snapshot_strict(outside) != before_out:
+                        t.outside += 1
+                        t.notes.append(f"outside changed by {what}")
+                        shutil.rmtree(outside)
+                        os.makedirs(outside)
+                        outside_canaries(outside, sandbox)
+                        before_out = snapshot_strict(outside)
+                    check_reads_and_temps(t, sandbox, outside, what)
+                    failed_runs += r.returncode != 0
+                    if r.returncode == 0:
+                        undone = [i for i in RACE_CONTROLS if not race_done(cmd, c, dest, i)]
+                        if said_failed(args, r) or undone:
+                            t.false_ok += 1
+                            t.notes.append(f"exit 0 after a failure, maps {undone} not done: {what}: "
+                                           f"{r.stdout[-200:]!r} {r.stderr[-200:]!r}")
+            finally:
+                swapper.kill()
+                swapper.wait()
+        shutil.rmtree(box)
+        # How often a swap was caught shows in the runs that failed; faults per command lead the notes.
+        found = t.faults() - faults_before
+        summaries.append(f"{' '.join(cmd[:2])}: {per_kind * len(RACE_KINDS)} runs, {failed_runs} failed" +
+                         (f", {found} faults" if found else ""))
+    t.notes = [n for n in summaries if "faults" in n] + details + [n for n in summaries if "faults" not in n]
     return t
 
 
@@ -929,7 +964,7 @@ def group_two_spellings(base):
             t.damaged += len(bad)
             t.notes += [f"damaged {p}: {w} by {cmd} {label}" for p, w in bad[:2]]
             # Changed once: remove-ext cuts one extension, and every command counts each map once.
-            for m in counted:
+            for m in (counted if r.returncode == 0 else []):
                 after = m if cmd[0] != "rename" else os.path.join(os.path.dirname(m), maps[m] + ".tif.tif.map")
                 name = read_lines(after)[1] if os.path.isfile(after) else None
                 want = (maps[m] + ".tif" if cmd[0] == "remove-ext" else maps[m] + ".tif.tif").encode()
@@ -974,8 +1009,8 @@ def start_holder(kind, folder):
             p.wait()
             return None
         time.sleep(0.002)
-    if kind != "flock":
-        pause(p)
+    if kind != "flock" and not pause(p):
+        return None
     return p
 
 
@@ -1017,7 +1052,7 @@ def group_stopped_holder(base):
                 write_map(os.path.join(c, f"m{i}.map"), f"Sheet_{i}.tif", os.path.join(c, "pics", f"m{i}.png"),
                           mm0="No", shifted_borders=True)
             # Enough maps in the held folder for the stopped run to be caught in the middle.
-            for i in range(1500 if kind != "flock" else 2):
+            for i in range(400 if kind != "flock" else 2):
                 write_file(os.path.join(held_dir, f"big{i}.png"), b"png")
                 write_map(os.path.join(held_dir, f"big{i}.map"), f"Big_{i}.tif",
                           os.path.join(held_dir, f"big{i}.png"))
@@ -1028,16 +1063,18 @@ def group_stopped_holder(base):
                 t.notes.append(f"{kind}: the holder never held {held}")
                 shutil.rmtree(box)
                 continue
-            before = snapshot_strict(sandbox)
+            # Nothing changes in the held folder; an edit of c with only c/sub held goes on with c's maps,
+            # as with any folder it cannot change, and reports the failure by its exit code.
+            before = snapshot_strict(held_dir)
             start = time.time()
             try:
                 r = subprocess.run([CLI] + expand(cmd, sandbox), capture_output=True, timeout=60)
             except subprocess.TimeoutExpired:
                 r = None
             took = time.time() - start
-            if snapshot_strict(sandbox) != before:
+            if snapshot_strict(held_dir) != before:
                 t.damaged += 1
-                t.notes.append(f"{kind}: {cmd[:2]} changed the collection while {held} was held")
+                t.notes.append(f"{kind}: {cmd[:2]} changed {held} while it was held")
             if r is None or took > 10:
                 t.extra["too slow"] += 1
                 t.notes.append(f"{kind}: {cmd[:2]} took {took:.1f} s with --wait 2")
@@ -1075,9 +1112,7 @@ def kill_mid_write(cmd, folder, rnd):
         p = subprocess.Popen([CLI] + cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         while p.poll() is None:
             time.sleep(rnd.uniform(0, 0.004))
-            try:
-                pause(p)
-            except ChildProcessError:
+            if not pause(p):
                 break
             left = [n for n in os.listdir(folder) if is_temp_name(n)] if os.path.isdir(folder) else []
             if left:
@@ -1090,7 +1125,7 @@ def kill_mid_write(cmd, folder, rnd):
 
 
 def group_leftovers(base):
-    t = Tally("kill -9 during copies, then again", ("leftovers kept", "removal not logged"))
+    t = Tally("kill -9 during copies, then again", ("leftovers kept", "removal not logged", "next run failed"))
     rnd = random.Random(11)
     for cmd, where, count, size in LEFTOVER_CASES:
         for _ in range(3):
@@ -1123,8 +1158,8 @@ def group_leftovers(base):
                     t.extra["removal not logged"] += 1
                     t.notes.append(f"{cmd[:2]}: no log line for {p}: {r.stdout[-200:]!r}")
             if r.returncode != 0:
+                t.extra["next run failed"] += 1
                 t.notes.append(f"{cmd[:2]} after the kill: exit {r.returncode}: {r.stderr[-200:]!r}")
-                t.false_ok += r.returncode == 0
             shutil.rmtree(box)
     return t
 

@@ -5,6 +5,7 @@
 #include "mapfiles/MapSave.h"
 #include "mapfiles/Utils.h"
 #include "operations/FieldEdits.h"
+#include "operations/NotLoadedRows.h"
 #include "operations/RowSave.h"
 #include "operations/WriteGuard.h"
 #include "platform/Files.h"
@@ -66,6 +67,7 @@ bool PlanImageCopy(const TImageCopyPairs& pairs, const tolva::EngineSettings& se
 
 platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& host) {
     TCutImageLines cut;
+    SkipRowsNotLoaded(rows, host);
     TWriteGuard guard(MarkedMapFolders(rows), host);
     std::vector<TMapRow*> done;
     for (auto& row : rows) {
@@ -78,9 +80,12 @@ platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& hos
                 done[i]->Data.Lines.Set(ImageLine, cut.FormerImageLines[i]);
                 if (auto saved = SaveRow(*done[i], guard); !saved)
                     host.Log(platform::Describe(saved.error()));
+                else
+                    host.Log(cut.MapList[i] + " - image path restored");
             }
             return removed.error();
         }
+        host.Log(row->Data.MapFileName + " - image path removed");
         done.push_back(row.get());
         cut.MapList.push_back(row->Data.MapFileName);
         cut.FormerImageLines.push_back(former);

@@ -3,7 +3,8 @@
 // The image copy's steps around the copy engine, shared by the main window (progress panels) and
 // velmora-cli (a console run of each task): every task planned before anything changes, the image
 // directory cut from the marked map files with each former line kept, the completion line, and the
-// former line given back to every map whose image did not arrive.
+// former line given back to every map whose image did not arrive. A marked row whose map file failed to
+// load is skipped and named in the log (SkipRowsNotLoaded).
 
 #include "engine/settings/EngineSettings.h"
 #include "engine/tasks/CopyTask.h"
@@ -28,9 +29,9 @@ struct TCutImageLines {
     std::vector<std::string> FormerImageLines;
 };
 
-/// Cuts the image directory from every marked map file, in list order, without reading the rows again.
-/// When a file cannot be written, the ones already cut get their former line back and its error is
-/// returned.
+/// Cuts the image directory from every marked map file, in list order, without reading the rows again,
+/// logging "<map file> - image path removed" for each. When a file cannot be written, the ones already cut
+/// get their former line back ("<map file> - image path restored") and its error is returned.
 platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& host);
 
 /// Gives the former image line back to each map whose image is not next to it, logging

@@ -2,6 +2,7 @@
 
 #include "mapfiles/MapItem.h"
 #include "mapfiles/Utils.h"
+#include "operations/NotLoadedRows.h"
 #include "operations/RowReload.h"
 #include "operations/RowSave.h"
 #include "operations/WriteGuard.h"
@@ -27,8 +28,10 @@ platform::Result<void> RequireLines(const TMapRow& row, std::size_t count) {
 using TGuardedEdit = std::function<platform::Result<bool>(TMapRow&, TWriteGuard&)>;
 
 // Applies `edit` to every marked row in list order; `edit` saves the file when it changes it and says so.
-// Each changed row is read again and counted.
+// Each changed file is logged at once, so that an error further on leaves it named; its row is then read
+// again and counted.
 platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TGuardedEdit& guardedEdit) {
+    SkipRowsNotLoaded(rows, host);
     TWriteGuard guard(MarkedMapFolders(rows), host);
     const TRowEdit edit = [&](TMapRow& row) { return guardedEdit(row, guard); };
     int changed = 0;
@@ -42,6 +45,7 @@ platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TG
             return edited.error();
         if (!edited.value())
             continue;
+        host.Log(row->Data.MapFileName + " - saved");
         if (auto reread = ReloadRow(*row); !reread)
             return reread.error();
         ++changed;

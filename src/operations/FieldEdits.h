@@ -1,8 +1,10 @@
 #pragma once
 
 // The map field edits of the "Process" menu: each changes one field of every marked calibration file in
-// place, saves the file and reads its row again. A file that cannot be read or written throws and ends the
-// command at that row; rows handled before it keep their new files and no closing line is logged.
+// place, saves the file, logs "<map path> - saved" and reads its row again. A file that cannot be read or
+// written throws and ends the command at that row; rows handled before it keep their new files, each named
+// in the log, and no closing line is logged.
+// A marked row whose map file failed to load is skipped first and named in the log (SkipRowsNotLoaded).
 
 #include "operations/CommandHost.h"
 #include "operations/MapList.h"

@@ -4,6 +4,7 @@
 #include "mapfiles/PathTests.h"
 #include "operations/ListChecks.h"
 #include "operations/MapListLoad.h"
+#include "operations/NotLoadedRows.h"
 #include "operations/RowReload.h"
 #include "platform/Files.h"
 
@@ -227,7 +228,10 @@ namespace {
 
 // A copy command's checks and its copy: false when it was refused or the dialog cancelled.
 platform::Result<bool> CheckAndCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host, bool flat) {
-    if (rows.empty() || !RequireMarkedCorrect(rows, host) || (flat && !RequireUniqueMapFileNames(rows, host)))
+    if (rows.empty())
+        return false;
+    SkipRowsNotLoaded(rows, host);
+    if (!RequireMarkedCorrect(rows, host) || (flat && !RequireUniqueMapFileNames(rows, host)))
         return false;
     return flat ? MakeFlatCopy(rows, currentDir, host) : MakeFunctionalCopy(rows, currentDir, host);
 }

@@ -6,7 +6,8 @@
 //
 // A functional copy keeps the folder layout of the marked maps below the chosen folder; a flat copy
 // puts every copy side by side into it and so needs unique map file names. Each comes with two
-// endings: "go" lists the copies' folder instead of the list, "stay" rereads the copied rows.
+// endings: "go" lists the copies' folder instead of the list, "stay" rereads the copied rows. A marked row
+// whose map file failed to load is skipped first and named in the log (SkipRowsNotLoaded).
 
 #include "operations/CommandHost.h"
 #include "operations/DirList.h"

@@ -3,7 +3,8 @@
 // Filling the map list from folders: one row per calibration file, each read with LoadMapItem.
 //
 // A file that cannot be read does not stop the load: the log names it with the reason, its row stays in
-// the list flagged (TMapRow::LoadError), and the summary counts the maps loaded and those that failed.
+// the list flagged (TMapRow::LoadError) and unmarked, and the summary counts the maps loaded and those
+// that failed.
 // A load runs in two steps so that a window can read on another thread: Read finds and reads the files
 // without changing the list, Apply puts the rows in and writes the log on the list's own thread.
 
@@ -64,7 +65,7 @@ void LoadList(TMapRows& rows, TDirList& dirsInUse, TListLoad load, ICommandHost&
 void LogLoadFailures(const std::vector<platform::Error>& failures, ICommandHost& host);
 
 /// Reads the rows again (only the marked ones with markedOnly) as a load does, logging each that cannot be
-/// read; its row keeps what was read and is flagged.
+/// read; its row keeps what was read and is flagged and unmarked.
 void RereadRows(TMapRows& rows, bool markedOnly, ICommandHost& host);
 
 /// Clears the list and lists the map files of dir and of every directory below it (names ending in

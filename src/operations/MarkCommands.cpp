@@ -17,8 +17,9 @@ void LogMarked(const TMapRows& rows, ICommandHost& host) {
 template <class F> void MarkEach(TMapRows& rows, ICommandHost& host, F&& newMark) {
     if (rows.empty())
         return;
+    // A map that failed to load is never marked by a command: only the user's own tick marks it.
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i]->Checked = newMark(i, *rows[i]);
+        rows[i]->Checked = rows[i]->LoadError.empty() && newMark(i, *rows[i]);
     LogMarked(rows, host);
 }
 

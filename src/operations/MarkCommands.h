@@ -6,6 +6,7 @@
 //
 // Every Mark command and the removal do nothing at all, and log nothing, on a list without rows.
 // Each Mark command closes with "Maps marked: " and the number of marked rows after the change.
+// A row whose map file failed to load (TMapRow::LoadError) is left unmarked by every Mark command.
 
 #include "operations/CommandHost.h"
 #include "operations/DirList.h"

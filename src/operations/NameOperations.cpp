@@ -3,6 +3,7 @@
 #include "mapfiles/MapItem.h"
 #include "mapfiles/MapSave.h"
 #include "operations/ListChecks.h"
+#include "operations/NotLoadedRows.h"
 #include "operations/RowReload.h"
 #include "operations/RowSave.h"
 #include "operations/WriteGuard.h"
@@ -27,8 +28,8 @@ platform::Result<void> RequireLines(const TMapRow& row) {
 }
 
 // Rows whose map files a command rewrites in place, each once more from what the file holds now when
-// someone else changed it after it was read.
-platform::Result<void> SaveAndReread(TMapRow& row, TWriteGuard& guard,
+// someone else changed it after it was read. The file is named in the log as soon as it is saved.
+platform::Result<void> SaveAndReread(TMapRow& row, TWriteGuard& guard, ICommandHost& host,
                                      const std::function<void(TMapRow&)>& edit) {
     const platform::Result<bool> edited = EditWithReread(row, [&](TMapRow& r) -> platform::Result<bool> {
         edit(r);
@@ -38,6 +39,7 @@ platform::Result<void> SaveAndReread(TMapRow& row, TWriteGuard& guard,
     });
     if (!edited)
         return edited.error();
+    host.Log(row.Data.MapFileName + " - saved");
     return ReloadRow(row);
 }
 
@@ -191,10 +193,11 @@ platform::Result<bool> RenameRow(TMapRow& row, TWriteGuard& guard, ICommandHost&
     if (linked)
         (void)p.Image.Folder->Remove(p.Image.Name);
     p.Image.Folder->Sync();
+    // Named before the reread: a new file that cannot be read ends the command, renamed all the same.
+    host.Log(old + " - Ok.");
     row.Data.MapFileName = n.NewMap;
     if (auto reread = ReloadRow(row); !reread)
         return reread.error();
-    host.Log(old + " - Ok.");
     return true;
 }
 
@@ -216,6 +219,7 @@ bool RemoveFileExtension(std::string& name) {
 platform::Result<void> RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return {};
+    SkipRowsNotLoaded(rows, host);
     TWriteGuard guard(MarkedMapFolders(rows), host);
     int proceeded = 0;
     for (auto& row : rows) {
@@ -226,7 +230,7 @@ platform::Result<void> RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) 
         std::string name(row->Data.Lines[MapNameLine]);
         if (!RemoveFileExtension(name))
             continue;
-        platform::Result<void> saved = SaveAndReread(*row, guard, [](TMapRow& r) {
+        platform::Result<void> saved = SaveAndReread(*row, guard, host, [](TMapRow& r) {
             std::string n(r.Data.Lines[MapNameLine]);
             RemoveFileExtension(n);
             r.Data.Lines.Set(MapNameLine, n);
@@ -243,6 +247,7 @@ platform::Result<TListUpdate> ChangeMapName(TMapRows& rows, std::vector<mapfiles
                                             INameListDialog& dialog, ICommandHost& host) {
     if (rows.empty())
         return TListUpdate::None;
+    SkipRowsNotLoaded(rows, host);
     std::vector<mapfiles::TSingleMap> marked;
     for (const auto& row : rows) {
         if (row->Checked)
@@ -270,7 +275,7 @@ platform::Result<TListUpdate> ChangeMapName(TMapRows& rows, std::vector<mapfiles
         if (auto usable = RequireLines(*row); !usable)
             return usable.error();
         const std::string& newName = (*lines)[k++];
-        if (auto saved = SaveAndReread(*row, guard,
+        if (auto saved = SaveAndReread(*row, guard, host,
                                        [&newName](TMapRow& r) { r.Data.Lines.Set(MapNameLine, newName); });
             !saved)
             return saved.error();
@@ -320,7 +325,10 @@ platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool
 platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool>& selected,
                                                 ICommandHost& host, const std::vector<std::string>& folders) {
     selected.clear();
-    if (rows.empty() || !RequireMarkedCorrect(rows, host))
+    if (rows.empty())
+        return TListUpdate::None;
+    SkipRowsNotLoaded(rows, host);
+    if (!RequireMarkedCorrect(rows, host))
         return TListUpdate::None;
     TWriteGuard guard(folders, MarkedMapFolders(rows), host);
     RemoveInterruptedRenames(rows, guard, host);

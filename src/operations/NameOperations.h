@@ -2,7 +2,8 @@
 
 // The name commands: cutting a file extension from map names, new map names through the editable name
 // list, and renaming both map and image file after the map name. The map name is the second line of a
-// calibration file, the image line the third.
+// calibration file, the image line the third. A marked row whose map file failed to load is skipped first
+// and named in the log (SkipRowsNotLoaded).
 
 #include "mapfiles/SingleMap.h"
 #include "operations/CommandHost.h"
@@ -37,7 +38,7 @@ std::string FileExtension(std::string_view name);
 bool RemoveFileExtension(std::string& name);
 
 /// "Remove extention from map name": each marked map whose name has a file extension loses it, is saved
-/// and read again. Logs "Maps proceeded: " and the number changed.
+/// ("<map file> - saved") and read again. Logs "Maps proceeded: " and the number changed.
 platform::Result<void> RemoveExtFromMapName(TMapRows& rows, ICommandHost& host);
 
 /// The name-list dialog as the map-name command uses it.
@@ -53,7 +54,8 @@ public:
 
 /// "Change map name": singleMaps is refilled from the marked rows (left as it was when none is marked,
 /// and then nothing else happens), the dialog is shown, and on Ok with one line per marked map the k-th
-/// marked map gets line k as its map name, written as it stands. Other line counts change nothing.
+/// marked map gets line k as its map name, written as it stands ("<map file> - saved"). Other line counts
+/// change nothing.
 platform::Result<TListUpdate> ChangeMapName(TMapRows& rows, std::vector<mapfiles::TSingleMap>& singleMaps,
                                             INameListDialog& dialog, ICommandHost& host);
 

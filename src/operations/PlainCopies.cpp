@@ -6,6 +6,7 @@
 #include "operations/FieldEdits.h"
 #include "operations/MapListLoad.h"
 #include "operations/NameOperations.h"
+#include "operations/NotLoadedRows.h"
 #include "operations/RowReload.h"
 #include "operations/WriteGuard.h"
 #include "platform/Files.h"
@@ -34,9 +35,10 @@ std::string FirstRepeated(const std::vector<std::string>& files) {
 
 } // namespace
 
-platform::Result<void> JustCopy(const TMapRows& rows, std::string& currentDir, ICommandHost& host) {
+platform::Result<void> JustCopy(TMapRows& rows, std::string& currentDir, ICommandHost& host) {
     if (rows.empty())
         return {};
+    SkipRowsNotLoaded(rows, host);
     const TCopyLayout layout(rows);
     int copied = 0;
     int rewritten = 0;
@@ -55,6 +57,7 @@ platform::Result<void> JustCopy(const TMapRows& rows, std::string& currentDir, I
             const bool existed = place->Exists();
             if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, *place->Folder, place->Name); !saved)
                 return saved;
+            host.Log(target + " - ok");
             ++copied;
             rewritten += existed ? 1 : 0;
         }
@@ -64,9 +67,10 @@ platform::Result<void> JustCopy(const TMapRows& rows, std::string& currentDir, I
     return {};
 }
 
-platform::Result<bool> CopyMapsToImageDirs(const TMapRows& rows, std::vector<std::string>& copies,
+platform::Result<bool> CopyMapsToImageDirs(TMapRows& rows, std::vector<std::string>& copies,
                                            ICommandHost& host, const std::vector<std::string>& folders) {
     copies.clear();
+    SkipRowsNotLoaded(rows, host);
     if (!RequireMarkedCorrect(rows, host))
         return false;
     std::vector<std::string> targets;
@@ -104,6 +108,7 @@ platform::Result<bool> CopyMapsToImageDirs(const TMapRows& rows, std::vector<std
         if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, *place.value().Folder, place.value().Name);
             !saved)
             return saved.error();
+        host.Log(target + " - ok");
         copies.push_back(target);
         ++proceeded;
         rewritten += existed ? 1 : 0;
@@ -133,7 +138,7 @@ platform::Result<TListUpdate> CopyToImagesAndGo(TMapRows& rows, TDirList& dirsIn
     return TListUpdate::ListReplaced;
 }
 
-platform::Result<void> CopyToImagesAndStay(const TMapRows& rows, ICommandHost& host,
+platform::Result<void> CopyToImagesAndStay(TMapRows& rows, ICommandHost& host,
                                            const std::vector<std::string>& folders) {
     if (rows.empty())
         return {};
@@ -144,12 +149,13 @@ platform::Result<void> CopyToImagesAndStay(const TMapRows& rows, ICommandHost& h
     return {};
 }
 
-std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHost& host) {
+std::optional<TImageCopyPairs> PrepareImageCopy(TMapRows& rows, ICommandHost& host) {
     return PrepareImageCopy(rows, host, MarkedMapFolders(rows));
 }
 
-std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHost& host,
+std::optional<TImageCopyPairs> PrepareImageCopy(TMapRows& rows, ICommandHost& host,
                                                 const std::vector<std::string>& folders) {
+    SkipRowsNotLoaded(rows, host);
     for (const auto& row : rows) {
         if (!row->Checked)
             continue;
@@ -215,11 +221,11 @@ std::optional<TImageCopyPairs> PrepareImageCopy(const TMapRows& rows, ICommandHo
     return pairs;
 }
 
-platform::Result<void> CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path) {
+platform::Result<void> CopyImages(TMapRows& rows, ICommandHost& host, const TImageCopyPath& path) {
     return CopyImages(rows, host, path, MarkedMapFolders(rows));
 }
 
-platform::Result<void> CopyImages(const TMapRows& rows, ICommandHost& host, const TImageCopyPath& path,
+platform::Result<void> CopyImages(TMapRows& rows, ICommandHost& host, const TImageCopyPath& path,
                                   const std::vector<std::string>& folders) {
     if (rows.empty())
         return {};
@@ -235,6 +241,7 @@ platform::Result<void> CopyImages(const TMapRows& rows, ICommandHost& host, cons
 
 platform::Result<bool> CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& pairs, ICommandHost& host,
                                          IShellCopyFollower* follower) {
+    SkipRowsNotLoaded(rows, host);
     host.Log("Copying " + std::to_string(pairs.Targets.size()) + " files...");
     std::vector<std::string> dirs = MarkedMapFolders(rows);
     for (const auto& t : pairs.Targets)
@@ -272,6 +279,7 @@ platform::Result<bool> CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& 
             continue;
         if (auto removed = RemoveImagePath(*row, guard); !removed)
             return removed.error();
+        host.Log(row->Data.MapFileName + " - image path removed");
         if (auto reread = ReloadRow(*row); !reread)
             return reread.error();
     }

@@ -2,6 +2,7 @@
 
 #include "operations/FunctionalCopy.h"
 #include "operations/MapListLoad.h"
+#include "operations/NotLoadedRows.h"
 #ifdef VELMORA_HAVE_GEO
 #include "operations/geo/CornerResave.h"
 #endif
@@ -31,6 +32,7 @@ bool TResave::ViewerPresent() const {
 platform::Result<void> TResave::mnuResaveInOziClick() {
     if (rows_.empty() || state_ == TState::Resaving)
         return {};
+    SkipRowsNotLoaded(rows_, host_);
     if (!RequireMarkedCorrect(rows_, host_))
         return {};
 #ifdef VELMORA_HAVE_GEO
@@ -81,6 +83,7 @@ void TResave::tmrPauseTimer() {
 }
 
 void TResave::ResaveMarkedMaps() {
+    SkipRowsNotLoaded(rows_, host_); // the user may have ticked one while the resave waited
     // A click during the wait may have found OziExplorer first: this run replaces the pending one.
     window_.SetWaitTimer(false);
     window_.SetPauseTimer(false);

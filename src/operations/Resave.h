@@ -7,7 +7,9 @@
 //
 // The states: idle -> (not found) waiting -> (found) pausing -> resaving -> idle, or idle -> (found at
 // once) resaving -> idle. The window's two timers drive the waits: tmrWait calls tmrWaitTimer on every
-// tick, tmrPause calls tmrPauseTimer once. Everything runs on the main thread.
+// tick, tmrPause calls tmrPauseTimer once. Everything runs on the main thread. A marked row whose map file
+// failed to load is skipped, at the click and again when the resave starts, and named in the log
+// (SkipRowsNotLoaded): the map viewer never gets it.
 
 #include "operations/CommandHost.h"
 #include "operations/MapList.h"

@@ -5,7 +5,8 @@
 // the order of the files, exactly as reading them one after the other would leave it.
 //
 // A file that cannot be read does not stop the others: its row goes into the list as far as it was
-// read, flagged with the reason (TMapRow::LoadError), and the failure is handed back for the log.
+// read, flagged with the reason (TMapRow::LoadError) and unmarked, and the failure is handed back for the
+// log.
 
 #include "operations/MapList.h"
 

@@ -7,9 +7,8 @@
 namespace velmora {
 
 platform::Result<void> ReloadRow(TMapRow& row) {
-    // The reader sets the check mark as soon as it knows whether the image is found, before it reads the
-    // rest; a later fault in the file must not undo that. Texts 5 and 6 show how far it got: once the image
-    // tests ran, at least one of them holds a text.
+    // Texts 5 and 6 show how far the reader got: once the image tests ran, at least one of them holds a
+    // text.
     auto& found = row.Texts[mapfiles::colImageFound];
     auto& near = row.Texts[mapfiles::colImageNear];
     std::string oldFound = std::exchange(found, {});
@@ -18,9 +17,10 @@ platform::Result<void> ReloadRow(TMapRow& row) {
     if (!loaded && found.empty() && near.empty()) {
         found = std::move(oldFound); // stopped before the image tests: the row keeps its texts
         near = std::move(oldNear);
-    } else {
-        row.Checked = row.Data.Correct;
     }
+    // A row that failed holds no lines, lines cut short or those of an earlier read: a command must not
+    // take it for a map to write, even when its image was found before the fault.
+    row.Checked = loaded && row.Data.Correct;
     row.LoadError = loaded ? std::string() : loaded.error().Text;
     return loaded;
 }

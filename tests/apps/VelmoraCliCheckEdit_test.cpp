@@ -117,6 +117,30 @@ std::string ImageLine(const std::string& mapFile) {
     return TextLines(ReadBytes(mapFile))[2];
 }
 
+// The lines from first to last sorted: the maps come in the order the file system gives them.
+std::vector<std::string> Sorted(std::vector<std::string> lines, std::size_t first, std::size_t last) {
+    if (first <= last && last <= lines.size())
+        std::sort(lines.begin() + static_cast<std::ptrdiff_t>(first),
+                  lines.begin() + static_cast<std::ptrdiff_t>(last));
+    return lines;
+}
+
+// "<map> - <done>" for each of the maps, in sorted order.
+std::vector<std::string> Named(const TempDir& dir, const std::vector<std::string>& maps,
+                               const std::string& done) {
+    std::vector<std::string> lines;
+    lines.reserve(maps.size());
+    for (const auto& m : maps)
+        lines.push_back(dir.file(m) + " - " + done);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 TEST(CliEdit, UnsafeRemovalNeedsYes) {
     Collection c;
     const std::string before = ReadBytes(c.dir.file("b/1.map"));
@@ -129,7 +153,8 @@ TEST(CliEdit, UnsafeRemovalNeedsYes) {
 
     auto yes = RunProgram("velmora-cli", {"edit", "remove-image-path", "--unsafe", "--yes", c.dir.file("b")});
     EXPECT_EQ(yes.ExitCode, 0) << yes.Err;
-    EXPECT_EQ(yes.OutLines(), std::vector<std::string>{"Maps proceeded: 1"});
+    EXPECT_EQ(yes.OutLines(),
+              (std::vector<std::string>{c.dir.file("b/1.map") + " - saved", "Maps proceeded: 1"}));
     EXPECT_EQ(ReadBytes(c.dir.file("b/1.map")), CrLfText([&] {
                   auto lines = TextLines(before);
                   lines[2] = "2.jpg";
@@ -146,12 +171,14 @@ TEST(CliEdit, EachEditChangesTheFilesAndLogsAsTheWindow) {
     };
 
     auto safe = run({"edit", "remove-image-path"});
-    EXPECT_EQ(safe.OutLines(), std::vector<std::string>{"Path to image removed: 2 maps"});
+    EXPECT_EQ(Sorted(safe.OutLines(), 0, 2), Named(c.dir, {"a/1.map", "a/2.map"}, "saved") +
+                                                 std::vector<std::string>{"Path to image removed: 2 maps"});
     EXPECT_EQ(ImageLine(c.dir.file("a/1.map")), "1.jpg");
     EXPECT_EQ(ImageLine(c.dir.file("b/1.map")), c.dir.file("a/2.jpg")) << "its image is in another folder";
 
     auto exclude = run({"edit", "exclude-mm"});
-    EXPECT_EQ(exclude.OutLines(), std::vector<std::string>{"Maps proceeded: 3"});
+    EXPECT_EQ(Sorted(exclude.OutLines(), 0, 3), Named(c.dir, {"a/1.map", "a/2.map", "b/1.map"}, "saved") +
+                                                    std::vector<std::string>{"Maps proceeded: 3"});
     for (const char* map : {"a/1.map", "a/2.map", "b/1.map"}) {
         auto lines = TextLines(ReadBytes(c.dir.file(map)));
         EXPECT_NE(std::find(lines.begin(), lines.end(), "MM0,No"), lines.end()) << map;
@@ -159,24 +186,20 @@ TEST(CliEdit, EachEditChangesTheFilesAndLogsAsTheWindow) {
 
     auto borders = run({"edit", "default-borders", "--recursive"});
     EXPECT_EQ(borders.ExitCode, 0) << borders.Err;
-    const std::vector<std::string> bordersLog = {"Maps proceeded: 4",
-                                                 "MMPLL sections in your map files are now empty. "
-                                                 "Resave map files in OziExplorer to complete operation."};
+    const std::vector<std::string> all = {"a/1.map", "a/2.map", "b/1.map", "b/sub/3.map"};
+    const std::vector<std::string> bordersLog =
+        Named(c.dir, all, "saved") +
+        std::vector<std::string>{"Maps proceeded: 4",
+                                 "MMPLL sections in your map files are now empty. "
+                                 "Resave map files in OziExplorer to complete operation."};
 #ifdef VELMORA_HAVE_GEO
     // With no map viewer the corners are computed at once, for every map the borders changed.
-    auto out = borders.OutLines();
-    ASSERT_EQ(out.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 2), bordersLog);
-    EXPECT_EQ(out[2], "Computing map corners without OziExplorer...");
-    std::vector<std::string> saved(out.begin() + 3, out.begin() + 7);
-    std::sort(saved.begin(), saved.end());
-    EXPECT_EQ(saved, (std::vector<std::string>{c.dir.file("a/1.map") + " - corners computed, saved",
-                                               c.dir.file("a/2.map") + " - corners computed, saved",
-                                               c.dir.file("b/1.map") + " - corners computed, saved",
-                                               c.dir.file("b/sub/3.map") + " - corners computed, saved"}));
-    EXPECT_EQ(out[7], "Maps proceeded: 4");
+    EXPECT_EQ(Sorted(Sorted(borders.OutLines(), 0, 4), 7, 11),
+              bordersLog + std::vector<std::string>{"Computing map corners without OziExplorer..."} +
+                  Named(c.dir, all, "corners computed, saved") +
+                  std::vector<std::string>{"Maps proceeded: 4"});
 #else
-    EXPECT_EQ(borders.OutLines(), bordersLog);
+    EXPECT_EQ(Sorted(borders.OutLines(), 0, 4), bordersLog);
 #endif
     auto out1 = TextLines(ReadBytes(c.dir.file("a/2.map"))); // out1.map: IWH 237 x 238
     auto mmpnum = std::find(out1.begin(), out1.end(), "MMPNUM,4");
@@ -223,7 +246,8 @@ TEST(CliEdit, UnreadableMapIsReportedAndLeftAloneWhileTheOthersAreEdited) {
     const std::string before = ReadBytes(bad);
     auto r = RunProgram("velmora-cli", {"edit", "include-mm", c.dir.file("a"), c.dir.file("missing")});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.OutLines(), std::vector<std::string>{"Maps proceeded: 2"});
+    EXPECT_EQ(Sorted(r.OutLines(), 0, 2),
+              Named(c.dir, {"a/1.map", "a/2.map"}, "saved") + std::vector<std::string>{"Maps proceeded: 2"});
     EXPECT_NE(r.Err.find(bad + ": "), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find(c.dir.file("missing") + ": Directory does not exist"), std::string::npos) << r.Err;
     EXPECT_EQ(ReadBytes(bad), before);

@@ -74,16 +74,16 @@ TEST(VelmoraCliCopy, MapFileCopiesWriteWhatTheWindowWrites) {
          }},
         {"plain",
          {"copy", "plain", "--to", "@plain", "@a"},
-         [](Collection&) {
-             return Lines{"Maps copied: 1", "Files rewriten: 0"};
+         [](Collection& c) {
+             return Lines{c.Path("plain/near.map") + " - ok", "Maps copied: 1", "Files rewriten: 0"};
          },
          [](Collection& c) {
              return std::map<std::string, std::string>{{"plain/near.map", c.With("a/near.map", {})}};
          }},
         {"to-image-dirs",
          {"copy", "to-image-dirs", "--outside-images", "@a", "@b"},
-         [](Collection&) {
-             return Lines{"Maps proceeded: 1", "Files rewriten: 0"};
+         [](Collection& c) {
+             return Lines{c.Path("imgs/far.map") + " - ok", "Maps proceeded: 1", "Files rewriten: 0"};
          },
          [](Collection& c) {
              return std::map<std::string, std::string>{{"imgs/far.map", c.With("b/far.map", {})}};
@@ -118,8 +118,9 @@ TEST(VelmoraCliCopy, ImagesArriveNextToTheirMapsAndTheImageLinesLoseTheirFolder)
 
     auto r = RunProgram("velmora-cli", {"copy", "images", "--outside-images", c.Path("b")});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(r.OutLines(), (Lines{c.Path("imgs/far.jpg") + " -> " + c.Path("b/far.jpg"),
-                                   "Copying 1 files...", "1 files copied."}));
+    EXPECT_EQ(r.OutLines(),
+              (Lines{c.Path("imgs/far.jpg") + " -> " + c.Path("b/far.jpg"), "Copying 1 files...",
+                     c.Path("b/far.map") + " - image path removed", "1 files copied."}));
     EXPECT_EQ(ReadBytes(c.Path("b/far.jpg")), c.bytes["imgs/far.jpg"]);
     EXPECT_EQ(ReadBytes(c.Path("b/far.map")), c.With("b/far.map", {{2, "far.jpg"}}));
 
@@ -149,7 +150,7 @@ TEST(VelmoraCliNames, RenameAndRemoveExtensionActOnEveryMapFound) {
     Collection c;
     auto ext = RunProgram("velmora-cli", {"remove-ext", c.Path("a"), c.Path("b")});
     EXPECT_EQ(ext.ExitCode, 0) << ext.Err;
-    EXPECT_EQ(ext.OutLines(), Lines{"Maps proceeded: 1"});
+    EXPECT_EQ(ext.OutLines(), (Lines{c.Path("a/near.map") + " - saved", "Maps proceeded: 1"}));
     EXPECT_EQ(ReadBytes(c.Path("a/near.map")), c.With("a/near.map", {{1, "Near"}}));
 
     auto rename =

@@ -255,6 +255,65 @@ TEST(VelmoraCliRefusals, EveryCommandThatRefusesExitsOneNamingTheMap) {
     }
 }
 
+// c/Demo1.map finds its image but has no IWH line: every command that writes leaves it and its image as they
+// were, writes nothing under its name, names it on standard error and exits 1, while it does its work on
+// c/a.map beside it. Images lie in c itself, or in img for the copies that need them elsewhere.
+TEST(VelmoraCliSafety, EveryWriteCommandLeavesAMapThatFailedToLoadAlone) {
+    struct Case {
+        const char* name;
+        bool imagesElsewhere;
+        Lines args;      // "@" stands for a path below the test folder
+        std::string out; // a line that shows c/a.map was done ("@..." as above)
+    } cases[] = {
+        {"edit remove-image-path", false, {"edit", "remove-image-path", "@c"}, "@c/a.map - saved"},
+        {"edit remove-image-path --unsafe",
+         false,
+         {"edit", "remove-image-path", "--unsafe", "--yes", "@c"},
+         "@c/a.map - saved"},
+        {"edit include-mm", false, {"edit", "include-mm", "@c"}, "@c/a.map - saved"},
+        {"edit exclude-mm", false, {"edit", "exclude-mm", "@c"}, "@c/a.map - saved"},
+        {"edit default-borders", false, {"edit", "default-borders", "@c"}, "@c/a.map - saved"},
+#ifdef VELMORA_HAVE_GEO
+        {"edit resave", false, {"edit", "resave", "@c"}, "@c/a.map - corners computed, saved"},
+#endif
+        {"remove-ext", false, {"remove-ext", "@c"}, "@c/a.map - saved"},
+        {"rename", false, {"rename", "--by-map-name", "@c"}, "@c/a.map - Ok."},
+        {"copy functional", false, {"copy", "functional", "--to", "@out", "@c"}, "@out/a.map - ok"},
+        {"copy flat", false, {"copy", "flat", "--to", "@out", "@c"}, "@out/a.map - ok"},
+        {"copy plain", false, {"copy", "plain", "--to", "@out", "@c"}, "@out/a.map - ok"},
+        {"copy to-image-dirs", true, {"copy", "to-image-dirs", "--outside-images", "@c"}, "@img/a.map - ok"},
+        {"copy images", true, {"copy", "images", "--outside-images", "@c"}, "@c/a.map - image path removed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        const std::string images = c.imagesElsewhere ? "img/" : "c/";
+        const std::string failed =
+            WriteMap(d, "c/Demo1.map", "Demo1.tif",
+                     d.write(images + "Demo1.bmp", FixtureBytes("gt-ozi/Demo1.bmp")), "gt-ozi/Demo1.map");
+        MapAt(d, "c/a.map", "a.tif", d.write(images + "a.jpg", FixtureBytes("gt-ozi/ace.jpg")));
+        const auto at = [&](const std::string& s) { return s.starts_with("@") ? d.file(s.substr(1)) : s; };
+        Lines args;
+        for (const auto& a : c.args)
+            args.push_back(at(a));
+        auto demo = [&] {
+            std::map<std::string, std::string> files;
+            for (const auto& [path, bytes] : Snapshot(d.str()))
+                if (fs::path(path).filename().string().starts_with("Demo1"))
+                    files[path] = bytes;
+            return files;
+        };
+        const auto before = demo();
+
+        auto r = RunProgram("velmora-cli", args);
+        EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
+        EXPECT_NE(r.Err.find(failed + ": no \"IWH\" line with a value"), std::string::npos) << r.Err;
+        EXPECT_EQ(demo(), before);
+        const auto out = r.OutLines();
+        EXPECT_NE(std::find(out.begin(), out.end(), at(c.out)), out.end()) << r.Out;
+    }
+}
+
 TEST(VelmoraCliSafety, RelativeFoldersAreTakenFromWhereTheCommandRuns) {
     TempDir d;
     d.write("R/m1/one.jpg", "1");

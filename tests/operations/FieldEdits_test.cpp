@@ -67,7 +67,12 @@ TEST(RemoveImagePathSafely, CutsOnlyPathsWhoseImageStaysFound) {
     RecordingHost host;
     EXPECT_TRUE(velmora::RemoveImagePathSafely(rows, host).ok());
 
-    EXPECT_EQ(host.Lines, std::vector<std::string>{"Path to image removed: 4 maps"});
+    std::vector<std::string> log;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (!table[i].newImageLine.empty())
+            log.push_back(rows[i]->Data.MapFileName + " - saved");
+    log.push_back("Path to image removed: 4 maps");
+    EXPECT_EQ(host.Lines, log);
     EXPECT_TRUE(host.Questions.empty());
     for (std::size_t i = 0; i < table.size(); ++i) {
         const auto& r = table[i];
@@ -108,7 +113,11 @@ TEST_P(RemoveImagePathNotSafely, AsksFirstThenCutsEveryMarkedPath) {
     EXPECT_TRUE(velmora::RemoveImagePathNotSafely(rows, host).ok());
 
     EXPECT_EQ(host.Questions, std::vector<std::string>{Question});
-    EXPECT_EQ(host.Lines, GetParam().log);
+    std::vector<std::string> log = GetParam().log;
+    if (GetParam().changed)
+        log.insert(log.begin(),
+                   {elsewhere.Data.MapFileName + " - saved", near.Data.MapFileName + " - saved"});
+    EXPECT_EQ(host.Lines, log);
     if (GetParam().changed) {
         EXPECT_EQ(ReadBytes(elsewhere.Data.MapFileName), WithImageLine(before[0], "1.jpg"));
         EXPECT_EQ(ReadBytes(near.Data.MapFileName), WithImageLine(before[1], "2.jpg"));
@@ -157,7 +166,7 @@ TEST_P(MovingMap, SetsTheFirstMM0LineOnly) {
         }
     }
     EXPECT_EQ(ReadBytes(path), CrLfText(expected));
-    EXPECT_EQ(host.Lines, std::vector<std::string>{"Maps proceeded: 1"});
+    EXPECT_EQ(host.Lines, (std::vector<std::string>{path + " - saved", "Maps proceeded: 1"}));
     EXPECT_EQ(rows[0]->Texts[9], c.expectedMM0Line.empty() ? "" : c.expectedMM0Line.substr(4));
 }
 
@@ -222,7 +231,7 @@ TEST_P(DefaultBorders, FourImageCornersReplaceTheBorder) {
                                          "MMPXY,3," + w + "," + h, "MMPXY,4,0," + h});
     }
     EXPECT_EQ(ReadBytes(path), CrLfText(expected));
-    EXPECT_EQ(host.Lines, (std::vector<std::string>{"Maps proceeded: 1", ResaveLine}));
+    EXPECT_EQ(host.Lines, (std::vector<std::string>{path + " - saved", "Maps proceeded: 1", ResaveLine}));
     EXPECT_EQ(rows[0]->Texts[11], "4");
     EXPECT_EQ(rows[0]->Texts[13], "yes");
 }
@@ -293,13 +302,14 @@ TEST_P(EveryFieldEdit, UnwritableFileStopsTheCommandAtItsRow) {
     const platform::Result<void> done = GetParam().command(rows, host);
     ASSERT_FALSE(done.ok());
     EXPECT_EQ(done.error().Path, rows[1]->Data.MapFileName);
-    EXPECT_TRUE(host.Lines.empty()) << "no closing line after an error";
+    EXPECT_EQ(host.Lines, std::vector<std::string>{rows[0]->Data.MapFileName + " - saved"})
+        << "the row changed before the error is named, and no closing line follows";
     EXPECT_NE(ReadBytes(rows[0]->Data.MapFileName), before[0])
         << "the row before the error keeps its new file";
     EXPECT_EQ(ReadBytes(rows[2]->Data.MapFileName), before[2]) << "rows after the error are not touched";
 }
 
-TEST_P(EveryFieldEdit, RowWhoseFileWasNeverReadIsLeftAlone) {
+TEST_P(EveryFieldEdit, RowWhoseFileWasNeverReadIsSkippedAndNamed) {
     TempDir dir;
     auto path = WriteMap(dir, "maps/1.map", "m", "1.jpg");
     auto before = ReadBytes(path);
@@ -310,9 +320,11 @@ TEST_P(EveryFieldEdit, RowWhoseFileWasNeverReadIsLeftAlone) {
     rows[0]->Checked = true;
     RecordingHost host;
     host.Answer = true;
-    const platform::Result<void> done = GetParam().command(rows, host);
-    ASSERT_FALSE(done.ok());
-    EXPECT_EQ(done.error().Path, path);
+    EXPECT_TRUE(GetParam().command(rows, host).ok());
+    std::vector<std::string> expected = {path + " - not loaded, skipped: the map file was not read"};
+    expected.insert(expected.end(), GetParam().closingLines.begin(), GetParam().closingLines.end());
+    EXPECT_EQ(host.Lines, expected);
+    EXPECT_EQ(host.FailedPaths, std::vector<std::string>{path});
     EXPECT_EQ(ReadBytes(path), before);
 }
 

@@ -176,6 +176,37 @@ TEST_F(MapScanTest, AFileThatCannotBeReadIsLoggedFlaggedAndTheLoadGoesOn) {
     (void)good;
 }
 
+// Demo1.map finds its image but has no IWH line: its row is flagged, and every way of reading it leaves it
+// unmarked, even after the user ticked it, while the good map beside it is marked.
+TEST_F(MapScanTest, AMapThatFailedToLoadIsUnmarkedWhateverItsImage) {
+    TempDir own;
+    const std::string failed = own.write("m/Demo1.map", FixtureBytes("gt-ozi/Demo1.map"));
+    own.write("m/Demo1.bmp", FixtureBytes("gt-ozi/Demo1.bmp"));
+    own.write("m/ace.map", FixtureBytes("gt-ozi/ace.map"));
+    own.write("m/ace.jpg", FixtureBytes("gt-ozi/ace.jpg"));
+
+    const std::vector<std::pair<const char*, std::function<void()>>> loads = {
+        {"ChooseSingle", [&] { velmora::ChooseSingle(rows, dirs, own.file("m"), host); }},
+        {"AppendSingle", [&] { velmora::AppendSingle(rows, dirs, own.file("m"), host); }},
+        {"ChooseWithSubdirs", [&] { velmora::ChooseWithSubdirs(rows, dirs, own.str(), host); }},
+        {"RescanDirs", [&] { velmora::RescanDirs(rows, dirs, host); }},
+        {"RereadRows", [&] { velmora::RereadRows(rows, true, host); }},
+    };
+    for (const auto& [name, load] : loads) {
+        SCOPED_TRACE(name);
+        for (auto& row : rows)
+            row->Checked = true; // as the user may have ticked them
+        load();
+        ASSERT_EQ(rows.size(), 2u);
+        for (const auto& row : rows) {
+            const bool isFailed = row->Data.MapFileName == failed;
+            EXPECT_EQ(row->LoadError.empty(), !isFailed) << row->Data.MapFileName;
+            EXPECT_TRUE(row->Data.Correct) << "the image tests ran before the fault";
+            EXPECT_EQ(row->Checked, !isFailed) << row->Data.MapFileName;
+        }
+    }
+}
+
 TEST_F(MapScanTest, MissingFolderIsOneLogLineAndTheSummary) {
     velmora::ChooseSingle(rows, dirs, dir.file("gone"), host);
     std::vector<std::string> expected{"Directory does not exist"};

@@ -66,6 +66,20 @@ TEST_P(MarkCommand, SetsTheMarksAndLogsTheirNumber) {
     EXPECT_EQ(host.Lines, std::vector<std::string>{"Maps marked: " + std::to_string(marked)});
 }
 
+// Rows 0 and 1 are correct and their image lies in the map's folder: every command but None would mark
+// one of them at least. Flagged as failed to load, neither is marked; the other rows are marked as ever.
+TEST_P(MarkCommand, LeavesRowsThatFailedToLoadUnmarked) {
+    auto rows = MakeRows(Sample);
+    rows[0]->LoadError = rows[1]->LoadError = "no \"IWH\" line with a value";
+    RecordingHost host;
+    GetParam().run(rows, Selection, host);
+    std::vector<bool> expected = GetParam().marks;
+    expected[0] = expected[1] = false;
+    EXPECT_EQ(Marks(rows), expected);
+    const auto marked = std::count(expected.begin(), expected.end(), true);
+    EXPECT_EQ(host.Lines, std::vector<std::string>{"Maps marked: " + std::to_string(marked)});
+}
+
 TEST_P(MarkCommand, DoesNothingOnAnEmptyList) {
     TMapRows rows;
     RecordingHost host;

@@ -7,10 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sys/stat.h>
 #include <thread>
-
-#include <filesystem>
 
 namespace {
 
@@ -72,7 +71,22 @@ TEST_F(NameOperationsTest, RemoveExtensionChangesOnlyNamesThatHaveOne) {
     for (const auto& m : {plain, backslash, unmarked})
         EXPECT_EQ(ReadBytes(m), original[m]) << m;
     EXPECT_EQ(rows[0]->Texts[mapfiles::colMapName], "Sheet");
-    EXPECT_EQ(host.Lines, Log{"Maps proceeded: 1"});
+    EXPECT_EQ(host.Lines, (Log{tif + " - saved", "Maps proceeded: 1"}));
+}
+
+// The same map loaded twice, through its folder and through a link to the folder, is edited once.
+TEST_F(NameOperationsTest, AMapListedUnderTwoSpellingsIsChangedOnce) {
+    dir.write("m/a.jpg", "img");
+    auto map = Map("m/1.map", "Sheet.tif.tif", "a.jpg");
+    std::filesystem::create_directory_symlink(dir.file("m"), dir.file("link"));
+    AddRow(rows, map);
+    AddRow(rows, dir.file("link/1.map"));
+
+    EXPECT_TRUE(velmora::RemoveExtFromMapName(rows, host).ok());
+
+    EXPECT_EQ(ReadBytes(map), WithLines(original[map], {{1, "Sheet.tif"}}));
+    EXPECT_EQ(host.Lines, (Log{dir.file("link/1.map") + " - the same file as " + map + ", skipped",
+                               map + " - saved", "Maps proceeded: 1"}));
 }
 
 // Answers the name-list dialog as the user would, and remembers what it was shown.
@@ -122,7 +136,7 @@ TEST_F(NameOperationsTest, ChangeMapNameWritesOneLinePerMarkedMap) {
     EXPECT_EQ(ReadBytes(b), WithLines(original[b], {{1, "N-Beta"}}));
     EXPECT_EQ(ReadBytes(c), WithLines(original[c], {{1, "N-Gamma"}}));
     EXPECT_EQ(ReadBytes(skip), original[skip]);
-    EXPECT_EQ(host.Lines, Log{"Maps proceeded: 3"});
+    EXPECT_EQ(host.Lines, (Log{a + " - saved", b + " - saved", c + " - saved", "Maps proceeded: 3"}));
 }
 
 TEST_F(NameOperationsTest, ChangeMapNameChangesNothingUnlessTheLinesMatch) {
@@ -371,7 +385,7 @@ TEST_F(NameOperationsTest, AnEditOfAMapChangedSinceItWasReadIsMadeOnWhatItHoldsN
     const std::string theirs = WithLines(original[a], {{0, "OziExplorer Map Data File Version 2.2"}});
     dir.write("m/a.map", theirs);
     EXPECT_TRUE(velmora::RemoveExtFromMapName(rows, host).ok());
-    EXPECT_EQ(host.Lines, Log{"Maps proceeded: 1"});
+    EXPECT_EQ(host.Lines, (Log{a + " - saved", "Maps proceeded: 1"}));
     EXPECT_EQ(ReadBytes(a), WithLines(theirs, {{1, "Sheet"}}));
 }
 

@@ -59,7 +59,8 @@ TEST_F(PlainCopiesTest, JustCopyCopiesEveryMarkedFileAsReadIntoTheLayout) {
     EXPECT_EQ(ReadBytes(dir.file("out/one/a.map")), CrLfText(TextLines(ReadBytes(a))));
     EXPECT_EQ(ReadBytes(dir.file("out/two/b.map")), CrLfText(TextLines(ReadBytes(missing))));
     EXPECT_FALSE(fs::exists(dir.file("out/two/c.map")));
-    EXPECT_EQ(host.Lines, (Log{"Maps copied: 2", "Files rewriten: 1"}));
+    EXPECT_EQ(host.Lines, (Log{dir.file("out/one/a.map") + " - ok", dir.file("out/two/b.map") + " - ok",
+                               "Maps copied: 2", "Files rewriten: 1"}));
     EXPECT_EQ(host.FolderCaptions, Log{"Where to copy map files"});
     EXPECT_EQ(currentDir, dir.file("out"));
 
@@ -89,8 +90,9 @@ TEST_F(PlainCopiesTest, CopiesToImageFoldersOnlyForImagesFoundAtTheirPath) {
     ExpectUnchanged(sources);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->Data.MapFileName, dir.file("imgs/a.map"));
-    EXPECT_EQ(host.Lines, (Log{"Maps proceeded: 2", "Files rewriten: 1", "", "Maps loaded: 2",
-                               "Directories with maps: 1"}));
+    EXPECT_EQ(host.Lines,
+              (Log{dir.file("imgs/a.map") + " - ok", dir.file("imgs/a.map") + " - ok", "Maps proceeded: 2",
+                   "Files rewriten: 1", "", "Maps loaded: 2", "Directories with maps: 1"}));
 
     // A marked map that is not correct stops both endings before anything is written.
     TMapRows others;
@@ -298,7 +300,9 @@ TEST_F(ImageCopyByShellTest, CopiesEveryImageNextToItsMapThenCutsTheImageDirecto
     WatchingFollower follower;
     Ok(velmora::CopyImagesByShell(rows, pairs, host, &follower));
 
-    EXPECT_EQ(host.Lines, (Log{"Copying 3 files...", "3 files copied."}));
+    EXPECT_EQ(host.Lines,
+              (Log{"Copying 3 files...", maps[0] + " - image path removed", maps[1] + " - image path removed",
+                   maps[2] + " - image path removed", "3 files copied."}));
     EXPECT_EQ(ReadBytes(dir.file("north/n1.jpg")), images[0].second);
     EXPECT_EQ(ReadBytes(dir.file("north/n2.png")), images[1].second);
     EXPECT_EQ(ReadBytes(dir.file("south/s1.jpg")), images[2].second);

@@ -162,6 +162,35 @@ TEST_F(ResaveTest, StopsBeforeLookingForTheViewer) {
     }
 }
 
+// Demo1.map finds its image but failed to load (no IWH line). Ticked by the user before the command or
+// while it waits for the viewer, it is never sent to the viewer, and the log names it.
+TEST_F(ResaveTest, AMapThatFailedToLoadIsNeverSentToTheViewer) {
+    dir.write("m/Demo1.bmp", FixtureBytes("gt-ozi/Demo1.bmp"));
+    const std::string failed = dir.write("m/Demo1.map", FixtureBytes("gt-ozi/Demo1.map"));
+    auto& row = AddRow(rows, failed, false);
+    const std::string skipped = failed + " - not loaded, skipped: no \"IWH\" line with a value";
+    for (const bool whileWaiting : {false, true}) {
+        SCOPED_TRACE(whileWaiting ? "ticked while waiting" : "ticked before");
+        host = RecordingHost();
+        substitute.Set("find", whileWaiting ? "1" : "0");
+        auto resave = Make();
+        row.Checked = !whileWaiting;
+        EXPECT_TRUE(resave.mnuResaveInOziClick().ok());
+        if (whileWaiting) {
+            row.Checked = true;
+            substitute.Set("find", "0");
+            resave.tmrWaitTimer();
+            resave.tmrPauseTimer();
+        }
+        EXPECT_EQ(std::count(host.Lines.begin(), host.Lines.end(), skipped), 1);
+        EXPECT_EQ(host.FailedPaths, Log{failed});
+        EXPECT_EQ(host.Lines.back(), "Maps proceeded: 3");
+        EXPECT_FALSE(row.Checked);
+        for (const auto& call : substitute.Calls())
+            EXPECT_EQ(call.find(failed), std::string::npos) << call;
+    }
+}
+
 TEST_F(ResaveTest, ASaveFailureIsLoggedWithItsCode) {
     substitute.Set("save:" + maps[0], "5");
     auto resave = Make();

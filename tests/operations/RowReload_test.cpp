@@ -23,8 +23,10 @@ struct ReloadCase {
 
 class ReloadRow : public testing::TestWithParam<ReloadCase> {};
 
-// The row starts as the user left it: marked, with texts of an earlier read.
-TEST_P(ReloadRow, CheckMarkFollowsTheImageTestEvenWhenALaterLineIsBad) {
+// The row starts as the user left it: marked, with texts of an earlier read. A read marks exactly the maps
+// whose image is found; a row that fails is unmarked even when its image was found before the fault, and
+// keeps the image texts as far as the reader got.
+TEST_P(ReloadRow, MarksTheCorrectMapsAndNeverOneThatFailed) {
     const auto& c = GetParam();
     TempDir dir;
     if (c.imageThere)
@@ -50,9 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReloadRow,
     testing::Values(ReloadCase{"ImageFound", true, {}, false, false, true, "", "yes"},
                     ReloadCase{"ImageMissing", false, {}, false, false, false, "", "no"},
-                    ReloadCase{"ImageFoundDatumEmpty", true, {{4, ""}}, false, true, true, "", "yes"},
+                    ReloadCase{"ImageFoundDatumEmpty", true, {{4, ""}}, false, true, false, "", "yes"},
                     ReloadCase{"ImageMissingDatumEmpty", false, {{4, ""}}, false, true, false, "", "no"},
-                    ReloadCase{"FileGone", false, {}, true, true, true, "old", "old"}),
+                    ReloadCase{"FileGone", false, {}, true, true, false, "old", "old"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

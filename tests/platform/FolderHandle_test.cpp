@@ -64,8 +64,10 @@ class Swapper {
 public:
     Swapper(const std::string& a, const std::string& b)
         : thread_([this, a, b] {
-              while (!stop_.load())
+              while (!stop_.load()) {
                   ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+                  std::this_thread::yield(); // let the other side meet both states, also on a loaded machine
+              }
           }) {}
     ~Swapper() {
         stop_.store(true);
@@ -157,10 +159,14 @@ TEST(FolderHandle, AFolderSwappedForALinkDuringWritesCarriesNothingOutside) {
     const platform::Result<platform::TFolder> dest = col.MakeFolder("dest");
     ASSERT_TRUE(dest.ok());
     constexpr int kRuns = 2000;
+    constexpr int kInsideAtLeast = 100;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int reachedInside = 0;
     {
         Swapper swap(c.tmp.file("col/sub"), c.tmp.file("col/swap-link"));
-        for (int i = 0; i < kRuns; ++i) {
+        for (int i = 0;
+             (i < kRuns || reachedInside < kInsideAtLeast) && std::chrono::steady_clock::now() < deadline;
+             ++i) {
             const platform::Result<platform::TFolder> sub = col.OpenFolder("sub");
             if (!sub)
                 continue;
@@ -173,7 +179,7 @@ TEST(FolderHandle, AFolderSwappedForALinkDuringWritesCarriesNothingOutside) {
             (void)sub.value().Remove(name + ".renamed");
         }
     }
-    EXPECT_GT(reachedInside, 0);
+    EXPECT_GE(reachedInside, kInsideAtLeast);
     EXPECT_EQ(c.OutEntries(), std::vector<std::string>{"secret"});
     EXPECT_EQ(ReadBytes(c.tmp.file("out/secret")), "canary");
     EXPECT_EQ(ReadBytes(c.tmp.file("col/dest/copy.png")), "image");
@@ -189,10 +195,13 @@ TEST(FolderHandle, AnImageSwappedForALinkIsNeverCopiedFromItsTarget) {
     const platform::Result<platform::TFolder> dest = col.MakeFolder("dest");
     ASSERT_TRUE(sub.ok() && dest.ok());
     constexpr int kRuns = 1000;
+    constexpr int kCopiedAtLeast = 100;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int copied = 0;
     {
         Swapper swap(c.tmp.file("col/sub/image.png"), c.tmp.file("col/sub/image.lnk"));
-        for (int i = 0; i < kRuns; ++i) {
+        for (int i = 0; (i < kRuns || copied < kCopiedAtLeast) && std::chrono::steady_clock::now() < deadline;
+             ++i) {
             const std::string name = "copy" + std::to_string(i) + ".png";
             if (!platform::CopyFileIntoPlace(sub.value(), "image.png", false, dest.value(), name).ok())
                 continue;
@@ -200,7 +209,7 @@ TEST(FolderHandle, AnImageSwappedForALinkIsNeverCopiedFromItsTarget) {
             EXPECT_EQ(ReadBytes(c.tmp.file("col/dest/" + name)), "image") << name;
         }
     }
-    EXPECT_GT(copied, 0);
+    EXPECT_GE(copied, kCopiedAtLeast);
 }
 
 TEST(FolderHandle, TemporaryFilesOfAFolderAreMadeAndClearedThroughItsHandle) {

@@ -2,6 +2,7 @@
 
 #include "geo/BorderCorners.h"
 #include "operations/FieldEdits.h"
+#include "operations/NotLoadedRows.h"
 #include "operations/RowReload.h"
 #include "operations/RowSave.h"
 #include "operations/WriteGuard.h"
@@ -39,9 +40,9 @@ platform::Result<void> ResaveRows(const std::vector<TMapRow*>& rows, const std::
             host.Failed(path, "corners not computed: " + reason);
             continue;
         }
+        host.Log(path + " - corners computed, saved"); // before a reread that may fail
         if (auto reread = ReloadRow(*row); !reread)
             return reread;
-        host.Log(path + " - corners computed, saved");
         ++proceeded;
     }
     host.Log("Maps proceeded: " + std::to_string(proceeded));
@@ -61,12 +62,14 @@ std::vector<TMapRow*> MarkedRows(TMapRows& rows) {
 platform::Result<void> ResaveWithoutViewer(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return {};
+    SkipRowsNotLoaded(rows, host);
     return ResaveRows(MarkedRows(rows), MarkedMapFolders(rows), host);
 }
 
 platform::Result<void> SetDefaultBordersAndCorners(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return {};
+    SkipRowsNotLoaded(rows, host);
     // Rereading a row sets its mark from whether its image is found: the maps to resave are the ones marked
     // before the borders were set.
     const std::vector<TMapRow*> marked = MarkedRows(rows);

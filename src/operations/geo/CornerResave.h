@@ -3,7 +3,8 @@
 // Resaving without the map viewer: where its API is missing, the geographic corners ("MMPLL") that the map
 // viewer would write when it saves a map are computed from the map's calibration and written here, each map
 // file rewritten in place with only those lines changed. A map that cannot be placed on the earth (unknown
-// datum, too few calibration points, ...) is left as it is, and the log says why.
+// datum, too few calibration points, ...) is left as it is, and the log says why. A marked row whose map
+// file failed to load is skipped first and named in the log (SkipRowsNotLoaded).
 
 #include "operations/CommandHost.h"
 #include "operations/MapList.h"

@@ -1,6 +1,6 @@
 // The window's load of a folder: it runs in the background with its progress in the status bar, goes on
-// past files that cannot be read (their rows kept and flagged, the log naming them), and a cancel keeps
-// the rows read so far.
+// past files that cannot be read (their rows kept, flagged and unmarked, the log naming them), and a cancel
+// keeps the rows read so far.
 
 #include "gui/catalogue/MainWindow.h"
 
@@ -88,6 +88,46 @@ private slots:
         QCOMPARE(log.mid(log.size() - 3),
                  QStringList({"Maps loaded: 3", "Maps failed: 2", "Directories with maps: 1"}));
         QVERIFY(host.Errors.empty()); // the log says it all; no box interrupts the load
+    }
+
+    // Demo1.map finds its image but has no IWH line. The load leaves it unmarked, and so
+    // does "Mark all"; ticked by hand, "Default borders" passes it over with a log line instead of writing
+    // four corners at 0,0 over its border.
+    void aFailedRowIsLeftUnmarkedAndNeverWritten() {
+        const std::string failed = dir->write("maps/Demo1.map", ReadBytes(Fixture("gt-ozi/Demo1.map")));
+        dir->write("maps/Demo1.bmp", ReadBytes(Fixture("gt-ozi/Demo1.bmp")));
+        const std::string good = dir->write("maps/ace.map", ReadBytes(Fixture("gt-ozi/ace.map")));
+        dir->write("maps/ace.jpg", ReadBytes(Fixture("gt-ozi/ace.jpg")));
+        const std::string before = ReadBytes(failed);
+        auto form = makeForm();
+        auto& host = Script(*form);
+        form->OpenDirectory(dir->file("maps"), false);
+        form->WaitForLoad();
+
+        QCOMPARE(form->Model->rowCount(), 2);
+        const int row = form->Rows[0]->Data.MapFileName == failed ? 0 : 1;
+        const QModelIndex failedMark = form->Model->index(row, 0);
+        const QModelIndex goodMark = form->Model->index(1 - row, 0);
+        auto markOf = [&](const QModelIndex& index) {
+            return form->Model->data(index, Qt::CheckStateRole).toInt();
+        };
+        QVERIFY(!form->Model->data(failedMark, Qt::DecorationRole).isNull());
+        QCOMPARE(markOf(failedMark), int(Qt::Unchecked));
+        QCOMPARE(markOf(goodMark), int(Qt::Checked));
+
+        form->MenuItem("mnuMarkAll")->trigger();
+        QCOMPARE(markOf(failedMark), int(Qt::Unchecked));
+        QCOMPARE(LogLines(*form).last(), QStringLiteral("Maps marked: 1"));
+
+        QVERIFY(form->Model->setData(failedMark, Qt::Checked, Qt::CheckStateRole));
+        form->MenuItem("mnuDefaultBorders")->trigger();
+        QCOMPARE(ReadBytes(failed), before);
+        const QStringList log = LogLines(*form);
+        QVERIFY(log.contains(QString::fromStdString(failed) +
+                             " - not loaded, skipped: no \"IWH\" line with a value"));
+        QVERIFY(log.contains(QString::fromStdString(good) + " - saved"));
+        QVERIFY(host.Errors.empty());
+        QCOMPARE(markOf(failedMark), int(Qt::Unchecked));
     }
 
     void aCancelKeepsTheRowsReadSoFar() {

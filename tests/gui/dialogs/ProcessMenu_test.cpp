@@ -91,8 +91,11 @@ private slots:
         QCOMPARE(host.Questions.size(), std::size_t(1));
         QVERIFY(host.Questions[0].find(dir->file("imgs/a.jpg")) != std::string::npos);
         QVERIFY(host.Questions[0].find(dir->file("imgs/b.jpg")) != std::string::npos);
-        QCOMPARE(LogLines(*form).mid(LogLines(*form).size() - 2),
-                 QStringList({"Copying 2 files...", "2 files copied."}));
+        QStringList expected{"Copying 2 files..."}; // then the maps in list order, which is the folder's own
+        for (const auto& row : form->Rows)
+            expected << QString::fromStdString(row->Data.MapFileName + " - image path removed");
+        expected << "2 files copied.";
+        QCOMPARE(LogLines(*form).mid(LogLines(*form).size() - 4), expected);
         QCOMPARE(ReadBytes(dir->file("maps/a.jpg")), ReadBytes(dir->file("imgs/a.jpg")));
         QCOMPARE(ReadBytes(dir->file("maps/b.jpg")), ReadBytes(dir->file("imgs/b.jpg")));
         QCOMPARE(ReadBytes(maps[0]), CrLfText(TextLines(ReplaceLines(before, {{2, "a.jpg"}}))));

@@ -4,6 +4,7 @@
 #include "operations/geo/CornerResave.h"
 
 #include "mapfiles/Utils.h"
+#include "operations/FailedRowsFixture.h"
 #include "operations/MapBytes.h"
 #include "operations/MapRowsFixture.h"
 #include "operations/RecordingHost.h"
@@ -127,9 +128,11 @@ TEST_F(CornerResaveTest, DefaultBordersThenCornersGiveTheViewersCornersBack) {
     }
     EXPECT_TRUE(velmora::SetDefaultBordersAndCorners(rows, host).ok());
 
-    ASSERT_GE(host.Lines.size(), 3u);
-    EXPECT_EQ(host.Lines[0], "Maps proceeded: 6");
-    EXPECT_EQ(host.Lines[2], "Computing map corners without OziExplorer...");
+    ASSERT_GE(host.Lines.size(), 9u);
+    for (std::size_t i = 0; i < maps.size(); ++i)
+        EXPECT_EQ(host.Lines[i], maps[i] + " - saved");
+    EXPECT_EQ(host.Lines[6], "Maps proceeded: 6");
+    EXPECT_EQ(host.Lines[8], "Computing map corners without OziExplorer...");
     EXPECT_EQ(host.Lines.back(), "Maps proceeded: 6");
     for (std::size_t i = 0; i < maps.size(); ++i) {
         SCOPED_TRACE(maps[i]);
@@ -175,6 +178,26 @@ TEST_F(CornerResaveTest, AMapThatCannotBePlacedIsLeftAsItIsAndNamed) {
     EXPECT_EQ(host.Lines, expected);
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(ReadBytes(cases[i].path), before[i]) << cases[i].path;
+}
+
+// A map that failed to load and a row never read, ticked by the user among good maps: the corners of the good
+// maps are computed, the other two are skipped and named, and nothing of theirs is written.
+TEST(CornerResaveOfFailedRows, AreSkippedAndTheGoodMapsResaved) {
+    using TCommand = platform::Result<void> (*)(velmora::TMapRows&, velmora::ICommandHost&);
+    const std::pair<const char*, TCommand> commands[] = {
+        {"ResaveWithoutViewer", velmora::ResaveWithoutViewer},
+        {"SetDefaultBordersAndCorners", velmora::SetDefaultBordersAndCorners},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        FailedRowsCollection c(false);
+        EXPECT_TRUE(command(c.Rows, c.Host).ok());
+        ExpectOnlyTheGoodMapsWritten(c,
+                                     [](const FailedRowsCollection& c, std::size_t i) { return c.Good[i]; });
+        EXPECT_EQ(
+            std::count(c.Host.Lines.begin(), c.Host.Lines.end(), c.Good[0] + " - corners computed, saved"),
+            1);
+    }
 }
 
 // The window's resave command: without the API it computes the corners at once instead of waiting for a map
