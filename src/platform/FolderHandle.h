@@ -12,10 +12,10 @@
 #include "platform/Files.h"
 #include "platform/Result.h"
 
-#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace platform {
 
@@ -26,7 +26,9 @@ struct TFileId {
     uint64_t Inode = 0;
 
     friend bool operator==(const TFileId&, const TFileId&) = default;
-    friend auto operator<=>(const TFileId&, const TFileId&) = default;
+    friend bool operator<(const TFileId& a, const TFileId& b) {
+        return std::tie(a.Device, a.Inode) < std::tie(b.Device, b.Inode);
+    }
 };
 
 /// What a name in a folder is, looked at without following a link.
