@@ -1,6 +1,8 @@
 #include "platform/FileCopy.h"
 
 #include "platform/FolderHandle_p.h"
+#include "platform/KeepAttributes_p.h"
+#include "platform/SizeChange.h"
 #include "platform/TempFiles.h"
 #include "platform/UniqueFd_posix_p.h"
 
@@ -61,6 +63,12 @@ int CopyBytes(int in, int out, const CopyProgress& progress, int64_t* total = nu
             }
             if (n < 0 && errno == EINTR)
                 continue;
+            // Files of /proc and /sys give the kernel's copy nothing, whatever they hold: a file that
+            // seems empty is read once to tell.
+            if (n == 0 && copied == 0) {
+                kernel = false;
+                continue;
+            }
         } else {
             if (buffer.empty())
                 buffer.resize(1024 * 1024);
@@ -97,12 +105,17 @@ int OpenSourceFd(const std::string& source) {
     return ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
+// Gives a copy its source's last-write time; 0 or the error.
+int TakeTime(int out, const struct stat& st) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    return ::futimens(out, times) == 0 ? 0 : errno;
+}
+
 // Gives a copy its source's permission bits and last-write time; 0 or the error.
 int TakeModeAndTime(int out, const struct stat& st) {
     if (::fchmod(out, st.st_mode & 07777) != 0)
         return errno;
-    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    return ::futimens(out, times) == 0 ? 0 : errno;
+    return TakeTime(out, st);
 }
 
 } // namespace
@@ -146,13 +159,17 @@ namespace {
 // The copy into a temporary file of folder, from a source already opened and checked, renamed by commit.
 Result<void> CopyOpenedIntoPlace(const Fd& in, const struct stat& st, TTempFile& temp,
                                  const std::string& dest, int64_t expectedSize, const CopyProgress& progress,
-                                 bool durable) {
+                                 bool durable, std::vector<std::string>* attributeWarnings = nullptr) {
     int64_t copied = 0;
     int err = CopyBytes(in.get(), temp.Fd(), progress, &copied);
     if (err == 0 && expectedSize >= 0 && copied != expectedSize)
-        err = EIO;
-    if (err == 0)
+        return Error{0, dest, SizeChangeText(expectedSize, copied)};
+    if (err == 0 && attributeWarnings != nullptr) {
+        detail::KeepAttributes(in.get(), st, temp.Fd(), *attributeWarnings);
+        err = TakeTime(temp.Fd(), st);
+    } else if (err == 0) {
         err = TakeModeAndTime(temp.Fd(), st);
+    }
     if (err == 0 && durable && ::fsync(temp.Fd()) != 0)
         err = errno;
     if (err != 0)
@@ -163,7 +180,8 @@ Result<void> CopyOpenedIntoPlace(const Fd& in, const struct stat& st, TTempFile&
 } // namespace
 
 Result<void> CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize,
-                               const CopyProgress& progress, bool durable) {
+                               const CopyProgress& progress, bool durable, const CopyCheck& check,
+                               std::vector<std::string>* attributeWarnings) {
     Fd in(OpenSourceFd(source));
     struct stat st {};
     if (const int e = CheckRegularSource(in, st); e != 0)
@@ -172,8 +190,14 @@ Result<void> CopyFileIntoPlace(const std::string& source, const std::string& des
     TTempFile temp;
     if (Result<void> r = TTempFile::Create(PathDir(dest), temp); !r.ok())
         return r;
-    if (Result<void> r = CopyOpenedIntoPlace(in, st, temp, dest, expectedSize, progress, durable); !r)
+    if (Result<void> r =
+            CopyOpenedIntoPlace(in, st, temp, dest, expectedSize, progress, durable, attributeWarnings);
+        !r)
         return r;
+    if (check) {
+        if (Result<void> r = check(temp.Path()); !r)
+            return r;
+    }
     // A destination that is the source itself loses nothing: the rename puts a whole copy of the
     // source's content in its place.
     return temp.Commit(dest, true, durable);

@@ -1,6 +1,7 @@
 #include "platform/FileCopy.h"
 
 #include "platform/RawFile.h"
+#include "platform/SizeChange.h"
 #include "platform/TempFiles.h"
 #include "platform/WinPaths_p.h"
 
@@ -114,7 +115,9 @@ Result<void> CopyFileKeepingTime(const std::string& source, const std::string& d
 }
 
 Result<void> CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize,
-                               const CopyProgress& progress, bool durable) {
+                               const CopyProgress& progress, bool durable, const CopyCheck& check,
+                               std::vector<std::string>* attributeWarnings) {
+    (void)attributeWarnings; // Windows files have no permission bits or owners a copy takes over
     SourceFile in;
     if (const int e = OpenSource(source, in); e != 0)
         return Error::FromErrno(e, dest);
@@ -126,13 +129,17 @@ Result<void> CopyFileIntoPlace(const std::string& source, const std::string& des
     int64_t copied = 0;
     int err = CopyBytes(in.Handle, out, progress, &copied);
     if (err == 0 && expectedSize >= 0 && copied != expectedSize)
-        err = EIO;
+        return Error{0, dest, SizeChangeText(expectedSize, copied)};
     if (err == 0)
         err = TakeTime(out, in.Info);
     if (err == 0 && durable && !::FlushFileBuffers(out))
         err = detail::ErrnoFromWin32(::GetLastError());
     if (err != 0)
         return Error::FromErrno(err, dest);
+    if (check) {
+        if (Result<void> r = check(temp.Path()); !r)
+            return r;
+    }
     // A destination that is the source itself loses nothing: the rename puts a whole copy of the
     // source's content in its place.
     return temp.Commit(dest, true, durable);
