@@ -4,6 +4,7 @@
 // as the system's own file copy gives them. Used where copying needs no planning of its own: the
 // small files of a copy task and the copy of images when the copy engine is off.
 
+#include "platform/ContentHash.h"
 #include "platform/Files.h"
 #include "platform/FolderHandle.h"
 
@@ -21,6 +22,19 @@ using CopyProgress = std::function<bool(int64_t copied)>;
 /// an error fails the copy, which is then removed and leaves the destination as it was.
 using CopyCheck = std::function<Result<void>(const std::string& tempPath)>;
 
+/// What a copy engine asks of a copy into place beyond the bytes.
+struct TCopyExtras {
+    /// Asked about the complete copy before it replaces its destination.
+    CopyCheck Check;
+    /// When set, the copy keeps every attribute KeepAttributes keeps (owner, group, extended attributes,
+    /// the ACL, the mode by its rule) instead of the permission bits alone, and what it could not keep is
+    /// told here.
+    std::vector<std::string>* AttributeWarnings = nullptr;
+    /// When set, receives the hash of the source's bytes as they were copied (the copy then reads and
+    /// writes them itself instead of leaving them to the kernel), for the check to compare the copy with.
+    TContentHash* SourceHash = nullptr;
+};
+
 /// Copies source to dest, replacing a file already there; the folder of dest must exist. The kernel
 /// moves the bytes where it can (copy_file_range), plain reads and writes are the fallback. The copy gets
 /// the source's permission bits and last-write time.
@@ -37,13 +51,10 @@ Result<void> CopyFileKeepingTime(const std::string& source, const std::string& d
 /// copy with error code 0 and a text naming both sizes (SizeChangeText), because the copy would not be
 /// the file that was planned. With durable, the file and its folder are flushed before the call
 /// returns; without, the caller flushes them later (a flusher that flushes a whole task at once).
-/// check, when given, is asked about the complete copy before it replaces dest. With attributeWarnings
-/// the copy keeps every attribute KeepAttributes keeps (owner, group, extended attributes, the ACL, the
-/// mode by its rule) instead of the permission bits alone, and what it could not keep is told there.
+/// extras, when given, ask more of the copy (TCopyExtras).
 Result<void> CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize = -1,
                                const CopyProgress& progress = {}, bool durable = false,
-                               const CopyCheck& check = {},
-                               std::vector<std::string>* attributeWarnings = nullptr);
+                               const TCopyExtras& extras = {});
 
 /// The same for the file name in folder from, copied to toName in folder to, both reached through their
 /// handles. The source is read from the file it was opened as, a regular file beneath from: with

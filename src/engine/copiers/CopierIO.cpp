@@ -55,23 +55,23 @@ platform::Result<int64_t> WriteDestData(platform::FileHandle h, const char* buff
     return platform::WriteFile(h, buffer, count);
 }
 
-bool TSourceCursor::OpenNext() {
+std::optional<uint32_t> TSourceCursor::OpenNext() {
     Close();
     ++index_;
     auto& file = files_[static_cast<size_t>(index_)];
     const auto opened = OpenSourceFile(file.Source, data_.Task().Profile.ReadFlags);
     if (!opened) {
         data_.NoteFailure(opened.code(), file.Source, "opening for reading");
-        return false;
+        return weOpenRead;
     }
     handle_ = opened.value();
     file.SourceHash.reset();
     if (hash_)
         hash_->Reset();
     // The facts of a file with data are taken once its last byte has been read (CheckEnd).
-    if (file.Size == 0)
-        return CheckEmpty();
-    return true;
+    if (file.Size == 0 && !CheckEmpty())
+        return weRead;
+    return std::nullopt;
 }
 
 bool TSourceCursor::CheckEmpty() const {

@@ -51,10 +51,10 @@ public:
     TSourceCursor(const TSourceCursor&) = delete;
     TSourceCursor& operator=(const TSourceCursor&) = delete;
 
-    /// Closes the open source and opens the next file's with the task's ReadFlags. False, with the
-    /// failure noted in the data, when the source cannot be opened, or when it measured empty and holds
-    /// data all the same (a file of /proc or /sys).
-    bool OpenNext();
+    /// Closes the open source and opens the next file's with the task's ReadFlags. The stop number,
+    /// with the failure noted in the data, when the source cannot be opened (weOpenRead), or when it
+    /// measured empty and holds data all the same, as a file of /proc or /sys does (weRead).
+    std::optional<uint32_t> OpenNext();
     /// Closes the open source, if any.
     void Close();
 
