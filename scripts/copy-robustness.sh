@@ -178,7 +178,7 @@ report "a folder into itself" $right "$RUNS"
 # 6. A stop while a large tree is walked and validated: cancelled (exit 130), nothing made.
 many="$work/many"
 mkdir -p "$many" && printf 'm' >"$many/f0"
-for i in $(seq 1 20000); do ln "$many/f0" "$many/f$i"; done
+python3 -c 'import os, sys; [os.link(sys.argv[1] + "/f0", sys.argv[1] + "/f%d" % i) for i in range(1, 20001)]' "$many"
 right=0 hung=0
 for i in $(seq "$RUNS"); do
   sigs=(TERM INT HUP)
