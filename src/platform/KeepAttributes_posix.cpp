@@ -14,15 +14,17 @@ namespace detail {
 
 void KeepAttributes(int fromFd, const struct stat& from, int toFd, std::vector<std::string>& warnings) {
     // The owner goes first: giving a file away clears its setuid and setgid bits.
-    bool ownerKept = from.st_uid == ::geteuid();
-    bool groupKept = from.st_gid == ::getegid();
-    if (::geteuid() == 0) {
+    const uid_t user = ::geteuid();
+    bool ownerKept = false;
+    bool groupKept = false;
+    if (user == 0) {
         ownerKept = groupKept = ::fchown(toFd, from.st_uid, from.st_gid) == 0;
         if (!ownerKept)
             warnings.push_back("cannot keep its owner and group: " + SystemErrorText(errno));
-    } else if (!groupKept) {
+    } else {
+        ownerKept = from.st_uid == user;
         // Anyone may give a file one of the groups they belong to.
-        groupKept = ::fchown(toFd, static_cast<uid_t>(-1), from.st_gid) == 0;
+        groupKept = from.st_gid == ::getegid() || ::fchown(toFd, static_cast<uid_t>(-1), from.st_gid) == 0;
     }
     if (Result<void> copied = CopyExtendedAttributes(fromFd, toFd); !copied)
         warnings.push_back(copied.error().Text);
