@@ -3,7 +3,11 @@
 # and prints how each run ended:
 #   - every copier into a read-only destination (a read-only ext4 loop mount: root ignores mode bits);
 #   - SIGTERM while a large file is being written;
-#   - SIGINT aimed at the end of a copy, so that it meets the last block.
+#   - SIGINT aimed at the end of a copy, so that it meets the last block;
+#   - destinations that are no regular files (FIFO, device, socket, folder), which are refused untouched;
+#   - a folder copied into itself, which is refused whatever the runs before did;
+#   - SIGTERM, SIGINT and SIGHUP while a large tree is still walked and validated: cancelled, nothing made;
+#   - a file of /proc, which says it is empty and is not: refused, never copied empty.
 # A run counts as right when it ended before its deadline with the expected exit code and no file
 # under a final name differs from its source (a destination is either the old file, or absent, or a
 # whole copy), and no temporary file is left.
@@ -131,3 +135,78 @@ for i in $(seq "$RUNS"); do
 done
 report "SIGINT at the copy's end (m, m2, single)" $right "$RUNS" \
   "completed $completed, cancelled $cancelled, hung $hung"
+
+# 4. Destinations that are no regular files: refused (exit 1), each still what it was.
+sp="$work/sp"
+mkdir -p "$sp"
+printf 'x' >"$work/src/x"
+for mode in single m m2 small; do
+  right=0
+  for _ in $(seq "$RUNS"); do
+    rm -rf "$sp" && mkdir -p "$sp/folder/x"
+    mkfifo "$sp/x"
+    mknod "$sp/dev" c 1 3
+    python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$sp/sock" 2>/dev/null
+    printf '%s\t%s\n' "$work/src/x" "$sp/dev" >"$work/pairs-dev"
+    printf '%s\t%s\n' "$work/src/x" "$sp/sock" >"$work/pairs-sock"
+    ok=1
+    run "$TOLVA_COPY" --mode "$mode" "$work/src/x" "$sp"
+    { [ $code -eq 1 ] && [ -p "$sp/x" ]; } || ok=0
+    run "$TOLVA_COPY" --mode "$mode" --pairs "$work/pairs-dev"
+    { [ $code -eq 1 ] && [ -c "$sp/dev" ]; } || ok=0
+    if [ -S "$sp/sock" ]; then
+      run "$TOLVA_COPY" --mode "$mode" --pairs "$work/pairs-sock"
+      { [ $code -eq 1 ] && [ -S "$sp/sock" ]; } || ok=0
+    fi
+    run "$TOLVA_COPY" --mode "$mode" "$work/src/x" "$sp/folder"
+    { [ $code -eq 1 ] && [ -d "$sp/folder/x" ]; } || ok=0
+    right=$((right + ok))
+  done
+  report "FIFO, device, socket, folder, --mode $mode" $right "$RUNS"
+done
+
+# 5. A folder copied into itself: refused every time, the tree as it was.
+tree="$work/t/in"
+rm -rf "$work/t" && mkdir -p "$tree/sub" && printf 'a' >"$tree/a" && printf 'b' >"$tree/sub/b"
+right=0
+for _ in $(seq "$RUNS"); do
+  run "$TOLVA_COPY" "$tree" "$tree/inner"
+  [ $code -eq 1 ] && [ "$(find "$tree" -type f | wc -l)" -eq 2 ] && right=$((right + 1))
+done
+report "a folder into itself" $right "$RUNS"
+
+# 6. A stop while a large tree is walked and validated: cancelled (exit 130), nothing made.
+many="$work/many"
+mkdir -p "$many" && printf 'm' >"$many/f0"
+python3 -c 'import os, sys; [os.link(sys.argv[1] + "/f0", sys.argv[1] + "/f%d" % i) for i in range(1, 20001)]' "$many"
+right=0 hung=0
+for i in $(seq "$RUNS"); do
+  sigs=(TERM INT HUP)
+  sig=${sigs[$((i % 3))]}
+  out="$work/out-early"
+  rm -rf "$out"
+  timeout -s KILL "$DEADLINE" "$TOLVA_COPY" "$many" "$out" >/dev/null 2>&1 &
+  pid=$!
+  sleep 0.0$((RANDOM % 5 + 1))
+  pkill -"$sig" -P "$pid" -x tolva-copy 2>/dev/null || true
+  wait "$pid"
+  code=$?
+  [ $code -eq 137 ] && hung=$((hung + 1))
+  # A stop that comes after the copy began may leave whole files; one before leaves nothing.
+  if [ $code -eq 130 ] && no_temp_left "$out/many"; then
+    right=$((right + 1))
+  fi
+done
+report "a stop while a large tree is prepared" $right "$RUNS" "hung $hung"
+
+# 7. A file of /proc that says it is empty: refused (exit 1) by every copier, no empty copy.
+for mode in single m m2 small; do
+  right=0
+  for _ in $(seq "$RUNS"); do
+    out="$work/out-proc"
+    rm -rf "$out"
+    run "$TOLVA_COPY" --mode "$mode" /proc/self/status "$out"
+    [ $code -eq 1 ] && [ ! -e "$out/status" ] && right=$((right + 1))
+  done
+  report "a file of /proc, --mode $mode" $right "$RUNS"
+done

@@ -763,7 +763,7 @@ def group_swap_races(base):
     per_kind = -(-runs // len(RACE_KINDS))
     summaries, details = [], t.notes
     for cmd in WRITE_COMMANDS:
-        faults_before, failed_runs = t.faults(), 0
+        failed_runs, found = 0, {}
         mm0 = "Yes" if cmd[1:2] == ["exclude-mm"] else "No"
         beside = cmd[1:2] == ["remove-image-path"]
         box, sandbox, outside = new_sandbox(base)
@@ -774,6 +774,7 @@ def group_swap_races(base):
         # One entry swapped at a time: with all at once nearly every run finds some link while it checks
         # and refuses before it writes, where the races are.
         for kind, swapped in enumerate(RACE_KINDS):
+            faults_before = t.faults()
             pairs = build_race_collection(sandbox, outside, beside, mm0)
             swapper = start_swapper(pairs[kind])
             try:
@@ -815,11 +816,12 @@ def group_swap_races(base):
             finally:
                 swapper.kill()
                 swapper.wait()
+            if t.faults() > faults_before:
+                found[swapped] = t.faults() - faults_before
         shutil.rmtree(box)
         # How often a swap was caught shows in the runs that failed; faults per command lead the notes.
-        found = t.faults() - faults_before
         summaries.append(f"{' '.join(cmd[:2])}: {per_kind * len(RACE_KINDS)} runs, {failed_runs} failed" +
-                         (f", {found} faults" if found else ""))
+                         "".join(f", {n} faults with the {kind} swapped" for kind, n in found.items()))
     t.notes = [n for n in summaries if "faults" in n] + details + [n for n in summaries if "faults" not in n]
     return t
 

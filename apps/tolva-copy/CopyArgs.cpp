@@ -19,7 +19,10 @@ const velmora::args::TProgram& CopyProgram() {
             "Copies files with the Tolva copy engine. A SOURCE file is copied into DESTDIR under its own\n"
             "name; a SOURCE folder is copied with its whole tree into DESTDIR under the folder's own name,\n"
             "as cp -r does (links to files are copied as files; links to folders, devices and sockets are\n"
-            "skipped and named). DESTDIR is created when missing. Existing destination files are replaced.\n"
+            "skipped and named). DESTDIR is created when missing. Existing destination files are replaced;\n"
+            "a destination that is a link is replaced by the copy (the link, never the file it points to).\n"
+            "A destination that is a folder, a device, a FIFO or a socket is refused (\"Not a regular\n"
+            "file\"), and so is a DESTDIR inside a SOURCE folder; nothing is copied then.\n"
             "\n"
             "The engine's settings come from tolva.ini, as for the main program. The pairs are validated,\n"
             "split into tasks by source and destination drive (files below ctDontLessThan form a task of\n"
@@ -49,8 +52,9 @@ const velmora::args::TProgram& CopyProgram() {
             "the next time a copy writes into that folder. A cancel that comes once every file has been\n"
             "written (during the final flush) changes nothing: the copy is reported complete.\n"
             "\n"
-            "Exit status: 0 all copied, 1 a task failed or could not be planned, 2 bad arguments or\n"
-            "pairs, 130 canceled.\n";
+            "Exit status: 0 all copied, 1 a task failed or could not be planned or a destination was\n"
+            "refused, 2 bad arguments or pairs, 130 canceled (at any moment, also while the list is read,\n"
+            "validated and planned).\n";
         return p;
     }();
     return program;
@@ -110,8 +114,10 @@ std::string Absolute(const std::string& path) {
     return s;
 }
 
-void AddTree(const std::string& root, const std::string& destRoot, CopyPlan& plan) {
+void AddTree(const std::string& root, const std::string& destRoot, CopyPlan& plan,
+             const std::function<bool()>& cancelled) {
     plan.Folders.push_back(destRoot);
+    plan.Trees.emplace_back(root, destRoot);
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
     if (ec) {
@@ -119,6 +125,10 @@ void AddTree(const std::string& root, const std::string& destRoot, CopyPlan& pla
         return;
     }
     for (; it != end; it.increment(ec)) {
+        if (cancelled && cancelled()) {
+            plan.Cancelled = true;
+            return;
+        }
         if (ec) {
             plan.Skipped.push_back(root + ": " + ec.message());
             break;
@@ -139,14 +149,17 @@ void AddTree(const std::string& root, const std::string& destRoot, CopyPlan& pla
 
 } // namespace
 
-CopyPlan ExpandSources(const std::vector<std::string>& sources, const std::string& destDir) {
+CopyPlan ExpandSources(const std::vector<std::string>& sources, const std::string& destDir,
+                       const std::function<bool()>& cancelled) {
     CopyPlan plan;
     const std::string dest = Absolute(destDir);
     for (const std::string& s : sources) {
         const std::string source = Absolute(s);
         const std::string target = platform::JoinPath(dest, platform::PathName(source));
         if (platform::IsDirectory(source)) {
-            AddTree(source, target, plan);
+            AddTree(source, target, plan, cancelled);
+            if (plan.Cancelled)
+                return plan;
         } else {
             // Missing sources go on to validation, which names them.
             plan.Sources.push_back(source);

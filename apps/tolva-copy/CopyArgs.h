@@ -5,6 +5,7 @@
 #include "ProgramArgs.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,11 +38,17 @@ struct CopyPlan {
     std::vector<std::string> Folders;
     /// Entries that are neither files nor folders (devices, sockets, dangling links): not copied.
     std::vector<std::string> Skipped;
+    /// Each SOURCE folder with the folder its tree goes to.
+    std::vector<std::pair<std::string, std::string>> Trees;
+    /// The walk of the trees was stopped by a cancel; the plan is incomplete.
+    bool Cancelled = false;
 };
 
 /// The pairs of a SOURCE... DESTDIR command: a file goes to DESTDIR under its name, a folder with its
-/// whole tree to DESTDIR under the folder's own name, as cp -r does. Paths are made absolute.
-CopyPlan ExpandSources(const std::vector<std::string>& sources, const std::string& destDir);
+/// whole tree to DESTDIR under the folder's own name, as cp -r does. Paths are made absolute. cancelled,
+/// when given, is asked while trees are walked; true stops the walk with the plan marked Cancelled.
+CopyPlan ExpandSources(const std::vector<std::string>& sources, const std::string& destDir,
+                       const std::function<bool()>& cancelled = {});
 
 /// The pairs of a --pairs file: one source, a tab and one destination per line; blank lines are
 /// skipped. False with a reason naming the line when a line has no tab or the file cannot be read.

@@ -3,6 +3,7 @@
 // The copy engine from the command line: the same validation, planning, copiers and panel logic as
 // the main program, with a progress line instead of panels.
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -61,6 +62,13 @@ const char* CopierName(const tolva::TFileCopyTask& task) {
 
 int main(int argc, char** argv) {
     using namespace tolvacopy;
+    // First of all: a stop that comes while a long list is read, walked, validated or planned must cancel
+    // as one during the copy does, not end the program with the signal's own code.
+    InstallInterruptHandler();
+    const auto canceled = [] {
+        std::fprintf(stderr, "tolva-copy: canceled\n");
+        return ExitCanceled;
+    };
     CopyArgs args;
     if (auto exit = ParseArgs(std::vector<std::string>(argv + 1, argv + argc), args))
         return *exit;
@@ -77,8 +85,10 @@ int main(int argc, char** argv) {
             return ExitUsage;
         }
     } else {
-        plan = ExpandSources(args.Sources, args.DestDir);
+        plan = ExpandSources(args.Sources, args.DestDir, Interrupted);
     }
+    if (plan.Cancelled || Interrupted())
+        return canceled();
     for (const auto& s : plan.Skipped)
         std::fprintf(stderr, "tolva-copy: skipped (not a file or folder): %s\n", s.c_str());
 
@@ -94,15 +104,23 @@ int main(int argc, char** argv) {
         validation.Settings.ctPlanner = tolva::kPlannerClassic;
     }
     validation.NoSmallFilesTask = args.Mode != ForcedMode::None && args.Mode != ForcedMode::Small;
+    for (const auto& [source, dest] : plan.Trees)
+        validation.Folders.push_back({source, dest});
+    validation.CancelRequested = Interrupted;
     tolva::TValidated validated = tolva::ValidateFileLists(validation);
+    if (validated.Cancelled || Interrupted())
+        return canceled();
     if (!validated.Ok) {
         std::fprintf(stderr, "tolva-copy: %s\n",
                      validated.Error.empty() ? "a source is its own destination" : validated.Error.c_str());
-        return ExitUsage;
+        // A file the copy may not write is a refusal of the copy; the rest are lists that make no sense.
+        return validated.FileRefused ? ExitFailed : ExitUsage;
     }
     std::vector<tolva::TFileCopyTask> tasks = std::move(validated.Tasks);
 
     for (size_t i = 0; i < tasks.size(); ++i) {
+        if (Interrupted())
+            return canceled();
         std::vector<std::string> report;
         const bool planned = tolva::BuildProfile(tasks[i], report);
         if (args.Verbose || !planned) {
@@ -132,13 +150,14 @@ int main(int argc, char** argv) {
     }
 
     for (const auto& folder : plan.Folders) {
+        if (Interrupted())
+            return canceled();
         if (!platform::MakeDirs(folder)) {
             std::fprintf(stderr, "tolva-copy: cannot create folder %s\n", folder.c_str());
             return ExitFailed;
         }
     }
 
-    InstallInterruptHandler();
     const bool progress = platform::StderrIsTerminal();
     const int64_t started = platform::TickCountMs();
     int64_t copiedBytes = 0;
@@ -146,21 +165,22 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < tasks.size(); ++i) {
         // A cancel that came after a task had completed stops before the next one; after the last
         // one there is nothing left to cancel and the copy is complete.
-        if (Interrupted()) {
-            std::fprintf(stderr, "tolva-copy: canceled\n");
-            return ExitCanceled;
-        }
+        if (Interrupted())
+            return canceled();
         std::vector<std::string> lines;
         const tolva::TaskOutcome outcome = RunTask(tasks[i], progress, stdout, &lines);
-        if (outcome.Cancelled()) {
-            std::fprintf(stderr, "tolva-copy: canceled\n");
-            return ExitCanceled;
-        }
+        // Copies that stand without an attribute are told where a script that keeps only stderr sees them.
+        for (const auto& warning : outcome.Warnings)
+            std::fprintf(stderr, "tolva-copy: %s\n", warning.c_str());
+        if (outcome.Cancelled())
+            return canceled();
         if (!outcome.Done()) {
             std::fprintf(stderr, "tolva-copy: task %zu failed\n", i + 1);
             // What failed, on which file and why, where a script that keeps only stderr sees it.
             for (const auto& line : lines)
-                std::fprintf(stderr, "tolva-copy: %s\n", line.c_str());
+                if (std::find(outcome.Warnings.begin(), outcome.Warnings.end(), line) ==
+                    outcome.Warnings.end())
+                    std::fprintf(stderr, "tolva-copy: %s\n", line.c_str());
             return ExitFailed;
         }
         copiedBytes += tasks[i].TotalSize;

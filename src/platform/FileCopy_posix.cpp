@@ -1,6 +1,8 @@
 #include "platform/FileCopy.h"
 
 #include "platform/FolderHandle_p.h"
+#include "platform/KeepAttributes_p.h"
+#include "platform/SizeChange.h"
 #include "platform/TempFiles.h"
 #include "platform/UniqueFd_posix_p.h"
 
@@ -28,13 +30,15 @@ bool KernelRefuses(int err) {
     return err == EXDEV || err == ENOSYS || err == EOPNOTSUPP || err == EINVAL || err == EBADF;
 }
 
-ssize_t ReadWritePiece(int in, int out, std::vector<char>& buffer) {
+ssize_t ReadWritePiece(int in, int out, std::vector<char>& buffer, TContentHash* hash) {
     ssize_t got;
     do
         got = ::read(in, buffer.data(), buffer.size());
     while (got < 0 && errno == EINTR);
     if (got <= 0)
         return got;
+    if (hash != nullptr)
+        hash->Add(buffer.data(), static_cast<size_t>(got));
     ssize_t done = 0;
     while (done < got) {
         ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
@@ -47,8 +51,10 @@ ssize_t ReadWritePiece(int in, int out, std::vector<char>& buffer) {
     return got;
 }
 
-int CopyBytes(int in, int out, const CopyProgress& progress, int64_t* total = nullptr) {
-    bool kernel = true;
+// The bytes of in to out; with hash, read and written here and hashed on their way.
+int CopyBytes(int in, int out, const CopyProgress& progress, int64_t* total = nullptr,
+              TContentHash* hash = nullptr) {
+    bool kernel = hash == nullptr;
     std::vector<char> buffer;
     int64_t copied = 0;
     for (;;) {
@@ -61,10 +67,16 @@ int CopyBytes(int in, int out, const CopyProgress& progress, int64_t* total = nu
             }
             if (n < 0 && errno == EINTR)
                 continue;
+            // Files of /proc and /sys give the kernel's copy nothing, whatever they hold: a file that
+            // seems empty is read once to tell.
+            if (n == 0 && copied == 0) {
+                kernel = false;
+                continue;
+            }
         } else {
             if (buffer.empty())
                 buffer.resize(1024 * 1024);
-            n = ReadWritePiece(in, out, buffer);
+            n = ReadWritePiece(in, out, buffer, hash);
         }
         if (n < 0)
             return errno;
@@ -97,12 +109,17 @@ int OpenSourceFd(const std::string& source) {
     return ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 }
 
+// Gives a copy its source's last-write time; 0 or the error.
+int TakeTime(int out, const struct stat& st) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    return ::futimens(out, times) == 0 ? 0 : errno;
+}
+
 // Gives a copy its source's permission bits and last-write time; 0 or the error.
 int TakeModeAndTime(int out, const struct stat& st) {
     if (::fchmod(out, st.st_mode & 07777) != 0)
         return errno;
-    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    return ::futimens(out, times) == 0 ? 0 : errno;
+    return TakeTime(out, st);
 }
 
 } // namespace
@@ -146,13 +163,17 @@ namespace {
 // The copy into a temporary file of folder, from a source already opened and checked, renamed by commit.
 Result<void> CopyOpenedIntoPlace(const Fd& in, const struct stat& st, TTempFile& temp,
                                  const std::string& dest, int64_t expectedSize, const CopyProgress& progress,
-                                 bool durable) {
+                                 bool durable, const TCopyExtras& extras = {}) {
     int64_t copied = 0;
-    int err = CopyBytes(in.get(), temp.Fd(), progress, &copied);
+    int err = CopyBytes(in.get(), temp.Fd(), progress, &copied, extras.SourceHash);
     if (err == 0 && expectedSize >= 0 && copied != expectedSize)
-        err = EIO;
-    if (err == 0)
+        return Error{0, dest, SizeChangeText(expectedSize, copied)};
+    if (err == 0 && extras.AttributeWarnings != nullptr) {
+        detail::KeepAttributes(in.get(), st, temp.Fd(), *extras.AttributeWarnings);
+        err = TakeTime(temp.Fd(), st);
+    } else if (err == 0) {
         err = TakeModeAndTime(temp.Fd(), st);
+    }
     if (err == 0 && durable && ::fsync(temp.Fd()) != 0)
         err = errno;
     if (err != 0)
@@ -163,7 +184,7 @@ Result<void> CopyOpenedIntoPlace(const Fd& in, const struct stat& st, TTempFile&
 } // namespace
 
 Result<void> CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize,
-                               const CopyProgress& progress, bool durable) {
+                               const CopyProgress& progress, bool durable, const TCopyExtras& extras) {
     Fd in(OpenSourceFd(source));
     struct stat st {};
     if (const int e = CheckRegularSource(in, st); e != 0)
@@ -172,8 +193,12 @@ Result<void> CopyFileIntoPlace(const std::string& source, const std::string& des
     TTempFile temp;
     if (Result<void> r = TTempFile::Create(PathDir(dest), temp); !r.ok())
         return r;
-    if (Result<void> r = CopyOpenedIntoPlace(in, st, temp, dest, expectedSize, progress, durable); !r)
+    if (Result<void> r = CopyOpenedIntoPlace(in, st, temp, dest, expectedSize, progress, durable, extras); !r)
         return r;
+    if (extras.Check) {
+        if (Result<void> r = extras.Check(temp.Path()); !r)
+            return r;
+    }
     // A destination that is the source itself loses nothing: the rename puts a whole copy of the
     // source's content in its place.
     return temp.Commit(dest, true, durable);

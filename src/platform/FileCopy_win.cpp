@@ -1,6 +1,7 @@
 #include "platform/FileCopy.h"
 
 #include "platform/RawFile.h"
+#include "platform/SizeChange.h"
 #include "platform/TempFiles.h"
 #include "platform/WinPaths_p.h"
 
@@ -35,8 +36,10 @@ int OpenSource(const std::string& source, SourceFile& in) {
     return ::GetFileType(in.Handle) == FILE_TYPE_DISK ? 0 : EINVAL;
 }
 
-// Copies every byte from in to out; 0, ECANCELED when progress stopped it, or the error number.
-int CopyBytes(HANDLE in, HANDLE out, const CopyProgress& progress, int64_t* total = nullptr) {
+// Copies every byte from in to out, hashing them on their way with hash; 0, ECANCELED when progress stopped
+// it, or the error number.
+int CopyBytes(HANDLE in, HANDLE out, const CopyProgress& progress, int64_t* total = nullptr,
+              TContentHash* hash = nullptr) {
     std::vector<char> buffer(kPiece);
     int64_t copied = 0;
     for (;;) {
@@ -45,6 +48,8 @@ int CopyBytes(HANDLE in, HANDLE out, const CopyProgress& progress, int64_t* tota
             return detail::ErrnoFromWin32(::GetLastError());
         if (got == 0)
             break;
+        if (hash != nullptr)
+            hash->Add(buffer.data(), got);
         DWORD done = 0;
         while (done < got) {
             DWORD put = 0;
@@ -114,7 +119,7 @@ Result<void> CopyFileKeepingTime(const std::string& source, const std::string& d
 }
 
 Result<void> CopyFileIntoPlace(const std::string& source, const std::string& dest, int64_t expectedSize,
-                               const CopyProgress& progress, bool durable) {
+                               const CopyProgress& progress, bool durable, const TCopyExtras& extras) {
     SourceFile in;
     if (const int e = OpenSource(source, in); e != 0)
         return Error::FromErrno(e, dest);
@@ -124,15 +129,19 @@ Result<void> CopyFileIntoPlace(const std::string& source, const std::string& des
         return r;
     const auto out = reinterpret_cast<HANDLE>(temp.Fd());
     int64_t copied = 0;
-    int err = CopyBytes(in.Handle, out, progress, &copied);
+    int err = CopyBytes(in.Handle, out, progress, &copied, extras.SourceHash);
     if (err == 0 && expectedSize >= 0 && copied != expectedSize)
-        err = EIO;
+        return Error{0, dest, SizeChangeText(expectedSize, copied)};
     if (err == 0)
         err = TakeTime(out, in.Info);
     if (err == 0 && durable && !::FlushFileBuffers(out))
         err = detail::ErrnoFromWin32(::GetLastError());
     if (err != 0)
         return Error::FromErrno(err, dest);
+    if (extras.Check) {
+        if (Result<void> r = extras.Check(temp.Path()); !r)
+            return r;
+    }
     // A destination that is the source itself loses nothing: the rename puts a whole copy of the
     // source's content in its place.
     return temp.Commit(dest, true, durable);

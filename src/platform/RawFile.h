@@ -43,8 +43,10 @@ bool IsDirect(FileHandle h);
 
 /// Whether the file system of path refuses direct I/O, so that OpenForReading and CreateForWriting will
 /// give cached handles there. An existing file is opened for the test; for a folder (or the nearest
-/// existing parent of a path not made yet) a probe file is created and removed again. False when it
-/// cannot be told (no permission to write there, for example).
+/// existing parent of a path not made yet) a probe file without a name is made there, or where the file
+/// system has no such files a named one inside path itself, removed again: nothing is ever made in a
+/// folder the copy does not write into. False when it cannot be told (no permission to write there, or
+/// a folder not made yet on a file system without unnamed files).
 bool DirectIoRefused(const std::string& path);
 
 /// The unit that direct I/O on the file system of path needs file offsets and counts to be multiples
@@ -78,6 +80,13 @@ FileTime GetLastWriteTime(FileHandle h);
 
 /// The last-write time of the file at path, or FileTime{} when it cannot be read.
 FileTime GetLastWriteTime(const std::string& path);
+
+/// What one look at an open file tells: its length now and its last-write time.
+struct TFileFacts {
+    int64_t Size = 0;
+    FileTime LastWrite{};
+};
+Result<TFileFacts> GetFileFacts(FileHandle h);
 
 /// Writes the system's buffers of the file to the disk.
 Result<void> FlushToDisk(FileHandle h);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -60,51 +61,72 @@ bool IsDirect(FileHandle h) {
     return fl != -1 && (fl & O_DIRECT) != 0;
 }
 
-bool DirectIoRefused(const std::string& path) {
+namespace {
+
+// The nearest existing folder of path (path itself when it is one): the file system a new file there
+// lands on.
+std::string ExistingFolderOf(const std::string& path) {
     struct stat st {};
     std::string dir = path;
-    while (::stat(dir.c_str(), &st) != 0) {
-        auto slash = dir.find_last_of('/');
+    while (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        const auto slash = dir.find_last_of('/');
         if (slash == std::string::npos)
-            dir = ".";
-        else
-            dir = slash == 0 ? "/" : dir.substr(0, slash);
+            return ".";
+        dir = slash == 0 ? "/" : dir.substr(0, slash);
     }
-    if (S_ISREG(st.st_mode)) {
-        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    return dir;
+}
+
+// A file to probe the file system of path with, opened for writing with extraFlags. It has no name
+// where the file system can make such files: nothing appears in a folder of the user's, and nothing is
+// left when the program is killed. Elsewhere it is a named file, made only inside path itself when path
+// is a folder, and removed again; probeName receives its name then. -1 when no probe can be made there.
+int OpenProbe(const std::string& path, int extraFlags, std::string& probeName) {
+    probeName.clear();
+    const std::string dir = ExistingFolderOf(path);
+    const int fd = ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC | extraFlags, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT))
+        return fd;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return -1;
+    probeName =
+        (path == "/" ? std::string() : path) + "/.tolva-direct-io-probe-" + std::to_string(::getpid());
+    return ::open(probeName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | extraFlags, 0600);
+}
+
+void CloseProbe(int fd, const std::string& probeName) {
+    if (fd >= 0)
+        ::close(fd);
+    if (!probeName.empty())
+        ::unlink(probeName.c_str());
+}
+
+} // namespace
+
+bool DirectIoRefused(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
         if (fd >= 0)
             ::close(fd);
         return fd < 0 && errno == EINVAL;
     }
-    if (!S_ISDIR(st.st_mode))
-        return false;
-    // Some file systems create the file before they refuse the flag, so the probe is removed either way.
-    std::string probe =
-        (dir == "/" ? std::string() : dir) + "/.tolva-direct-io-probe-" + std::to_string(::getpid());
-    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_DIRECT | O_CLOEXEC, 0600);
-    int err = errno;
-    if (fd >= 0)
-        ::close(fd);
-    if (fd >= 0 || err == EINVAL)
-        ::unlink(probe.c_str());
+    // Some file systems create the file before they refuse the flag, so a named probe is removed either way.
+    std::string probeName;
+    const int fd = OpenProbe(path, O_DIRECT, probeName);
+    const int err = errno;
+    CloseProbe(fd, probeName);
     return fd < 0 && err == EINVAL;
 }
 
 int32_t DirectIoAlignment(const std::string& path) {
-    struct stat st {};
-    std::string dir = path;
-    while (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        auto slash = dir.find_last_of('/');
-        if (slash == std::string::npos)
-            dir = ".";
-        else
-            dir = slash == 0 ? "/" : dir.substr(0, slash);
-    }
-    std::string probe =
-        (dir == "/" ? std::string() : dir) + "/.tolva-direct-io-probe-" + std::to_string(::getpid());
-    int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
+    std::string probeName;
+    const int fd = OpenProbe(path, 0, probeName);
+    if (fd < 0) {
+        CloseProbe(fd, probeName);
         return 0;
+    }
     int32_t unit = 0;
     // The kernel knows it for regular files on file systems that report it.
     struct statx sx {};
@@ -117,6 +139,8 @@ int32_t DirectIoAlignment(const std::string& path) {
         constexpr size_t kMax = 64 * 1024;
         void* buffer = nullptr;
         if (::posix_memalign(&buffer, kMax, kMax) == 0) {
+            // What is written is never read; it is set all the same, so that no stale memory goes to a disk.
+            std::memset(buffer, 0, kMax);
             for (size_t size = 512; size <= kMax && unit == 0; size *= 2) {
                 if (::pwrite(fd, buffer, size, 0) == static_cast<ssize_t>(size))
                     unit = static_cast<int32_t>(size);
@@ -126,8 +150,7 @@ int32_t DirectIoAlignment(const std::string& path) {
             std::free(buffer);
         }
     }
-    ::close(fd);
-    ::unlink(probe.c_str());
+    CloseProbe(fd, probeName);
     return unit;
 }
 
@@ -204,6 +227,13 @@ FileTime GetLastWriteTime(FileHandle h) {
 FileTime GetLastWriteTime(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? ToFileTime(st.st_mtim) : FileTime{};
+}
+
+Result<TFileFacts> GetFileFacts(FileHandle h) {
+    struct stat st {};
+    if (::fstat(ToFd(h), &st) != 0)
+        return Error::FromLastErrno();
+    return TFileFacts{static_cast<int64_t>(st.st_size), ToFileTime(st.st_mtim)};
 }
 
 Result<void> FlushToDisk(FileHandle h) {

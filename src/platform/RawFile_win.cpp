@@ -221,6 +221,14 @@ FileTime GetLastWriteTime(const std::string& path) {
                : FileTime{};
 }
 
+Result<TFileFacts> GetFileFacts(FileHandle h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(ToHandle(h), &info))
+        return LastWin32Error();
+    const int64_t size = (static_cast<int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return TFileFacts{size, FromFileTime(info.ftLastWriteTime)};
+}
+
 Result<void> FlushToDisk(FileHandle h) {
     return DoneOrError(::FlushFileBuffers(ToHandle(h)));
 }

@@ -186,6 +186,8 @@ public:
     const std::string& FailureLine() const { return failureLine_; }
     std::string ErrorText() const { return errorText_; }
     const std::shared_ptr<tolva::TThreadData>& Data() const { return data_; }
+    /// The small-files copier's thread, or a block copier's reader.
+    const std::shared_ptr<tolva::TWorkerThread>& Worker() const { return reader_; }
     int Count(uint32_t msg) const {
         int n = 0;
         for (auto& m : messages_)

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -323,27 +324,63 @@ TEST_F(CopierTest, SmallFilesCopierKeepsTheFileDuringWhichItWasToldToStop) {
     EXPECT_FALSE(Exists(f.Pairs[2].second));
 }
 
-// A source that grew after it was measured is copied at its measured size, whether it is read in
-// whole sectors past the cache or no further than its measured end through it, and whether its end
-// falls inside a block, on a sector or on the block's end.
-TEST_F(CopierTest, ASourceThatGrewIsCopiedAtItsMeasuredSize) {
+// A source that grew after it was measured is no longer the file that was planned: every copier fails it
+// with both sizes named and keeps the old destination, whether it is read in whole sectors past the cache
+// or no further than its measured end through it, and whether its end falls inside a block, on a sector
+// or on the block's end.
+TEST_F(CopierTest, ASourceThatGrewFailsWithBothSizesInEveryCopier) {
     for (const Plan plan : {Plan::Classic, Plan::Auto})
-        for (const Kind kind : {Kind::Single, Kind::M, Kind::M2})
+        for (const Kind kind : {Kind::Single, Kind::M, Kind::M2, Kind::Small})
             for (const int64_t measured : {int64_t{1}, S - 1, S, B + 1, B}) {
+                if (kind == Kind::Small && plan == Plan::Auto)
+                    continue;
                 SCOPED_TRACE(std::string(KindName(kind)) + PlanSuffix(plan) + " measured " +
                              std::to_string(measured));
                 testsupport::TempDir dir;
                 Files f = MakeSources({measured + 3 * S, S + 1}, &dir);
-                const std::string grown = testsupport::ReadBytes(f.Pairs[0].first);
                 f.Sizes[0] = measured;
+                dir.write("dst/sub/f0.bin", "old content");
                 CopierRun run(kind, MakeTask(kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), 2, 0, S, plan));
                 ASSERT_TRUE(run.Start());
                 ASSERT_TRUE(run.RunToEnd());
-                EXPECT_TRUE(run.Stops().empty());
-                EXPECT_TRUE(testsupport::ReadBytes(f.Pairs[0].second) ==
-                            grown.substr(0, static_cast<size_t>(measured)));
-                ExpectCopy(f.Pairs[1].first, f.Pairs[1].second);
+                ASSERT_FALSE(run.Stops().empty());
+                const std::string why = "the source grew past its measured size: it holds " +
+                                        std::to_string(measured + 3 * S) + " bytes, measured " +
+                                        std::to_string(measured);
+                if (kind == Kind::Small) {
+                    EXPECT_EQ(run.StopError().Text, why);
+                } else {
+                    EXPECT_EQ(run.Stops()[0].Error, tolva::weRead);
+                    EXPECT_EQ(run.FailureLine(), "Failed while reading (" + why + "): " + f.Pairs[0].first);
+                }
+                EXPECT_EQ(testsupport::ReadBytes(f.Pairs[0].second), "old content");
+                EXPECT_EQ(TempFilesIn(dir.file("dst/sub")), 0);
             }
+}
+
+// A file of /proc says it is empty and holds data: it is refused with its reason, never copied empty.
+TEST_F(CopierTest, AFileThatSaysItIsEmptyAndHoldsDataIsRefused) {
+    const std::string pseudo = "/proc/self/status";
+    if (platform::RegularFileSize(pseudo) != 0)
+        GTEST_SKIP() << "no /proc here";
+    for (const Kind kind : {Kind::Single, Kind::M, Kind::M2, Kind::Small}) {
+        SCOPED_TRACE(KindName(kind));
+        testsupport::TempDir dir;
+        const std::string dest = dir.file("dst/status");
+        CopierRun run(kind,
+                      MakeTask(kind, {{pseudo, dest}}, {0}, static_cast<int32_t>(B), 2, 0, S, Plan::Auto));
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.RunToEnd());
+        ASSERT_FALSE(run.Stops().empty());
+        if (kind == Kind::Small) {
+            EXPECT_EQ(run.StopError().Text.rfind("the source grew past its measured size: it holds ", 0), 0u)
+                << run.StopError().Text;
+        } else {
+            EXPECT_NE(run.FailureLine().find("holds data although its size reads 0"), std::string::npos)
+                << run.FailureLine();
+        }
+        EXPECT_FALSE(Exists(dest)) << "no empty copy";
+    }
 }
 
 // Through the cache a large destination is sent to the disk every kWriteBehindStep bytes while it is
@@ -467,7 +504,11 @@ TEST_P(CopierFailureTest, StopsAtTheFailingFileKeepsFinishedFilesAndSources) {
         ASSERT_EQ(run.Stops().size(), 1u);
         EXPECT_EQ(run.Stops()[0].Error, static_cast<uint32_t>(fc.smallError));
         EXPECT_EQ(run.Stops()[0].LParam, static_cast<uint32_t>(fc.failing));
-        EXPECT_GT(run.StopError().Code, 0);
+        if (fc.systemError != 0) {
+            EXPECT_GT(run.StopError().Code, 0);
+        } else {
+            EXPECT_EQ(run.StopError().Text + "): ", fc.failureOn.substr(fc.failureOn.find('(') + 1));
+        }
     } else {
         EXPECT_EQ(run.Stops()[0].Error, fc.blockError);
         if (TwoThreads(kind)) {
@@ -512,7 +553,8 @@ const FailureCase kFailures[] = {
     {"SourceIsAFolder", 1, tolva::weRead, 0, EISDIR, tolva::weSmallCopy, "Failed while reading: "},
 #endif
     {"SourceShrankSinceMeasured", 1, tolva::weRead, 0, 0, tolva::weSmallCopy,
-     "Failed while reading (the source ended before its measured size): "},
+     "Failed while reading (the source ended before its measured size: it holds 24576 bytes, measured "
+     "49152): "},
     {"DestinationFolderIsAFile", 1, tolva::weCreateWrite, 1, ENOTDIR, tolva::weCreateDir,
      "Failed while creating: "},
 };
@@ -623,4 +665,57 @@ TEST_F(CopierTest, VerifiedCopiesPassAndADifferenceFailsTheFile) {
               "Failed while verifying (the copy differs from its source): " + f.Pairs[0].second);
     dir.write("dst/sub/f0.bin", testsupport::ReadBytes(f.Pairs[0].first));
     EXPECT_TRUE(tolva::copier::VerifyCopy(file, data));
+}
+
+// A copy that is spoilt between its writing and its check (as a failing disk or cable would) fails its
+// file before it replaces anything: the old destination stays, the spoilt copy goes, and the files
+// before it stay copied.
+TEST_F(CopierTest, ACopyThatFailsItsCheckNeverReplacesTheDestination) {
+    struct Row {
+        Kind kind;
+        Plan plan;
+    };
+    const Row rows[] = {{Kind::Single, Plan::Classic}, {Kind::Single, Plan::Auto}, {Kind::M, Plan::Classic},
+                        {Kind::M, Plan::Auto},         {Kind::M2, Plan::Classic},  {Kind::M2, Plan::Auto},
+                        {Kind::Small, Plan::Classic}};
+    constexpr int kSpoilt = 1;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(KindName(r.kind)) + PlanSuffix(r.plan));
+        testsupport::TempDir dir;
+        Files f = MakeSources({S + 1, B * 5 / 2, 100}, &dir);
+        const std::string& spoiltDest = f.Pairs[kSpoilt].second;
+        dir.write("dst/sub/f1.bin", "old content");
+        auto task = MakeTask(r.kind, f.Pairs, f.Sizes, static_cast<int32_t>(B), 2, 1, S, r.plan);
+        task.Profile.Verify = true;
+        bool sawTemp = false;
+        task.CopyWrittenHook = [&](const std::string& tempPath, int index) {
+            if (index != kSpoilt)
+                return;
+            sawTemp = platform::IsTempFileName(platform::PathName(tempPath));
+            std::fstream spoil(tempPath, std::ios::in | std::ios::out | std::ios::binary);
+            char c = 0;
+            spoil.seekg(100);
+            spoil.get(c);
+            spoil.seekp(100);
+            spoil.put(static_cast<char>(c ^ 0x5a));
+        };
+        CopierRun run(r.kind, task);
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.RunToEnd());
+
+        EXPECT_TRUE(sawTemp) << "the copy is checked under its temporary name";
+        ASSERT_FALSE(run.Stops().empty());
+        EXPECT_EQ(run.Stops()[0].Error, tolva::weVerify);
+        if (r.kind == Kind::Small) {
+            EXPECT_EQ(run.Stops()[0].LParam, static_cast<uint32_t>(kSpoilt));
+            EXPECT_EQ(platform::Describe(run.StopError()), spoiltDest + ": the copy differs from its source");
+        } else {
+            EXPECT_EQ(run.FailureLine(),
+                      "Failed while verifying (the copy differs from its source): " + spoiltDest);
+        }
+        EXPECT_EQ(testsupport::ReadBytes(spoiltDest), "old content") << "the old destination stays";
+        EXPECT_EQ(TempFilesIn(dir.file("dst/sub")), 0) << "the spoilt copy is removed";
+        ExpectCopy(f.Pairs[0].first, f.Pairs[0].second);
+        EXPECT_FALSE(Exists(f.Pairs[2].second)) << "the copy stops at the failing file";
+    }
 }

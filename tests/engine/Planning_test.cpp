@@ -423,10 +423,18 @@ TEST_F(Planning, ProfilesThatCannotRunAreRefusedWithTheirReason) {
         {"sector of 6000 on a 4096-byte device", 6000, 64 * 1024, 4096, 0,
          "ctSupposedSectorSize 6000 is not a multiple of the destination's direct I/O unit 4096. Critical."},
         {"sector of 6144 on a 512-byte device", 6144, 8 * 6144, 512, 0, ""},
-        {"ctMinRAM of 0", 4096, 0, 512, 0, "Copy memory of 0 bytes does not hold whole sectors of 4096"},
+        {"ctMinRAM of 0", 4096, 0, 512, 0,
+         "Copy memory of 0 bytes does not hold whole sectors of 4096 (ctMinRAM 0 is below one sector of "
+         "4096). "
+         "Critical."},
         // Doubled up to the copy memory, but never to whole sectors.
         {"ctMinRAM not a whole number of sectors", 4096, 1000, 512, 0,
-         "Copy memory of 64000 bytes does not hold whole sectors of 4096"},
+         "Copy memory of 64000 bytes does not hold whole sectors of 4096 (ctMinRAM 1000 is below one sector "
+         "of 4096). Critical."},
+        // Above a sector, and still no multiple of one: the value is named with the rule it breaks.
+        {"ctMinRAM of 2000000000", 4096, 2000000000, 512, 0,
+         "Copy memory of 2000000000 bytes does not hold whole sectors of 4096 (ctMinRAM 2000000000 must be a "
+         "multiple of the sector size 4096). Critical."},
         {"a forced ring of 2147483647 blocks", 4096, 64 * 1024, 512, INT32_MAX,
          "Copy memory of 140 737 488 289 792 bytes (2 147 483 647 blocks of 65 536) exceeds the machine's "
          "memory of 8 589 934 592 bytes. Critical."},

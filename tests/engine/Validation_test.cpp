@@ -270,6 +270,28 @@ TEST(ValidationOnThisSystem, SourcesThatAreNotRegularFilesAreRefused) {
     EXPECT_EQ(result.Error, "Not a regular file: " + fifo);
 }
 
+// A stop asked while a long list is validated ends the validation there: no task, no refusal, and the
+// files after the stop are never looked at.
+TEST(ValidationOnThisSystem, AStopEndsTheValidationOfALongList) {
+    testsupport::TempDir dir;
+    TValidation input;
+    constexpr int kFiles = 50;
+    constexpr int kStopAt = 10;
+    for (int i = 0; i < kFiles; ++i) {
+        // Past the stop every source is missing: reaching one would refuse the list instead.
+        const std::string name = "in/f" + std::to_string(i);
+        input.Sources.push_back(i < kStopAt ? dir.write(name, "x") : dir.file(name));
+        input.Dests.push_back(dir.file("out/f" + std::to_string(i)));
+    }
+    int asked = 0;
+    input.CancelRequested = [&asked] { return ++asked > kStopAt; };
+    const TValidated result = ValidateFileLists(input);
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_TRUE(result.Error.empty()) << result.Error;
+    EXPECT_TRUE(result.Tasks.empty());
+}
+
 using ValidationMounts = MountFixture;
 
 TEST_F(ValidationMounts, GroupsByMountPoint) {

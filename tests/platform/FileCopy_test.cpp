@@ -97,20 +97,28 @@ TEST(FileCopy, IntoPlaceReplacesOnlyWithAWholeCopyOfThePlannedSize) {
         const char* name;
         std::string source;
         int64_t expected;
+        bool fails;
         int error;
+        std::string text; // of a failure that is no system error: both sizes named
     } cases[] = {
-        {"size as planned", src, 100000, 0},
-        {"size not checked", src, -1, 0},
-        {"source shrank", src, 100001, EIO},
-        {"source grew", src, 99999, EIO},
-        {"a FIFO is refused at once", fifo, 10, EINVAL},
+        {"size as planned", src, 100000, false, 0, ""},
+        {"size not checked", src, -1, false, 0, ""},
+        {"source shrank", src, 100001, true, 0,
+         "the source ended before its measured size: it holds 100000 bytes, measured 100001"},
+        {"source grew", src, 99999, true, 0,
+         "the source grew past its measured size: it holds 100000 bytes, measured 99999"},
+        {"a FIFO is refused at once", fifo, 10, true, EINVAL, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string dest = tmp.write("out/dest.bin", "old");
         const auto r = platform::CopyFileIntoPlace(c.source, dest, c.expected);
+        EXPECT_EQ(r.ok(), !c.fails);
         EXPECT_EQ(r.code(), c.error);
-        if (c.error == 0) {
+        if (!c.text.empty()) {
+            EXPECT_EQ(r.error().Text, c.text);
+        }
+        if (!c.fails) {
             EXPECT_TRUE(ReadBytes(dest) == ReadBytes(src));
             EXPECT_EQ(fs::status(dest).permissions() & fs::perms::all, fs::perms(0640));
         } else {

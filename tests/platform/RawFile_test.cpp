@@ -9,7 +9,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -178,4 +181,63 @@ TEST(RawFile, SameExistingFileSeesThroughLinksAndDots) {
     EXPECT_TRUE(IsSameExistingFile(a, dir.file("sub/../sub/./a")));
     EXPECT_FALSE(IsSameExistingFile(a, b)) << "equal content, different files";
     EXPECT_FALSE(IsSameExistingFile(a, dir.file("missing")));
+}
+
+namespace {
+
+// The names made in a folder while work runs, as inotify reports them.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& dir) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0)
+            (void)::inotify_add_watch(fd_, dir.c_str(), IN_CREATE);
+    }
+    ~FolderWatch() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    bool ok() const { return fd_ >= 0; }
+
+    std::vector<std::string> Created() const {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                names.emplace_back(e->len > 0 ? e->name : "");
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+// Planning probes the file system of destinations that may not exist yet: nothing it does may show in a
+// folder the copy does not write into, on a file system with unnamed files (a disk's) and on one without
+// them (ramfs), where a folder not made yet cannot be probed at all.
+TEST_F(RawFileMounts, TheDirectIoProbeMakesNothingOutsideTheDestination) {
+    testsupport::TempDir disk;
+    const std::string ram = MountMemoryFs("ramfs", "ram-probe");
+    ASSERT_FALSE(ram.empty());
+    for (const std::string& parent : {disk.str(), ram}) {
+        SCOPED_TRACE(parent);
+        FolderWatch watch(parent);
+        ASSERT_TRUE(watch.ok());
+        const std::string notYet = parent + "/not/yet";
+        (void)DirectIoAlignment(notYet);
+        (void)DirectIoRefused(notYet);
+        EXPECT_TRUE(watch.Created().empty()) << "a probe was made in the nearest existing parent";
+        EXPECT_TRUE(std::filesystem::is_empty(parent));
+        // The destination folder itself may hold a probe for a moment; it leaves nothing.
+        std::filesystem::create_directories(notYet);
+        EXPECT_GE(DirectIoAlignment(notYet), 1);
+        EXPECT_TRUE(std::filesystem::is_empty(notYet));
+    }
 }

@@ -30,8 +30,8 @@ void TReadThread::Execute() {
         SendTo(port, TM_WORKER_STOPPED, errorNumber, 0);
     };
 
-    if (!source.OpenNext())
-        return stop(weOpenRead);
+    if (const auto errorNumber = source.OpenNext())
+        return stop(*errorNumber);
     for (int blockIndex = 0;; blockIndex = data.NextBlock(blockIndex)) {
         TBlockM& block = data.Block(blockIndex);
         if (!TakeBlock(*this, block.FreeEvent, port, word))
@@ -61,8 +61,8 @@ void TReadThread::Execute() {
                 return;
             }
             readBytes = 0;
-            if (!source.OpenNext())
-                return stop(weOpenRead);
+            if (const auto errorNumber = source.OpenNext())
+                return stop(*errorNumber);
         }
     }
 }

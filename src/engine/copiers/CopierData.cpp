@@ -26,6 +26,16 @@ std::string TCopierData::TakeFailureLine() {
     return std::exchange(failureLine_, {});
 }
 
+void TCopierData::NoteWarning(std::string line) {
+    std::lock_guard lock(failureMutex_);
+    warnings_.push_back(std::move(line));
+}
+
+std::vector<std::string> TCopierData::TakeWarnings() {
+    std::lock_guard lock(failureMutex_);
+    return std::exchange(warnings_, {});
+}
+
 std::string TCopierData::TakeFailurePath() {
     std::lock_guard lock(failureMutex_);
     return std::exchange(failurePath_, {});

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/copiers/WorkerThread.h"
 #include "engine/tasks/CopyTask.h"
@@ -31,6 +32,7 @@ public:
     std::string TakeErrorText() override;
     std::string TakeFailureLine() override;
     std::string TakeFailurePath() override;
+    std::vector<std::string> TakeWarnings() override;
 
     // The threads' side. The error text is written by a thread before it sends its stop message
     // and read by the panel while handling it.
@@ -40,6 +42,8 @@ public:
     /// file, doing what. Only the task's first failure is kept, whichever thread meets it, so that
     /// the cause is reported and not the other thread's failure that followed from it.
     void NoteFailure(int32_t code, const std::string& path, const std::string& operation);
+    /// Records a warning line (WarningLine) for the panel to tell when the task ends.
+    void NoteWarning(std::string line);
 
     std::atomic<int64_t> ReadCount{0};
     std::atomic<int64_t> WriteCount{0};
@@ -61,6 +65,7 @@ private:
     bool failed_ = false;
     std::string failureLine_;
     std::string failurePath_;
+    std::vector<std::string> warnings_;
 };
 
 } // namespace tolva

@@ -7,6 +7,7 @@
 #include "engine/copiers/DestinationFiles.h"
 #include "engine/copiers/SourceFiles.h"
 #include "platform/FileHash.h"
+#include "platform/SizeChange.h"
 
 namespace tolva::copier {
 
@@ -54,18 +55,70 @@ platform::Result<int64_t> WriteDestData(platform::FileHandle h, const char* buff
     return platform::WriteFile(h, buffer, count);
 }
 
-bool TSourceCursor::OpenNext() {
+std::optional<uint32_t> TSourceCursor::OpenNext() {
     Close();
     ++index_;
     auto& file = files_[static_cast<size_t>(index_)];
     const auto opened = OpenSourceFile(file.Source, data_.Task().Profile.ReadFlags);
     if (!opened) {
         data_.NoteFailure(opened.code(), file.Source, "opening for reading");
-        return false;
+        return weOpenRead;
     }
     handle_ = opened.value();
+    file.SourceHash.reset();
+    if (hash_)
+        hash_->Reset();
+    // The facts of a file with data are taken once its last byte has been read (CheckEnd).
+    if (file.Size == 0 && !CheckEmpty())
+        return weRead;
+    return std::nullopt;
+}
+
+bool TSourceCursor::CheckEmpty() const {
+    auto& file = files_[static_cast<size_t>(index_)];
     file.LastWrite = platform::GetLastWriteTime(handle_);
+    // Files of /proc and /sys say they are empty and hold data all the same: one byte asked of a fresh
+    // cached handle tells them from a file that is empty, whatever the source's own handle needs.
+    const auto probe = platform::OpenForReading(file.Source, false);
+    if (!probe)
+        return true; // the copy of an empty file needs nothing of it
+    char byte = 0;
+    const auto read = platform::ReadFile(probe.value(), &byte, 1);
+    (void)platform::CloseFile(probe.value());
+    if (read && read.value() > 0) {
+        data_.NoteFailure(0, file.Source,
+                          "reading (the source holds data although its size reads 0, as files of /proc and "
+                          "/sys do: it is not copied)");
+        return false;
+    }
+    KeepHash();
     return true;
+}
+
+void TSourceCursor::KeepHash() const {
+    if (hash_ && hash_->ok())
+        files_[static_cast<size_t>(index_)].SourceHash = hash_->Digest();
+}
+
+bool TSourceCursor::CheckEnd() const {
+    auto& file = files_[static_cast<size_t>(index_)];
+    const auto facts = platform::GetFileFacts(handle_);
+    if (!facts) {
+        data_.NoteFailure(facts.code(), file.Source, "reading");
+        return false;
+    }
+    file.LastWrite = facts.value().LastWrite;
+    if (facts.value().Size != file.Size) {
+        NoteSizeChange(facts.value().Size);
+        return false;
+    }
+    KeepHash();
+    return true;
+}
+
+void TSourceCursor::NoteSizeChange(int64_t now) const {
+    const std::string& source = File().Source;
+    data_.NoteFailure(0, source, "reading (" + platform::SizeChangeText(File().Size, now) + ")");
 }
 
 int64_t TSourceCursor::Read(char* buffer, int64_t want, int64_t remaining) const {
@@ -74,11 +127,21 @@ int64_t TSourceCursor::Read(char* buffer, int64_t want, int64_t remaining) const
     if ((data_.Task().Profile.ReadFlags & kFileFlagNoBuffering) == 0)
         want = std::min(want, remaining);
     const auto got = ReadSourceData(handle_, buffer, want, remaining);
-    if (got)
-        return got.value();
-    data_.NoteFailure(got.code(), File().Source,
-                      got.code() != 0 ? "reading" : "reading (the source ended before its measured size)");
-    return -1;
+    if (!got && got.code() != 0) {
+        data_.NoteFailure(got.code(), File().Source, "reading");
+        return -1;
+    }
+    if (!got) {
+        const auto facts = platform::GetFileFacts(handle_);
+        NoteSizeChange(facts ? facts.value().Size : File().Size - remaining);
+        return -1;
+    }
+    if (hash_)
+        hash_->Add(buffer, static_cast<size_t>(got.value()));
+    // A source that grew is read no further than its measured end: its length tells.
+    if (got.value() == remaining && !CheckEnd())
+        return -1;
+    return got.value();
 }
 
 void TSourceCursor::Close() {
@@ -127,15 +190,28 @@ std::optional<uint32_t> TOpenDestination::Finish(TCopierData& data) {
     if (task_.Profile.WriteBehind && file.Size >= kWriteBehindLeast)
         platform::StartWriteBack(temp_.Fd());
     const bool exact = !presized_ && written_ == file.Size;
-    const auto committed =
-        CommitDestTemp(temp_, file.Dest, file.LastWrite, file.Size, task_.Profile.Flush, exact);
-    Discard();
-    if (!committed) {
-        data.NoteFailure(committed.code(), file.Dest, "renaming into place");
+    const bool flush = task_.Profile.Flush;
+    if (const auto completed = CompleteDestTemp(temp_, file.LastWrite, file.Size, flush, exact); !completed) {
+        Discard();
+        data.NoteFailure(completed.code(), file.Dest, "renaming into place");
         return weCreateWrite;
     }
-    if (task_.Profile.Verify && !VerifyCopy(file, data))
+    if (task_.CopyWrittenHook)
+        task_.CopyWrittenHook(temp_.Path(), index_);
+    // The copy is proven under its temporary name: one that fails the check never replaces anything.
+    if (task_.Profile.Verify && !VerifyCopy(file, temp_.Path(), data)) {
+        Discard();
         return weVerify;
+    }
+    std::vector<std::string> warnings;
+    const auto placed = PlaceDestTemp(temp_, file.Source, file.Dest, flush, warnings);
+    Discard();
+    for (const auto& warning : warnings)
+        data.NoteWarning(WarningLine(file.Dest, warning));
+    if (!placed) {
+        data.NoteFailure(placed.code(), file.Dest, "renaming into place");
+        return weCreateWrite;
+    }
     return std::nullopt;
 }
 
@@ -151,17 +227,22 @@ std::optional<uint32_t> FinishTask(TCopierData& data) {
 }
 
 bool VerifyCopy(const TFileListRecord& file, TCopierData& data) {
-    const auto source = platform::HashFileContent(file.Source);
+    return VerifyCopy(file, file.Dest, data);
+}
+
+bool VerifyCopy(const TFileListRecord& file, const std::string& copyPath, TCopierData& data) {
+    const auto source = file.SourceHash ? platform::Result<uint64_t>(*file.SourceHash)
+                                        : platform::HashFileContent(file.Source);
     if (!source) {
         data.NoteFailure(source.code(), file.Source, "reading for verification");
         return false;
     }
-    const auto dest = platform::HashFileContent(file.Dest);
-    if (!dest) {
-        data.NoteFailure(dest.code(), file.Dest, "reading for verification");
+    const auto copy = platform::HashFileContent(copyPath);
+    if (!copy) {
+        data.NoteFailure(copy.code(), file.Dest, "reading for verification");
         return false;
     }
-    if (source.value() != dest.value()) {
+    if (source.value() != copy.value()) {
         data.NoteFailure(0, file.Dest, "verifying (the copy differs from its source)");
         return false;
     }

@@ -12,6 +12,7 @@
 
 #include "engine/copiers/CopierData.h"
 #include "engine/progress/WorkerMessages.h"
+#include "platform/ContentHash.h"
 #include "platform/RawFile.h"
 #include "platform/TempFiles.h"
 
@@ -28,11 +29,11 @@ int64_t RoundUpToSector(int64_t remaining, int64_t sector);
 bool HoldsWholeSectors(int64_t size, int64_t sector);
 
 /// Reads up to want bytes of a source of which remaining bytes are still to come.
-/// Returns the bytes that belong to the file (never more than remaining, so a source that grew
-/// since it was measured is copied at its measured size). A source that ends before remaining bytes
-/// have come, while the read could have brought them, has shrunk since it was measured: that is a
-/// failure too, with error code 0, because copying on would leave a destination shorter than its
-/// recorded size.
+/// Returns the bytes that belong to the file (never more than remaining: whether a source grew since
+/// it was measured is told by its length once its measured end is read, TSourceCursor). A source that
+/// ends before remaining bytes have come, while the read could have brought them, has shrunk since it
+/// was measured: that is a failure too, with error code 0, because copying on would leave a destination
+/// shorter than its recorded size.
 platform::Result<int64_t> ReadSourceData(platform::FileHandle h, char* buffer, int64_t want,
                                          int64_t remaining);
 
@@ -42,15 +43,18 @@ platform::Result<int64_t> WriteDestData(platform::FileHandle h, const char* buff
 /// The sources of a task's files as a reading thread meets them: one open at a time, in list order.
 class TSourceCursor {
 public:
-    explicit TSourceCursor(TCopierData& data) : data_(data), files_(*data.Task().FileList) {}
+    explicit TSourceCursor(TCopierData& data) : data_(data), files_(*data.Task().FileList) {
+        if (data.Task().Profile.Verify)
+            hash_.emplace();
+    }
     ~TSourceCursor() { Close(); }
     TSourceCursor(const TSourceCursor&) = delete;
     TSourceCursor& operator=(const TSourceCursor&) = delete;
 
-    /// Closes the open source and opens the next file's with the task's ReadFlags. Its last-write
-    /// time goes into the file's LastWrite entry, where the writer finds it when it finishes the
-    /// destination. False, with the failure noted in the data, when the source cannot be opened.
-    bool OpenNext();
+    /// Closes the open source and opens the next file's with the task's ReadFlags. The stop number,
+    /// with the failure noted in the data, when the source cannot be opened (weOpenRead), or when it
+    /// measured empty and holds data all the same, as a file of /proc or /sys does (weRead).
+    std::optional<uint32_t> OpenNext();
     /// Closes the open source, if any.
     void Close();
 
@@ -59,14 +63,25 @@ public:
     bool IsLastFile() const { return index_ == static_cast<int>(files_.size()) - 1; }
     const TFileListRecord& File() const { return files_[static_cast<size_t>(index_)]; }
 
-    /// Reads from the open source as ReadSourceData does; a failure is noted in the data.
+    /// Reads from the open source as ReadSourceData does; a failure is noted in the data. The read that
+    /// reaches the file's measured end looks at the file: its last-write time goes into the file's
+    /// LastWrite entry, where the writer finds it when it finishes the destination, and a length other
+    /// than the measured one (a source that grew or shrank) fails with both sizes named.
     int64_t Read(char* buffer, int64_t want, int64_t remaining) const;
 
 private:
+    bool CheckEmpty() const;
+    bool CheckEnd() const;
+    void KeepHash() const;
+    void NoteSizeChange(int64_t now) const;
+
     TCopierData& data_;
     TFileListRecords& files_;
     int index_ = -1;
     platform::FileHandle handle_ = platform::kInvalidFile;
+    // With verification: the hash of the open source's bytes read so far, kept in the file's SourceHash
+    // once its end is read, so that the copy is checked without reading the source again.
+    mutable std::optional<platform::TContentHash> hash_;
 };
 
 /// The destination a writing thread has created and not yet finished: the only file that a stop
@@ -87,11 +102,12 @@ public:
     /// Writes to the open destination as WriteDestData does. A short write is noted in data as a
     /// failure, and so is a system error.
     int64_t Write(const char* buffer, int64_t count, TCopierData& data);
-    /// Gives the destination its source's last-write time, cuts the padding off, flushes it when the
-    /// task flushes, and renames it over the destination's name; from then on it stays, whatever
-    /// happens to the task. With the task's Verify, the copy is then read back and compared with its
-    /// source. The stop number, with the failure noted in data, when the rename (or a step before it)
-    /// fails (weCreateWrite; the file is removed) or the copy differs (weVerify).
+    /// Gives the destination its source's last-write time, cuts the padding off and flushes it when the
+    /// task flushes; with the task's Verify reads it back under its temporary name and compares it with
+    /// its source; then renames it over the destination's name, and from then on it stays, whatever
+    /// happens to the task. The stop number, with the failure noted in data, when a step fails
+    /// (weCreateWrite) or the copy differs (weVerify); the temporary file is then removed and the
+    /// destination's old file stays.
     std::optional<uint32_t> Finish(TCopierData& data);
     /// Removes the unfinished destination; nothing when none is open.
     void Discard();
@@ -111,8 +127,12 @@ private:
 /// number weCreateWrite, with the failure noted in data, when the flush fails.
 std::optional<uint32_t> FinishTask(TCopierData& data);
 
-/// Reads the finished destination of file back past the cache and compares it with its source.
-/// True when they hold the same bytes; otherwise the failure is noted in data.
+/// Reads the copy of file at copyPath (its temporary file, or its destination) back past the cache and
+/// compares it with its source: with the source's hash taken while it was read where there is one,
+/// otherwise with the source read again. True when they hold the same bytes; otherwise the failure is
+/// noted in data, naming the file's destination.
+bool VerifyCopy(const TFileListRecord& file, const std::string& copyPath, TCopierData& data);
+/// The same for the destination itself.
 bool VerifyCopy(const TFileListRecord& file, TCopierData& data);
 
 /// Reports to the task's panel; a task without a panel (no port) reports nothing.

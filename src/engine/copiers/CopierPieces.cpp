@@ -6,7 +6,7 @@
 
 namespace tolva::copier {
 
-bool TPieceReader::OpenNext() {
+std::optional<uint32_t> TPieceReader::OpenNext() {
     sourceHasPiece_ = false;
     return source_.OpenNext();
 }
@@ -23,8 +23,8 @@ std::optional<uint32_t> TPieceReader::Fill(char* memory, int64_t size, TBlockInf
         if (FileReadToEnd()) {
             if (source_.IsLastFile())
                 break;
-            if (!OpenNext())
-                return weOpenRead;
+            if (const auto errorNumber = OpenNext())
+                return errorNumber;
         }
         if (!sourceHasPiece_ || pieces.empty()) {
             // A new file's first piece, or the first piece of a fill for a file that goes on.

@@ -29,8 +29,8 @@ public:
     TPieceReader(TCopierData& data, TJournal& journal, const TWorkerThread& thread, TReadSize readSize)
         : data_(data), journal_(journal), thread_(thread), readSize_(readSize), source_(data) {}
 
-    /// Opens the first file's source; false as TSourceCursor::OpenNext.
-    bool OpenFirst() { return OpenNext(); }
+    /// Opens the first file's source; the stop number as TSourceCursor::OpenNext.
+    std::optional<uint32_t> OpenFirst() { return OpenNext(); }
 
     /// Fills size bytes of memory with pieces, listed in pieces, until the memory is full or the
     /// task's last file has been read to its end (its source is then closed). Every read adds one to
@@ -48,7 +48,7 @@ public:
     int CurrentFile() const { return source_.Index(); }
 
 private:
-    bool OpenNext();
+    std::optional<uint32_t> OpenNext();
     bool FileReadToEnd() const;
 
     TCopierData& data_;

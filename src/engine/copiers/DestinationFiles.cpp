@@ -4,6 +4,7 @@
 #include "mapfiles/PathTests.h"
 #include "platform/FileSystemFlush.h"
 #include "platform/Files.h"
+#include "platform/KeepAttributes.h"
 #include "platform/TempFiles.h"
 
 #include <algorithm>
@@ -58,8 +59,8 @@ platform::Result<void> CreateDestTemp(const std::string& fileName, uint32_t flag
     return {};
 }
 
-platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::string& fileName,
-                                      FileTime lastWrite, int64_t size, bool flush, bool exactLength) {
+platform::Result<void> CompleteDestTemp(platform::TTempFile& temp, FileTime lastWrite, int64_t size,
+                                        bool flush, bool exactLength) {
     const FileHandle h = temp.Fd();
     // The last write may have gone up to a sector past the end, or the file was pre-sized longer.
     auto at = [&](SeekOrigin origin) {
@@ -76,8 +77,13 @@ platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::stri
         if (auto flushed = platform::FlushToDisk(h); !flushed)
             return flushed;
     }
-    if (auto moded = temp.TakeModeOf(fileName); !moded)
-        return moded;
+    return {};
+}
+
+platform::Result<void> PlaceDestTemp(platform::TTempFile& temp, const std::string& source,
+                                     const std::string& fileName, bool flush,
+                                     std::vector<std::string>& warnings) {
+    platform::KeepAttributes(source, temp.Fd(), warnings);
     return temp.Commit(fileName, true, flush);
 }
 

@@ -27,14 +27,20 @@ struct TFileListRecord;
 platform::Result<void> CreateDestTemp(const std::string& fileName, uint32_t flags, int64_t preSize,
                                       bool cleanFolder, platform::TTempFile& temp);
 
-/// Completes a destination written into temp: cuts the sector padding off, gives it the source's
-/// last-write time and the mode of the file it replaces (or a new file's), flushes it (and after the
-/// rename its folder entry) to the disk when flush is set, and renames it over fileName. exactLength
-/// says that the writer wrote size bytes and no more into a file that was not sized ahead: the file's
-/// length is then not asked for. On a failure temp is left for the caller to discard.
-platform::Result<void> CommitDestTemp(platform::TTempFile& temp, const std::string& fileName,
-                                      platform::FileTime lastWrite, int64_t size, bool flush,
-                                      bool exactLength = false);
+/// Completes the content of a destination written into temp, before anything is renamed: cuts the sector
+/// padding off, gives it the source's last-write time and flushes it to the disk when flush is set.
+/// exactLength says that the writer wrote size bytes and no more into a file that was not sized ahead:
+/// the file's length is then not asked for. On a failure temp is left for the caller to discard.
+platform::Result<void> CompleteDestTemp(platform::TTempFile& temp, platform::FileTime lastWrite, int64_t size,
+                                        bool flush, bool exactLength = false);
+
+/// Renames a completed temp over fileName (a link there is replaced, never written through), giving it
+/// first the attributes of its source as platform::KeepAttributes does; what it could not keep is told in
+/// warnings. With flush the folder entry is flushed after the rename. From then on the copy stays. On a
+/// failure temp is left for the caller to discard.
+platform::Result<void> PlaceDestTemp(platform::TTempFile& temp, const std::string& source,
+                                     const std::string& fileName, bool flush,
+                                     std::vector<std::string>& warnings);
 
 /// Writes the system's buffers of a file to the disk; a file that cannot be opened is left alone.
 void FlushFile(const std::string& fileName);

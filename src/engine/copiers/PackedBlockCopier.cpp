@@ -34,8 +34,8 @@ void TReadThreadM2::Execute() {
     std::optional<TSourcePrefetch> prefetch;
     if ((task.Profile.ReadFlags & kFileFlagNoBuffering) == 0 && task.FileList->size() > 1)
         prefetch.emplace(*task.FileList);
-    if (!reader.OpenFirst())
-        return stop(weOpenRead);
+    if (const auto errorNumber = reader.OpenFirst())
+        return stop(*errorNumber);
     for (int blockIndex = 0;; blockIndex = data.NextBlock(blockIndex)) {
         TBlockM2& block = data.Block(blockIndex);
         if (!TakeBlock(*this, block.FreeEvent, port, word))

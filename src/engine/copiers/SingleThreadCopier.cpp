@@ -38,8 +38,8 @@ void TSingleThreadM::Execute() {
         copier::SendTo(task.PanelWnd, TM_WORKER_STOPPED, errorNumber, 0);
     };
 
-    if (!reader.OpenFirst())
-        return stop(weOpenRead);
+    if (const auto errorNumber = reader.OpenFirst())
+        return stop(*errorNumber);
     data.ReadCount = 0;
     data.WriteCount = 0;
     while (!writer.LastFinished()) {

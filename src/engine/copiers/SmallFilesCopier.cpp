@@ -1,6 +1,7 @@
 #include "engine/copiers/SmallFilesCopier.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "engine/copiers/CopierIO.h"
@@ -33,17 +34,16 @@ std::shared_ptr<TFlusher> TFlusher::Create(bool createSuspended, const TFileCopy
 
 namespace {
 
-// Whether both files read back past the cache hold the same bytes; the error says why not when one
-// of them could not be read (code 0 when they differ).
-platform::Result<void> SameContent(const std::string& a, const std::string& b) {
-    const auto ha = platform::HashFileContent(a);
-    if (!ha)
-        return ha.error();
-    const auto hb = platform::HashFileContent(b);
-    if (!hb)
-        return hb.error();
-    if (ha.value() != hb.value())
-        return platform::Error{0, b, "the copy differs from its source"};
+// Whether the copy read back past the cache holds the bytes whose hash the source gave as it was copied;
+// the error says why not when the copy could not be read (code 0 when they differ). Differences are named
+// by the destination.
+platform::Result<void> SameContent(const platform::TContentHash& source, const std::string& copy,
+                                   const std::string& dest) {
+    const auto hc = platform::HashFileContent(copy);
+    if (!hc)
+        return platform::Error{hc.code(), dest, hc.error().Text};
+    if (!source.ok() || source.Digest() != hc.value())
+        return platform::Error{0, dest, "the copy differs from its source"};
     return {};
 }
 
@@ -70,20 +70,35 @@ void TSmallFilesCopier::Execute() {
             platform::RemoveStaleTempFiles(folder, removed);
             readyFolder = folder;
         }
-        // Written beside its destination and renamed over it when complete; a source whose size
-        // changed since it was measured fails, as it does in the block copiers.
-        if (auto copied = platform::CopyFileIntoPlace(file.Source, file.Dest, file.Size); !copied) {
+        // Written beside its destination and renamed over it when complete, and with verification
+        // proven under its temporary name first; a source whose size changed since it was measured
+        // fails, as it does in the block copiers.
+        bool differs = false;
+        std::optional<platform::TContentHash> sourceHash;
+        std::vector<std::string> warnings;
+        platform::TCopyExtras extras;
+        extras.AttributeWarnings = &warnings;
+        if (Task.Profile.Verify)
+            extras.SourceHash = &sourceHash.emplace();
+        if (Task.Profile.Verify || Task.CopyWrittenHook) {
+            extras.Check = [&](const std::string& tempPath) -> platform::Result<void> {
+                if (Task.CopyWrittenHook)
+                    Task.CopyWrittenHook(tempPath, static_cast<int>(i));
+                if (!Task.Profile.Verify)
+                    return {};
+                auto same = SameContent(*sourceHash, tempPath, file.Dest);
+                differs = !same && same.code() == 0;
+                return same;
+            };
+        }
+        const auto copied = platform::CopyFileIntoPlace(file.Source, file.Dest, file.Size, {}, false, extras);
+        if (!copied) {
             SetStopError(copied.error());
-            copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weSmallCopy, index);
+            copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, differs ? weVerify : weSmallCopy, index);
             return;
         }
-        if (Task.Profile.Verify) {
-            if (auto same = SameContent(file.Source, file.Dest); !same) {
-                SetStopError(same.error());
-                copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weVerify, index);
-                return;
-            }
-        }
+        for (const auto& warning : warnings)
+            NoteWarning(WarningLine(file.Dest, warning));
         if (Terminated()) {
             copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weTerminated, index);
             return;

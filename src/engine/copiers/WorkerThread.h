@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/Result.h"
 
@@ -50,6 +52,9 @@ public:
     virtual std::string TakeFailureLine() { return {}; }
     /// The file of the task's first failure, and clears it; empty as TakeFailureLine.
     virtual std::string TakeFailurePath() { return {}; }
+    /// The warnings the workers noted (copies that stand without an attribute their file system refused),
+    /// in the order noted, and clears them.
+    virtual std::vector<std::string> TakeWarnings() { return {}; }
 };
 
 /// A copier's thread. It starts running at once when Start is called and keeps itself alive until
@@ -92,6 +97,16 @@ public:
     const platform::Error& StopError() const { return stopError_; }
     void SetStopError(platform::Error error) { stopError_ = std::move(error); }
 
+    /// Warnings of a thread without worker data, as TThreadData::TakeWarnings; any thread may take them.
+    void NoteWarning(std::string line) {
+        std::lock_guard lock(mutex_);
+        warnings_.push_back(std::move(line));
+    }
+    std::vector<std::string> TakeWarnings() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(warnings_, {});
+    }
+
 protected:
     virtual void Execute() = 0;
 
@@ -101,6 +116,7 @@ private:
     std::condition_variable done_;
     bool finished_ = false;
     platform::Error stopError_;
+    std::vector<std::string> warnings_;
 };
 
 } // namespace tolva

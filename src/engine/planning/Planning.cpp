@@ -352,6 +352,25 @@ bool BuildProfile(TFileCopyTask& task, std::vector<std::string>& report) {
     return BuildProfile(task, report, *NativeSystemQueries());
 }
 
+namespace {
+
+// Which setting makes a buffer or block that is no whole number of sectors, and the rule it breaks.
+std::string WholeSectorsRule(const TFileCopyTask& task) {
+    const int64_t sector = task.Settings.ctSupposedSectorSize;
+    const int64_t minRam = task.Settings.ctMinRAM;
+    if (sector <= 0)
+        return "ctSupposedSectorSize " + std::to_string(sector) + " must be above 0";
+    if (task.Profile.Mode != 0)
+        return "every block must be a whole number of sectors";
+    // The single-thread buffer is ctMinRAM doubled while it fits.
+    if (minRam < sector)
+        return "ctMinRAM " + std::to_string(minRam) + " is below one sector of " + std::to_string(sector);
+    return "ctMinRAM " + std::to_string(minRam) + " must be a multiple of the sector size " +
+           std::to_string(sector);
+}
+
+} // namespace
+
 bool ProfileCanRun(const TFileCopyTask& task, std::vector<std::string>& report,
                    const TSystemQueries& system) {
     if (task.SmallFiles)
@@ -370,8 +389,8 @@ bool ProfileCanRun(const TFileCopyTask& task, std::vector<std::string>& report,
     }
     if (sector <= 0 || profile.BlockSize < sector || profile.BlockSize % sector != 0) {
         report.push_back("Copy memory of " + std::to_string(profile.BlockSize) +
-                         " bytes does not hold whole sectors of " + std::to_string(sector) +
-                         " (ctMinRAM below one block?). Critical.");
+                         " bytes does not hold whole sectors of " + std::to_string(sector) + " (" +
+                         WholeSectorsRule(task) + "). Critical.");
         return false;
     }
     int64_t totalPhys = 0, availPhys = 0;

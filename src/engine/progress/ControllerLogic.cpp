@@ -143,6 +143,9 @@ void TControllerLogic::EndTask(TaskOutcome::TResult result, const std::string& r
     taskEnded_ = true;
     TaskOutcome outcome;
     outcome.Result = result;
+    outcome.Warnings = TakeWarnings();
+    for (const auto& warning : outcome.Warnings)
+        Log(warning);
     if (result == TaskOutcome::TResult::Failed) {
         outcome.Failures = failures_;
         if (outcome.Failures.empty())

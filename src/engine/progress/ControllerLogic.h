@@ -110,6 +110,8 @@ protected:
     virtual void StartWorkers() = 0;
     /// The label that SetCaption writes.
     virtual TLabelView& CaptionLabel() = 0;
+    /// The warnings the task's workers noted, taken once when the task ends.
+    virtual std::vector<std::string> TakeWarnings() { return {}; }
 
     int64_t Now() const;
     int32_t FileCount() const;

@@ -109,9 +109,17 @@ void TSimpleControllerLogic::LogFailure(uint32_t error, int32_t index) {
     } else if (error == weVerify) {
         LogFailedFile(file.Dest,
                       {systemError, FailureLine("verifying (the copy differs from its source)", file.Dest)});
+    } else if (copier_ && copier_->StopError().Code == 0 && !copier_->StopError().Text.empty()) {
+        // A failure that is no system error (a source whose size changed) names its cause as the block
+        // copiers do.
+        LogFailedFile(file.Source, {FailureLine("reading (" + copier_->StopError().Text + ")", file.Source)});
     } else {
         LogFailedFile(file.Source, {systemError, FailureLine("copying", file.Source + " -> " + file.Dest)});
     }
+}
+
+std::vector<std::string> TSimpleControllerLogic::TakeWarnings() {
+    return copier_ ? copier_->TakeWarnings() : std::vector<std::string>{};
 }
 
 void TSimpleControllerLogic::Finish() {

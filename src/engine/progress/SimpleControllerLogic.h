@@ -32,6 +32,7 @@ protected:
     void HandleMessage(const TWorkerMessage& m) override;
     void StartWorkers() override;
     TLabelView& CaptionLabel() override { return view_.lbSCaption; }
+    std::vector<std::string> TakeWarnings() override;
 
 private:
     void FileCopied(int32_t index);

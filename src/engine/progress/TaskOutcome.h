@@ -23,6 +23,8 @@ struct TaskOutcome {
     TResult Result = TResult::Done;
     /// What failed, first failure first; empty unless Result is Failed.
     std::vector<TFailedFile> Failures;
+    /// Copies that stand without something they should have kept (WarningLine texts), whatever the result.
+    std::vector<std::string> Warnings;
 
     bool Done() const { return Result == TResult::Done; }
     bool Failed() const { return Result == TResult::Failed; }

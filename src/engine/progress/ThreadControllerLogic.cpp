@@ -358,6 +358,10 @@ void TThreadControllerLogic::FinishAsPair(const std::string& text, TaskOutcome::
     EndTask(result, text);
 }
 
+std::vector<std::string> TThreadControllerLogic::TakeWarnings() {
+    return data_ ? data_->TakeWarnings() : std::vector<std::string>{};
+}
+
 void TThreadControllerLogic::EndWithoutWorkers() {
     view_.lbSpeed.Text = "Terminated";
     FreeBlocks();

@@ -53,6 +53,7 @@ protected:
     void HandleMessage(const TWorkerMessage& m) override;
     void StartWorkers() override;
     TLabelView& CaptionLabel() override { return view_.lbCaption; }
+    std::vector<std::string> TakeWarnings() override;
 
 private:
     bool BlockMode() const;

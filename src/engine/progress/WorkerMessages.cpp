@@ -22,6 +22,10 @@ std::string FailureLine(const std::string& operation, const std::string& path) {
     return "Failed while " + operation + ": " + path;
 }
 
+std::string WarningLine(const std::string& path, const std::string& text) {
+    return "Warning: " + path + ": " + text;
+}
+
 TMessagePort::TMessagePort(THandler handler, TNotifier notifier)
     : handler_(std::move(handler)), notifier_(std::move(notifier)) {}
 

@@ -48,6 +48,10 @@ std::string WorkerErrorText(uint32_t errorNumber);
 /// "Failed while writing: /dst/a.bin".
 std::string FailureLine(const std::string& operation, const std::string& path);
 
+/// The log line of a copy that stands without something it should have kept, for example
+/// "Warning: /dst/a.bin: cannot keep its owner and group: Operation not permitted".
+std::string WarningLine(const std::string& path, const std::string& text);
+
 /// Thread word of TM_THREAD_STATE: the low 16 bits of the TaskId and, in the high word, 0 for a
 /// reading thread or the single-thread copier and 1 for a writing thread.
 constexpr uint32_t ThreadWord(int32_t taskId, bool writer) {

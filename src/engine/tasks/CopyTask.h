@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,10 @@ struct TFileListRecord {
     int64_t Size = 0;               // of the source when validated
     int64_t ClusterPadding = 0;     // up to the next whole destination cluster
     int64_t SectorPadding = 0;      // up to the next multiple of ctSupposedSectorSize
-    platform::FileTime LastWrite{}; // the source's, taken when a worker opens it
+    platform::FileTime LastWrite{}; // the source's, taken when a worker has read it
+    /// With verification, the hash of the source's bytes as the reading worker read them
+    /// (platform::TContentHash), for the writing worker to check the copy against; none until then.
+    std::optional<uint64_t> SourceHash{};
 };
 
 using TFileListRecords = std::vector<TFileListRecord>;
@@ -104,6 +109,10 @@ struct TFileCopyTask {
     /// The settings the task was validated and planned with; planning may raise its sector size to
     /// the page size, and the copiers align to what it leaves.
     EngineSettings Settings;
+    /// For tests: called on the writing thread with the path of a finished copy's temporary file and
+    /// the file's index, before the copy is verified and renamed into place, so that a test can spoil
+    /// the copy the way a failing disk or cable would.
+    std::function<void(const std::string& tempPath, int index)> CopyWrittenHook;
 };
 
 /// Bytes read from a file's source and written into its destination so far.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "mapfiles/PathTests.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
+#include "platform/PathKind.h"
 #include "platform/RawFile.h"
 
 namespace tolva {
@@ -16,6 +18,43 @@ TValidated Refused(std::string error) {
     TValidated result;
     result.Error = std::move(error);
     return result;
+}
+
+TValidated RefusedFile(std::string error) {
+    TValidated result = Refused(std::move(error));
+    result.FileRefused = true;
+    return result;
+}
+
+TValidated Cancelled() {
+    TValidated result;
+    result.Cancelled = true;
+    return result;
+}
+
+// A destination is replaced only when it is a regular file or a link (the link itself, never what it
+// points to); a folder, a device, a FIFO or a socket under its name is no file a copy may take the place
+// of. Nothing under the name passes too, and so does a name the system cannot look at now: the copy
+// then fails on it and names it.
+bool MayReplace(platform::TEntryKind kind) {
+    return kind != platform::TEntryKind::Folder && kind != platform::TEntryKind::Other;
+}
+
+// Whether a copied tree's destination lies inside the tree itself, by the folders' identities: links and
+// ".." in either path's text change nothing.
+std::optional<std::string> FolderIntoItself(const std::vector<TValidation::TFolderPair>& folders) {
+    for (const auto& pair : folders) {
+        const auto source = platform::TFolder::Open(pair.Source);
+        if (!source)
+            continue; // a source that cannot be opened copies nothing into anything
+        const auto above = platform::FoldersAbove(pair.Dest);
+        if (!above)
+            continue;
+        const auto& chain = above.value();
+        if (std::find(chain.begin(), chain.end(), source.value().Id()) != chain.end())
+            return "Destination inside its source folder: " + pair.Dest + " is in " + pair.Source;
+    }
+    return std::nullopt;
 }
 
 // One task per pair of groups, the small files in one task after them. Element g of sourceGroups
@@ -31,6 +70,8 @@ TValidated BuildTasks(const TUserFiles& sourceGroups, const TUserFiles& destGrou
         TFileCopyTask task;
         task.Settings = input.Settings;
         for (size_t j = 0; j < sources.size(); ++j) {
+            if (input.CancelRequested && input.CancelRequested())
+                return Cancelled();
             const std::string& src = sources[j];
             const std::string& dst = dests[j];
             // One look at a source answers for the usual one, a regular file, and gives its size: a copy
@@ -47,8 +88,13 @@ TValidated BuildTasks(const TUserFiles& sourceGroups, const TUserFiles& destGrou
             // be truncated as a destination before it is read as a source.
             // The cheap name test first: the file system is asked about letter case only for names that
             // differ in it alone, and about the files themselves only when the destination exists.
-            if (src == dst || (platform::AsciiCompareAsLower(src, dst) == 0 && drives.FoldsCase(dst)) ||
-                (platform::PathExists(dst) && platform::IsSameExistingFile(src, dst)))
+            if (src == dst || (platform::AsciiCompareAsLower(src, dst) == 0 && drives.FoldsCase(dst)))
+                return Refused("Source and destination are the same file: " + src);
+            const auto kind = platform::PathKind(dst);
+            const platform::TEntryKind destKind = kind ? kind.value() : platform::TEntryKind::None;
+            if (!MayReplace(destKind))
+                return RefusedFile("Not a regular file: " + dst);
+            if (destKind != platform::TEntryKind::None && platform::IsSameExistingFile(src, dst))
                 return Refused("Source and destination are the same file: " + src);
             TFileListRecord r;
             r.Source = src;
@@ -172,6 +218,8 @@ TValidated ValidateFileLists(const TValidation& input, const TDriveParts& drives
         return Refused("Input files has duplicates.");
     if (HasDuplicates(input.Dests, drives))
         return Refused("Output files has duplicates.");
+    if (auto intoItself = FolderIntoItself(input.Folders))
+        return RefusedFile(std::move(*intoItself));
     TUserFileList inputFiles, outputFiles;
     inputFiles.Files = input.Sources;
     outputFiles.Files = input.Dests;

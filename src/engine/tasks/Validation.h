@@ -3,6 +3,7 @@
 // Validation: two parallel lists of source and destination paths become copy tasks, one per pair of
 // source drive and destination drive, with the files below ctDontLessThan in a task of their own.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ struct TValidation {
     EngineSettings Settings;
     /// When set, no small-files task is formed.
     bool NoSmallFilesTask = false;
+    /// Folders whose trees are copied, each with the folder its tree goes to: a destination that lies
+    /// inside its own source folder would copy the tree into itself, growing with every run.
+    struct TFolderPair {
+        std::string Source;
+        std::string Dest;
+    };
+    std::vector<TFolderPair> Folders;
+    /// Asked between files: true stops the validation of a long list, which then ends Cancelled.
+    std::function<bool()> CancelRequested;
 };
 
 /// The tasks of a validation, or why there are none.
@@ -41,6 +51,11 @@ struct TValidated {
     std::vector<TFileCopyTask> Tasks;
     /// Why validation failed; empty when it succeeded.
     std::string Error;
+    /// The refusal concerns a file or folder on the disk that a copy may not write (a destination that
+    /// is a device or a folder, a tree copied into itself), not the lists as given.
+    bool FileRefused = false;
+    /// CancelRequested said so before validation ended; Error is empty then.
+    bool Cancelled = false;
 };
 
 /// Whether two entries are equal with letter case ignored.
