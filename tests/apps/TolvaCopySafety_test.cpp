@@ -195,6 +195,7 @@ TEST_F(TolvaCopySafetyTest, AStopWhileTheListIsPreparedCancels) {
         fs::remove_all(out);
         std::vector<std::string> args = {exe, tmp_.file("big"), out};
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
