@@ -96,6 +96,7 @@ bool ParseRowCommandArgs(const std::string& command, const std::vector<std::stri
         }
         out.WaitSeconds = seconds;
     }
+    out.AllDirs = out.Dirs;
     out.Dirs = OncePerFolder(out.Dirs);
     return true;
 }

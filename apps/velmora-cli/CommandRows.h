@@ -36,6 +36,7 @@ struct TRowCommandArgs {
     std::string Kind;
     std::vector<std::string> Options; // those given, each once
     std::vector<std::string> Dirs;    // absolute, as platform::AbsolutePath makes them; one per folder
+    std::vector<std::string> AllDirs; // the same under every spelling given: what image lines may name
     args::TArgs Given;                // every option with its value, and the positional arguments
     int64_t WaitSeconds = DefaultWaitSeconds; // --wait: how long a run waits for a folder another run holds
 

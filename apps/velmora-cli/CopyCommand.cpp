@@ -129,7 +129,7 @@ int RunCopy(const std::vector<std::string>& args) {
 
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     DestinationHost host(a.Has("--yes"), a.Has("--outside-images"), dest);
-    host.UseFolders(a.Dirs, a.WaitSeconds);
+    host.UseFolders(a.AllDirs, a.WaitSeconds);
     TMapRows& rows = loaded.Rows;
     std::string currentDir;
     bool done = true;

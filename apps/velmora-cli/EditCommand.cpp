@@ -53,7 +53,7 @@ int RunEdit(const std::vector<std::string>& args) {
     }
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     StdoutHost host(a.Has("--yes"));
-    host.UseFolders(a.Dirs, a.WaitSeconds);
+    host.UseFolders(a.AllDirs, a.WaitSeconds);
     const bool ran = Succeeded(run(loaded.Rows, host));
     return !ran || loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
 }

@@ -21,7 +21,7 @@ int RunRename(const std::vector<std::string>& args) {
     }
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     StdoutHost host(false, a.Has("--outside-images"));
-    host.UseFolders(a.Dirs, a.WaitSeconds);
+    host.UseFolders(a.AllDirs, a.WaitSeconds);
     std::vector<bool> selected;
     const bool ran = Succeeded(RenameWithMapName(loaded.Rows, selected, host, a.Dirs));
     return !ran || loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
@@ -35,7 +35,7 @@ int RunRemoveExt(const std::vector<std::string>& args) {
         return ExitUsage;
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     StdoutHost host(false);
-    host.UseFolders(a.Dirs, a.WaitSeconds);
+    host.UseFolders(a.AllDirs, a.WaitSeconds);
     const bool ran = Succeeded(RemoveExtFromMapName(loaded.Rows, host));
     return !ran || loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
 }

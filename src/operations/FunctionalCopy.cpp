@@ -125,6 +125,19 @@ void LogStop(ICommandHost& host, const std::string& line, const std::string& pat
     host.Failed(path, reason);
 }
 
+bool MapReachedInside(TFolderScope& sources, const TMapRow& row, ICommandHost& host) {
+    const std::string& map = row.Data.MapFileName;
+    const platform::Result<const platform::TFolder*> folder = sources.Folder(platform::PathDir(map));
+    const platform::Result<platform::TFileStamp> now =
+        folder ? folder.value()->Stamp(platform::PathName(map))
+               : platform::Result<platform::TFileStamp>(folder.error());
+    if (now && now.value().Device == row.Data.Stamp.Device && now.value().Inode == row.Data.Stamp.Inode)
+        return true;
+    host.Log(map + " - lies outside the folders being processed, not copied");
+    host.Failed(map, "lies outside the folders being processed, not copied");
+    return false;
+}
+
 std::optional<TFilePlace> ReachCopyTarget(TWriteGuard& guard, const std::string& dir,
                                           const std::string& target, ICommandHost& host) {
     const platform::Result<const platform::TFolder*> folder = guard.MakeFolder(dir);
@@ -183,8 +196,9 @@ platform::Result<bool> MakeFunctionalCopy(TMapRows& rows, std::string& currentDi
         if (!RequireDestinationOutsideSources(rows, currentDir, host))
             return false;
         TWriteGuard guard({currentDir}, {}, host, TGuardRoots::Only);
+        TFolderScope sources(FoldersBeingProcessed(rows, host));
         for (auto& row : rows) {
-            if (!row->Checked || !row->Data.Correct)
+            if (!row->Checked || !row->Data.Correct || !MapReachedInside(sources, *row, host))
                 continue;
             PointImageLineAtFoundImage(*row);
             const std::string dir = layout.TargetDir(currentDir, row->Texts[mapfiles::colMapPath]);
@@ -208,8 +222,9 @@ platform::Result<bool> MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICo
         return false;
     TCopyCounts counts;
     TWriteGuard guard({currentDir}, {}, host, TGuardRoots::Only);
+    TFolderScope sources(FoldersBeingProcessed(rows, host));
     for (auto& row : rows) {
-        if (!row->Checked || !row->Data.Correct)
+        if (!row->Checked || !row->Data.Correct || !MapReachedInside(sources, *row, host))
             continue;
         PointImageLineAtFoundImage(*row);
         const std::string target = platform::JoinPath(currentDir, row->Texts[mapfiles::colMapFile]);

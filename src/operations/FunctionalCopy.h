@@ -58,6 +58,12 @@ bool RequireDestinationOutsideSources(const TMapRows& rows, const std::string& c
 std::optional<TFilePlace> ReachCopyTarget(TWriteGuard& guard, const std::string& dir,
                                           const std::string& target, ICommandHost& host);
 
+/// Whether the map file of row is still the file its lines were read from, reached beneath the folders of
+/// sources: a map that is a link out of them, or one that a folder swapped for a link showed from elsewhere
+/// while the list was read, is not, and its lines are not copied. Logs "<map> - lies outside the folders
+/// being processed, not copied" then.
+bool MapReachedInside(TFolderScope& sources, const TMapRow& row, ICommandHost& host);
+
 /// Creates the folder with its missing parents; false when it does not exist afterwards.
 bool MakeFolders(const std::string& dir);
 

@@ -46,8 +46,9 @@ platform::Result<void> JustCopy(TMapRows& rows, std::string& currentDir, IComman
         if (!RequireDestinationOutsideSources(rows, currentDir, host))
             return {};
         TWriteGuard guard({currentDir}, {}, host, TGuardRoots::Only);
+        TFolderScope sources(FoldersBeingProcessed(rows, host));
         for (const auto& row : rows) {
-            if (!row->Checked)
+            if (!row->Checked || !MapReachedInside(sources, *row, host))
                 continue;
             const std::string dir = layout.TargetDir(currentDir, row->Texts[mapfiles::colMapPath]);
             const std::string target = platform::JoinPath(dir, row->Texts[mapfiles::colMapFile]);
@@ -88,8 +89,10 @@ platform::Result<bool> CopyMapsToImageDirs(TMapRows& rows, std::vector<std::stri
     guard.AllowOutside(outside);
     int proceeded = 0;
     int rewritten = 0;
+    TFolderScope sources(FoldersBeingProcessed(rows, host));
     for (const auto& row : rows) {
-        if (!row->Checked || row->Texts[mapfiles::colImageFound] != "yes")
+        if (!row->Checked || row->Texts[mapfiles::colImageFound] != "yes" ||
+            !MapReachedInside(sources, *row, host))
             continue;
         const std::string target =
             platform::JoinPath(row->Texts[mapfiles::colImagePath], row->Texts[mapfiles::colMapFile]);

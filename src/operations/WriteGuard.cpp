@@ -33,6 +33,10 @@ std::vector<std::string> WithHostFolders(std::vector<std::string> folders, const
 
 } // namespace
 
+std::vector<std::string> FoldersBeingProcessed(const TMapRows& rows, const ICommandHost& host) {
+    return WithHostFolders(MarkedMapFolders(rows), host);
+}
+
 bool TFilePlace::Exists() const {
     const platform::Result<platform::TEntryKind> kind = Folder->Kind(Name);
     return !kind || kind.value() != platform::TEntryKind::None;

@@ -26,6 +26,9 @@ namespace velmora {
 /// The folders of the marked rows' map files.
 std::vector<std::string> MarkedMapFolders(const TMapRows& rows);
 
+/// The folders a command over rows processes: the host's FoldersBeingProcessed and the marked maps' own.
+std::vector<std::string> FoldersBeingProcessed(const TMapRows& rows, const ICommandHost& host);
+
 /// A file as a command reaches it: the handle of its folder and its name there.
 struct TFilePlace {
     const platform::TFolder* Folder = nullptr;

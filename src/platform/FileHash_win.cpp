@@ -20,7 +20,8 @@ Result<uint64_t> HashFileContent(const std::string& path) {
         return Error::FromErrno(ENOMEM, path);
     }
     void* buffer = pages.value();
-    const Result<FileHandle> opened = OpenForReading(path, true);
+    // A copy is checked while its writer still holds it, before it is renamed into place.
+    const Result<FileHandle> opened = OpenForReadingShared(path, true);
     if (!opened) {
         FreePages(buffer, kBuffer);
         return opened.error();

@@ -30,6 +30,9 @@ enum class SeekOrigin { FromStart, FromCurrent, FromEnd };
 /// system allows it; where it refuses (tmpfs, some FUSE file systems) the file is opened cached instead,
 /// because a copy must never fail for that. IsDirect tells which one was given.
 Result<FileHandle> OpenForReading(const std::string& path, bool direct);
+/// The same for a file that another handle, this program's own among them, may still hold for writing (a
+/// temporary copy checked before it is renamed). Where the system has no share modes it is OpenForReading.
+Result<FileHandle> OpenForReadingShared(const std::string& path, bool direct);
 
 /// Creates a file for writing, replacing an existing one; direct as in OpenForReading.
 /// The folder must exist.

@@ -48,6 +48,10 @@ Result<FileHandle> OpenForReading(const std::string& path, bool direct) {
     return OpenMaybeDirect(path, O_RDONLY, direct);
 }
 
+Result<FileHandle> OpenForReadingShared(const std::string& path, bool direct) {
+    return OpenForReading(path, direct);
+}
+
 Result<FileHandle> CreateForWriting(const std::string& path, bool direct) {
     return OpenMaybeDirect(path, O_WRONLY | O_CREAT | O_TRUNC, direct);
 }

@@ -75,6 +75,11 @@ Result<FileHandle> OpenForReading(const std::string& path, bool direct) {
     return opened;
 }
 
+Result<FileHandle> OpenForReadingShared(const std::string& path, bool direct) {
+    return OpenMaybeDirect(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           OPEN_EXISTING, direct);
+}
+
 Result<FileHandle> CreateForWriting(const std::string& path, bool direct) {
     return OpenMaybeDirect(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, direct);
 }

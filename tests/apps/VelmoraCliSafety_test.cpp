@@ -383,6 +383,36 @@ TEST(VelmoraCliSafety, OneFolderUnderSeveralSpellingsIsProcessedOnce) {
     }
     const auto lines = TextLines(ReadBytes(d.file("c/Sheet.tif.map")));
     EXPECT_EQ(lines.at(1), "Sheet.tif");
+
+    // An image line may name the folder under any spelling given, whichever came first.
+    TempDir e;
+    e.write("c/b.jpg", "img");
+    MapAt(e, "c/b.map", "Second", e.file("c/b.jpg"));
+    fs::create_directory_symlink(e.file("c"), e.file("link"));
+    const auto r = RunProgram("velmora-cli", {"rename", "--by-map-name", e.file("link"), e.file("c")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_TRUE(fs::exists(e.file("c/Second.jpg"))) << r.Out;
+}
+
+// A map file that is a link to a map outside the folders, or one shown from elsewhere when the list was
+// read, is never copied: its lines are not the collection's.
+TEST(VelmoraCliSafety, AMapLinkedFromOutsideIsNeverCopied) {
+    for (const Lines& kind : {Lines{"plain", "--to"}, Lines{"functional", "--to"}, Lines{"flat", "--to"}}) {
+        SCOPED_TRACE(kind.front());
+        TempDir d;
+        d.write("out/a.jpg", "img");
+        const std::string outside = MapAt(d, "out/v.map", "SECRET", d.file("out/a.jpg"));
+        fs::create_directories(d.file("c"));
+        fs::create_symlink(outside, d.file("c/v.map"));
+        const auto r = RunProgram("velmora-cli", {"copy", kind[0], kind[1], d.file("dest"), d.file("c")});
+        EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
+        EXPECT_NE(r.Err.find(d.file("c/v.map")), std::string::npos) << r.Err;
+        if (!fs::exists(d.file("dest")))
+            continue;
+        for (const auto& e : fs::recursive_directory_iterator(d.file("dest"))) {
+            EXPECT_EQ(ReadBytes(e.path().string()).find("SECRET"), std::string::npos) << e.path();
+        }
+    }
 }
 
 // A folder that another process holds is waited for at most --wait seconds; the run then names the
