@@ -671,6 +671,9 @@ TEST_F(CopierTest, VerifiedCopiesPassAndADifferenceFailsTheFile) {
 // file before it replaces anything: the old destination stays, the spoilt copy goes, and the files
 // before it stay copied.
 TEST_F(CopierTest, ACopyThatFailsItsCheckNeverReplacesTheDestination) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the writer holds its temporary copy without write sharing: the test cannot spoil it";
+#endif
     struct Row {
         Kind kind;
         Plan plan;
