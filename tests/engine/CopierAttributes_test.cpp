@@ -16,11 +16,14 @@
 #include "CopierFiles.h"
 #include "CopierHarness.h"
 #include "platform/MountFixture.h"
+#include "support/AclBytes.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using namespace coptest;
+using testsupport::AclBytes;
+using testsupport::TAclEntry;
 
 constexpr int64_t S = 4096;
 constexpr int32_t B = static_cast<int32_t>(4 * S);
@@ -29,28 +32,6 @@ constexpr gid_t kOtherGid = 8765;
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 constexpr char kDefaultAcl[] = "system.posix_acl_default";
 constexpr char kNote[] = "user.velmora.note";
-
-struct TAclEntry {
-    uint16_t Tag;
-    uint16_t Perm;
-    uint32_t Id = static_cast<uint32_t>(ACL_UNDEFINED_ID);
-};
-
-// An ACL as the kernel takes it in system.posix_acl_*: little-endian, entries ordered by tag and id.
-std::string AclBytes(std::initializer_list<TAclEntry> entries) {
-    std::string bytes;
-    const auto put = [&bytes](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-    };
-    put(POSIX_ACL_XATTR_VERSION, sizeof(uint32_t));
-    for (const TAclEntry& e : entries) {
-        put(e.Tag, sizeof e.Tag);
-        put(e.Perm, sizeof e.Perm);
-        put(e.Id, sizeof e.Id);
-    }
-    return bytes;
-}
 
 // Group rw through the mask while the owning group's own entry reads only: a copy that takes the mode
 // alone loses the other user's entry.

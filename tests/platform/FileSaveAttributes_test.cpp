@@ -4,6 +4,7 @@
 #include "MountFixture.h"
 #include "platform/FileSave.h"
 #include "platform/TempFiles.h"
+#include "support/AclBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ using testsupport::ReadBytes;
 namespace {
 
 using TAttributes = std::map<std::string, std::string>;
+using testsupport::AclBytes;
+using testsupport::TAclEntry;
 
 constexpr mode_t kModeBits = 07777;
 constexpr char kAccessAcl[] = "system.posix_acl_access";
@@ -66,28 +69,6 @@ TAttributes WithoutPolicyAttributes(TAttributes all) {
         return a.first.starts_with("security.") || a.first.starts_with("trusted.");
     });
     return all;
-}
-
-struct TAclEntry {
-    uint16_t Tag;
-    uint16_t Perm;
-    uint32_t Id = static_cast<uint32_t>(ACL_UNDEFINED_ID);
-};
-
-// An ACL as the kernel takes it in system.posix_acl_*: little-endian, entries ordered by tag and id.
-std::string AclBytes(std::initializer_list<TAclEntry> entries) {
-    std::string bytes;
-    const auto put = [&bytes](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-    };
-    put(POSIX_ACL_XATTR_VERSION, sizeof(uint32_t));
-    for (const TAclEntry& e : entries) {
-        put(e.Tag, sizeof e.Tag);
-        put(e.Perm, sizeof e.Perm);
-        put(e.Id, sizeof e.Id);
-    }
-    return bytes;
 }
 
 constexpr uint16_t kRW = ACL_READ | ACL_WRITE;
