@@ -3,6 +3,8 @@
 // What the platform files that reach files through a folder share: the names of a relative path and, on
 // POSIX systems, the walk beneath a folder's descriptor. Private to the platform files.
 
+#include "platform/FolderHandle.h"
+
 #include <string_view>
 #include <vector>
 #ifndef _WIN32
@@ -15,6 +17,9 @@ namespace platform::detail {
 std::vector<std::string_view> RelativeNames(std::string_view relative);
 
 #ifndef _WIN32
+
+/// What a stat's mode says the entry is.
+TEntryKind KindOfMode(mode_t mode);
 
 /// Opens relative beneath the folder dirfd with flags (O_CLOEXEC added): "..", an absolute name or a link
 /// that would leave the folder fails with EXDEV; with followLinks false any link fails (ELOOP). An empty

@@ -78,6 +78,16 @@ int OpenBeneath(int dirfd, std::string_view relative, int flags, mode_t mode, bo
     return WalkBeneath(dirfd, rel, flags, mode);
 }
 
+TEntryKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode))
+        return TEntryKind::RegularFile;
+    if (S_ISDIR(mode))
+        return TEntryKind::Folder;
+    if (S_ISLNK(mode))
+        return TEntryKind::Link;
+    return TEntryKind::Other;
+}
+
 int RenameAt(int fromDir, const char* from, int toDir, const char* to, bool replace) {
     int rc = ::renameat2(fromDir, from, toDir, to, replace ? 0 : RENAME_NOREPLACE);
     if (rc != 0 && !replace && (errno == EINVAL || errno == ENOSYS)) {
@@ -159,13 +169,7 @@ Result<TEntryKind> TFolder::Kind(std::string_view name) const {
             return TEntryKind::None;
         return Error::FromLastErrno(PathOf(name));
     }
-    if (S_ISREG(st.st_mode))
-        return TEntryKind::RegularFile;
-    if (S_ISDIR(st.st_mode))
-        return TEntryKind::Folder;
-    if (S_ISLNK(st.st_mode))
-        return TEntryKind::Link;
-    return TEntryKind::Other;
+    return detail::KindOfMode(st.st_mode);
 }
 
 namespace {

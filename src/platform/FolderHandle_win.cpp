@@ -2,6 +2,7 @@
 
 #include "platform/FileMove.h"
 #include "platform/FolderHandle_p.h"
+#include "platform/PathKind.h"
 #include "platform/WinPaths_p.h"
 
 #include <cerrno>
@@ -113,20 +114,7 @@ Result<TFolder> TFolder::MakeFolder(std::string_view relative) const {
 Result<TEntryKind> TFolder::Kind(std::string_view name) const {
     if (!IsLeafName(name))
         return NotALeaf(name, *this);
-    const DWORD a = ::GetFileAttributesW(detail::LongPath(PathOf(name)).c_str());
-    if (a == INVALID_FILE_ATTRIBUTES) {
-        const DWORD code = ::GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-            return TEntryKind::None;
-        return detail::ErrorFromWin32(code, PathOf(name));
-    }
-    if (a & FILE_ATTRIBUTE_REPARSE_POINT)
-        return TEntryKind::Link;
-    if (a & FILE_ATTRIBUTE_DIRECTORY)
-        return TEntryKind::Folder;
-    if (a & FILE_ATTRIBUTE_DEVICE)
-        return TEntryKind::Other;
-    return TEntryKind::RegularFile;
+    return PathKind(PathOf(name));
 }
 
 Result<TFileStamp> TFolder::Stamp(std::string_view name) const {

@@ -1,5 +1,7 @@
 #include "platform/PathKind.h"
 
+#include "platform/FolderHandle_p.h"
+
 #include "platform/UniqueFd_posix_p.h"
 
 #include <cerrno>
@@ -27,13 +29,7 @@ Result<TEntryKind> PathKind(const std::string& path) {
             return TEntryKind::None;
         return Error::FromLastErrno(path);
     }
-    if (S_ISREG(st.st_mode))
-        return TEntryKind::RegularFile;
-    if (S_ISDIR(st.st_mode))
-        return TEntryKind::Folder;
-    if (S_ISLNK(st.st_mode))
-        return TEntryKind::Link;
-    return TEntryKind::Other;
+    return detail::KindOfMode(st.st_mode);
 }
 
 Result<std::vector<TFileId>> FoldersAbove(const std::string& path) {
