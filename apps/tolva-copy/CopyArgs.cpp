@@ -38,6 +38,11 @@ const velmora::args::TProgram& CopyProgram() {
              "plan every task this way instead of as tolva.ini's ctPlanner says: auto (files packed into "
              "blocks, reading and writing overlapped unless the disk spins, direct I/O or the page cache "
              "by file size) or classic (the engine's former plan)"},
+            {"--no-preserve", "", "LIST",
+             "do not keep these of the sources' attributes, a comma-separated list of mode (permission "
+             "bits and ACL), ownership, timestamps, xattr (extended attributes), links (hard links among "
+             "the copied files), sparse (holes), or all. By default a copy keeps what tolva.ini's "
+             "ctPreserve names, and that is all of them when it names nothing, as cp -a keeps them"},
             {"--verbose", "-v", "", "print the planning report of every task"},
             {"--verify", "", "",
              "read every finished copy back past the system cache and compare it with its source (xxHash); "
@@ -51,6 +56,12 @@ const velmora::args::TProgram& CopyProgram() {
             "destination stays as it was until its copy is whole; leftovers of a killed run are removed\n"
             "the next time a copy writes into that folder. A cancel that comes once every file has been\n"
             "written (during the final flush) changes nothing: the copy is reported complete.\n"
+            "\n"
+            "Attributes: as root a copy keeps its source's owner and group; setuid and setgid stay only\n"
+            "where the owner (or the group) is kept. An attribute the destination's file system cannot\n"
+            "take (extended attributes, an owner, a hard link) is a warning naming the file, not a\n"
+            "failure; a hard link that cannot be made is copied instead. ctPreserve in section [ct] of\n"
+            "tolva.ini lists what is kept (for example \"mode,timestamps\"; \"all\" or \"none\").\n"
             "\n"
             "Exit status: 0 all copied, 1 a task failed or could not be planned or a destination was\n"
             "refused, 2 bad arguments or pairs, 130 canceled (at any moment, also while the list is read,\n"
@@ -87,6 +98,14 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, CopyArgs& out
         out.Planner = tolva::PlannerFromText(v);
         if (!out.Planner)
             return ReportUsageError(program, "unknown planner '" + v + "' (auto or classic)");
+    }
+    if (given.Has("--no-preserve")) {
+        const std::string v = given.Value("--no-preserve");
+        out.NoPreserve = tolva::PreserveFromText(v);
+        if (!out.NoPreserve)
+            return ReportUsageError(program,
+                                    "unknown attribute in --no-preserve '" + v +
+                                        "' (mode, ownership, timestamps, xattr, links, sparse or all)");
     }
     std::vector<std::string> positional = given.Positional;
     if (!out.PairsFile.empty()) {

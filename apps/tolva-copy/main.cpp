@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
     tolva::EngineSettings settings = tolva::ReadTolvaSettings(tolva::TolvaSettingsFileName());
     if (args.Planner)
         settings.ctPlanner = *args.Planner;
+    if (args.NoPreserve)
+        settings.ctPreserve = tolva::KeptWithout(settings.ctPreserve, *args.NoPreserve);
 
     CopyPlan plan;
     if (!args.PairsFile.empty()) {
@@ -184,7 +186,7 @@ int main(int argc, char** argv) {
             return ExitFailed;
         }
         copiedBytes += tasks[i].TotalSize;
-        copiedFiles += tasks[i].FileList.size();
+        copiedFiles += tasks[i].FileList.size() + tasks[i].HardLinks.size();
     }
     const int64_t elapsed = platform::TickCountMs() - started;
     if (args.Verbose || progress)
