@@ -27,4 +27,9 @@ TTextEncoding EncodingOfTexts(std::string_view bytes);
 /// the path is written as it is.
 Result<std::string> PathInEncoding(std::string_view path, TTextEncoding encoding);
 
+/// A text that holds paths, made readable for a log or a console: on Windows each name in the ANSI code
+/// page's bytes (an image name from a map file) is written in UTF-8 like the rest; elsewhere the text as
+/// it is, its names being the bytes on the disk.
+std::string ReadableText(std::string_view text);
+
 } // namespace platform

@@ -6,4 +6,8 @@ Result<std::string> PathInEncoding(std::string_view path, TTextEncoding) {
     return std::string(path);
 }
 
+std::string ReadableText(std::string_view text) {
+    return std::string(text);
+}
+
 } // namespace platform

@@ -24,4 +24,8 @@ Result<std::string> PathInEncoding(std::string_view path, TTextEncoding encoding
     return out;
 }
 
+std::string ReadableText(std::string_view text) {
+    return detail::NarrowToUtf8(detail::WidenBytes(text));
+}
+
 } // namespace platform

@@ -23,6 +23,8 @@ if [ -f "$bin/velmora-cli.exe" ]; then
   ext=.exe
   windows=1
 fi
+slash=/ # the separator the programs write
+[ $windows -eq 1 ] && slash='\'
 ru_locale=${RU_LOCALE:-ru_RU.UTF-8}
 en_locale=C.UTF-8
 
@@ -241,8 +243,8 @@ mk "$case_dir/f6b/Topo/a.map" first a.jpg a.jpg
 mk "$case_dir/f6b/topo/a.map" second a.jpg a.jpg
 run "$locale" V copy functional --recursive --to out6b f6b
 expect_code 1
-expect_out "Topo/a.map"
-expect_out "topo/a.map"
+expect_out "Topo${slash}a.map"
+expect_out "topo${slash}a.map"
 expect "nothing copied" test -z "$(find "$case_dir/out6b" -name '*.map' 2>/dev/null)"
 finish
 
