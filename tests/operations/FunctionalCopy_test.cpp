@@ -47,7 +47,11 @@ TEST(CopyLayout, KeepsTheFoldersBelowTheirCommonDirectory) {
         {"only the root in common", {"/x", "/y/z"}, {"x", "y/z"}},
         {"a common start that is no folder", {"/c/ab/x", "/c/abc"}, {"ab/x", "abc"}},
         {"one folder", {"/c/maps", "/c/maps"}, {"", ""}},
-        {"one folder spelled twice", {"/c/Maps", "/c/maps"}, {"", ""}},
+        // Two folders where letter case tells names apart, each keeping its own below the chosen one.
+        {"one name in two letter cases",
+         {"/c/Maps", "/c/maps"},
+         platform::FileNamesHeedCase ? std::vector<std::string>{"Maps", "maps"}
+                                     : std::vector<std::string>{"", ""}},
         {"drive letters", {"C:/x", "E:/y"}, {"C_/x", "E_/y"}},
     };
     for (const auto& c : cases) {
@@ -255,6 +259,35 @@ TEST_F(FunctionalCopyTest, RefusalsAndCancelsWriteNothing) {
     std::string currentDir;
     EXPECT_EQ(Ok(velmora::CopyAndGo(empty, dirsInUse, currentDir, host)), TListUpdate::None);
     EXPECT_TRUE(host.Lines.empty());
+}
+
+TEST_F(FunctionalCopyTest, CopiesThatWouldBeOneFileOnACaseBlindDiskAreRefusedBeforeAnyIsWritten) {
+    // Names that differ in the case of Cyrillic letters, which the check of map file names lets pass:
+    // "карта.map" and "Карта.map", of two maps in one folder (functional) or in two (flat).
+    const std::string lower = "\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.map";
+    const std::string upper = "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.map";
+    for (bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "flat" : "functional");
+        velmora::TMapRow& first = flat ? *rows[0] : *rows[1]; // near (north) or other (south)
+        rows[0]->Checked = flat;
+        rows[1]->Checked = !flat;
+        first.Texts[mapfiles::colMapFile] = lower;
+        rows[2]->Texts[mapfiles::colMapFile] = upper; // far (south)
+        host = RecordingHost();
+        host.Folders.push_back(out);
+        std::string currentDir;
+        if (flat)
+            Ok(velmora::FlatCopyAndStay(rows, currentDir, host));
+        else
+            Ok(velmora::CopyAndStay(rows, currentDir, host));
+        ASSERT_EQ(host.Lines.size(), 2u);
+        EXPECT_EQ(host.Lines[0], "Two marked maps would be copied to one file. Stopped.");
+        // Both maps named, with both copies.
+        for (const std::string& part : {farMap, first.Data.MapFileName, lower, upper})
+            EXPECT_NE(host.Lines[1].find(part), std::string::npos) << part;
+        EXPECT_TRUE(fs::is_empty(out));
+        ExpectSourcesUnchanged();
+    }
 }
 
 TEST_F(FunctionalCopyTest, GoAfterACancelledDialogReloadsTheFormerFolder) {
