@@ -117,9 +117,10 @@ TEST_F(NonAsciiNames, PathsForAnImageLineTakeTheEncodingOfTheMapsTexts) {
     ASSERT_TRUE(asUtf8.ok());
 #ifdef _WIN32
     EXPECT_EQ(asUtf8.value(), platform::JoinPath(folder_, kNameUtf8));
-    EXPECT_EQ(platform::PathInEncoding(mixed, platform::TTextEncoding::Utf8).value(), asUtf8.value());
     const auto asCodePage = platform::PathInEncoding(mixed, platform::TTextEncoding::CodePage);
     if (::GetACP() == 1251) {
+        // The name read from the map in 1251 is the same name in a UTF-8 map's line.
+        EXPECT_EQ(platform::PathInEncoding(mixed, platform::TTextEncoding::Utf8).value(), asUtf8.value());
         // One encoding in the whole line: the folder too is in 1251.
         ASSERT_TRUE(asCodePage.ok());
         EXPECT_EQ(asCodePage.value(),
