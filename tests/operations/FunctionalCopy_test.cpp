@@ -262,32 +262,24 @@ TEST_F(FunctionalCopyTest, RefusalsAndCancelsWriteNothing) {
 }
 
 TEST_F(FunctionalCopyTest, CopiesThatWouldBeOneFileOnACaseBlindDiskAreRefusedBeforeAnyIsWritten) {
-    // Names that differ in the case of Cyrillic letters, which the check of map file names lets pass:
-    // "карта.map" and "Карта.map", of two maps in one folder (functional) or in two (flat).
+    // Two maps of one folder whose file names differ in the case of Cyrillic letters ("карта.map" and
+    // "Карта.map"): their copies would be one file on a Windows disk, a FAT card or a share. (A flat copy
+    // refuses them before its dialog, as map file names that are not unique.)
     const std::string lower = "\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.map";
     const std::string upper = "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.map";
-    for (bool flat : {false, true}) {
-        SCOPED_TRACE(flat ? "flat" : "functional");
-        velmora::TMapRow& first = flat ? *rows[0] : *rows[1]; // near (north) or other (south)
-        rows[0]->Checked = flat;
-        rows[1]->Checked = !flat;
-        first.Texts[mapfiles::colMapFile] = lower;
-        rows[2]->Texts[mapfiles::colMapFile] = upper; // far (south)
-        host = RecordingHost();
-        host.Folders.push_back(out);
-        std::string currentDir;
-        if (flat)
-            Ok(velmora::FlatCopyAndStay(rows, currentDir, host));
-        else
-            Ok(velmora::CopyAndStay(rows, currentDir, host));
-        ASSERT_EQ(host.Lines.size(), 2u);
-        EXPECT_EQ(host.Lines[0], "Two marked maps would be copied to one file. Stopped.");
-        // Both maps named, with both copies.
-        for (const std::string& part : {farMap, first.Data.MapFileName, lower, upper})
-            EXPECT_NE(host.Lines[1].find(part), std::string::npos) << part;
-        EXPECT_TRUE(fs::is_empty(out));
-        ExpectSourcesUnchanged();
-    }
+    rows[0]->Checked = false; // near, the only map of north
+    rows[1]->Checked = true;  // other and far, both in south
+    rows[1]->Texts[mapfiles::colMapFile] = lower;
+    rows[2]->Texts[mapfiles::colMapFile] = upper;
+    host.Folders.push_back(out);
+    std::string currentDir;
+    Ok(velmora::CopyAndStay(rows, currentDir, host));
+    ASSERT_EQ(host.Lines.size(), 2u);
+    EXPECT_EQ(host.Lines[0], "Two marked maps would be copied to one file. Stopped.");
+    EXPECT_EQ(host.Lines[1], farMap + " - its copy " + platform::JoinPath(out, upper) + " and the copy of " +
+                                 otherMap + ", " + platform::JoinPath(out, lower) + ", would be one file");
+    EXPECT_TRUE(fs::is_empty(out));
+    ExpectSourcesUnchanged();
 }
 
 TEST_F(FunctionalCopyTest, GoAfterACancelledDialogReloadsTheFormerFolder) {
