@@ -1,12 +1,7 @@
 #include "CopyArgs.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "engine/settings/EngineSettings.h"
 #include "platform/Files.h"
-
-namespace fs = std::filesystem;
 
 namespace tolvacopy {
 
@@ -63,9 +58,9 @@ const velmora::args::TProgram& CopyProgram() {
             "failure; a hard link that cannot be made is copied instead. ctPreserve in section [ct] of\n"
             "tolva.ini lists what is kept (for example \"mode,timestamps\"; \"all\" or \"none\").\n"
             "\n"
-            "Exit status: 0 all copied, 1 a task failed or could not be planned or a destination was\n"
-            "refused, 2 bad arguments or pairs, 130 canceled (at any moment, also while the list is read,\n"
-            "validated and planned).\n";
+            "Exit status: 0 all copied, 1 a task failed or could not be planned, a destination was\n"
+            "refused or a folder of a tree could not be read (named; the rest is copied), 2 bad arguments\n"
+            "or pairs, 130 canceled (at any moment, also while the list is read, validated and planned).\n";
         return p;
     }();
     return program;
@@ -123,47 +118,45 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, CopyArgs& out
 
 namespace {
 
+// "dir/" names the folder itself, as for cp: AbsolutePath drops the separator.
 std::string Absolute(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::absolute(fs::path(path), ec).lexically_normal();
-    std::string s = p.string();
-    // "dir/" names the folder itself, as for cp.
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
-    return s;
+    return platform::AbsolutePath(path.empty() ? std::string(".") : path);
+}
+
+// One folder of a tree and what lies below it, depth first. Links to folders are not followed.
+bool AddFolder(const std::string& folder, const std::string& destFolder, CopyPlan& plan,
+               const std::function<bool()>& cancelled) {
+    std::vector<platform::DirEntry> entries;
+    if (const auto listed = platform::ListDirectory(folder, entries); !listed) {
+        plan.Unreadable.push_back(folder + ": " + listed.error().Text);
+        return true;
+    }
+    for (const platform::DirEntry& entry : entries) {
+        if (cancelled && cancelled()) {
+            plan.Cancelled = true;
+            return false;
+        }
+        const std::string path = platform::JoinPath(folder, entry.Name);
+        const std::string dest = platform::JoinPath(destFolder, entry.Name);
+        if (entry.IsDir && !entry.IsLink) {
+            plan.Folders.push_back(dest);
+            if (!AddFolder(path, dest, plan, cancelled))
+                return false;
+        } else if (!entry.IsDir && platform::IsRegularFile(path)) {
+            plan.Sources.push_back(path);
+            plan.Dests.push_back(dest);
+        } else {
+            plan.Skipped.push_back(path);
+        }
+    }
+    return true;
 }
 
 void AddTree(const std::string& root, const std::string& destRoot, CopyPlan& plan,
              const std::function<bool()>& cancelled) {
     plan.Folders.push_back(destRoot);
     plan.Trees.emplace_back(root, destRoot);
-    std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
-    if (ec) {
-        plan.Skipped.push_back(root + ": " + ec.message());
-        return;
-    }
-    for (; it != end; it.increment(ec)) {
-        if (cancelled && cancelled()) {
-            plan.Cancelled = true;
-            return;
-        }
-        if (ec) {
-            plan.Skipped.push_back(root + ": " + ec.message());
-            break;
-        }
-        const fs::path& p = it->path();
-        const std::string dest = platform::JoinPath(destRoot, p.lexically_relative(root).string());
-        std::error_code sec;
-        if (it->is_directory(sec) && !it->is_symlink(sec)) {
-            plan.Folders.push_back(dest);
-        } else if (it->is_regular_file(sec)) {
-            plan.Sources.push_back(p.string());
-            plan.Dests.push_back(dest);
-        } else {
-            plan.Skipped.push_back(p.string());
-        }
-    }
+    AddFolder(root, destRoot, plan, cancelled);
 }
 
 } // namespace

@@ -41,6 +41,9 @@ struct CopyPlan {
     std::vector<std::string> Folders;
     /// Entries that are neither files nor folders (devices, sockets, dangling links): not copied.
     std::vector<std::string> Skipped;
+    /// Folders of the trees that could not be listed, each as "<path>: <reason>": what they hold is not
+    /// copied, the rest is, and the run fails.
+    std::vector<std::string> Unreadable;
     /// Each SOURCE folder with the folder its tree goes to.
     std::vector<std::pair<std::string, std::string>> Trees;
     /// The walk of the trees was stopped by a cancel; the plan is incomplete.

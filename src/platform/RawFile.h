@@ -143,6 +143,9 @@ std::optional<TRegularFile> RegularFileFacts(const std::string& path);
 /// Creates a folder together with every missing parent; success when the folder exists afterwards.
 Result<void> MakeDirs(const std::string& path);
 
+/// Removes a folder when it is empty; one that holds anything stays, with an error.
+Result<void> RemoveEmptyDir(const std::string& path);
+
 /// Whether two paths name one existing file (the same device and inode), whatever links, letter
 /// case on a case-blind file system or "." and ".." make their texts look like.
 bool IsSameExistingFile(const std::string& a, const std::string& b);

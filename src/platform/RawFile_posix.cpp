@@ -343,6 +343,10 @@ Result<void> MakeDirs(const std::string& path) {
     return failed;
 }
 
+Result<void> RemoveEmptyDir(const std::string& path) {
+    return ::rmdir(path.c_str()) == 0 ? Result<void>() : Error::FromLastErrno(path);
+}
+
 bool IsSameExistingFile(const std::string& a, const std::string& b) {
     struct stat sa {
     }, sb{};

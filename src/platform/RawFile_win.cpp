@@ -306,6 +306,10 @@ Result<void> MakeDirs(const std::string& path) {
     return failed;
 }
 
+Result<void> RemoveEmptyDir(const std::string& path) {
+    return ::RemoveDirectoryW(LongPath(path).c_str()) ? Result<void>() : LastWin32Error(path);
+}
+
 bool IsSameExistingFile(const std::string& a, const std::string& b) {
     return SameFile(a, b);
 }
