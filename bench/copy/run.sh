@@ -227,6 +227,41 @@ fio_written() {
   python3 -c 'import json, sys; print(sum(j["write"]["io_bytes"] for j in json.load(open(sys.argv[1]))["jobs"]))' "$1"
 }
 
+# run_tool SET TOOL SRC DST [FIO COMMAND...]: the timed command of one run; fails when the tool does,
+# so a tool failing in one round (a program being rebuilt meanwhile, say) costs that round only.
+run_tool() {
+  local set=$1 tool=$2 src=$3 dst=$4
+  shift 4
+  case $tool in
+    tolva | classic | before)
+      local planner=auto program=$TOLVA_COPY
+      [ "$tool" = classic ] && planner=classic
+      [ "$tool" = before ] && program=$TOLVA_BEFORE
+      /usr/bin/time -f %M -o "$BENCH_DIR/rss" "$program" --planner $planner "$src" "$dst" >/dev/null || return 1
+      local rss
+      rss=$(tail -1 "$BENCH_DIR/rss")
+      [ "$tool" != tolva ] || [ "${peak_kib[$set]:-0}" -ge "$rss" ] || peak_kib[$set]=$rss
+      ;;
+    verify) "$TOLVA_COPY" --planner auto --verify "$src" "$dst" >/dev/null ;;
+    cp) cp -a "$src" "$dst/" ;;
+    rsync) rsync -a --whole-file "$src" "$dst/" ;;
+    dd)
+      mkdir -p "$dst/$set" || return 1
+      local f
+      for f in "$src"/*; do
+        dd if="$f" of="$dst/$set/$(basename "$f")" iflag=direct oflag=direct bs=64M status=none || return 1
+      done
+      ;;
+    write | start)
+      if ! "$@" >"$BENCH_DIR/fio.json" 2>"$BENCH_DIR/fio.err"; then
+        echo "  $tool: fio: $(head -3 "$BENCH_DIR/fio.err")" >&2
+        return 1
+      fi
+      ;;
+    read) (cd "$src" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r cat >/dev/null) ;;
+  esac
+}
+
 # measure SET TOOL: one timed run of the tool on the set from dropped caches; records its times.
 declare -A tool_s rounds_s peak_kib written
 measure() {
@@ -241,33 +276,10 @@ measure() {
   drop_caches
   local t0 t1 t2
   t0=$(now_ns)
-  case $tool in
-    tolva | classic | before)
-      local planner=auto program=$TOLVA_COPY
-      [ "$tool" = classic ] && planner=classic
-      [ "$tool" = before ] && program=$TOLVA_BEFORE
-      /usr/bin/time -f %M -o "$BENCH_DIR/rss" "$program" --planner $planner "$src" "$dst" >/dev/null
-      local rss
-      rss=$(tail -1 "$BENCH_DIR/rss")
-      [ "$tool" != tolva ] || [ "${peak_kib[$set]:-0}" -ge "$rss" ] || peak_kib[$set]=$rss
-      ;;
-    verify) "$TOLVA_COPY" --planner auto --verify "$src" "$dst" >/dev/null ;;
-    cp) cp -a "$src" "$dst/" ;;
-    rsync) rsync -a --whole-file "$src" "$dst/" ;;
-    dd)
-      mkdir -p "$dst/$set"
-      for f in "$src"/*; do
-        dd if="$f" of="$dst/$set/$(basename "$f")" iflag=direct oflag=direct bs=64M status=none
-      done
-      ;;
-    write | start)
-      if ! "${fio_cmd[@]}" >"$BENCH_DIR/fio.json" 2>"$BENCH_DIR/fio.err"; then
-        echo "  $tool: fio failed - figures not counted: $(head -3 "$BENCH_DIR/fio.err")" >&2
-        return
-      fi
-      ;;
-    read) (cd "$src" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r cat >/dev/null) ;;
-  esac
+  if ! run_tool "$set" "$tool" "$src" "$dst" "${fio_cmd[@]}"; then
+    echo "  $tool: failed - figures not counted" >&2
+    return
+  fi
   t1=$(now_ns)
   sync
   t2=$(now_ns)
