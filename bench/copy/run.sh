@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Copy benchmark: tolva-copy (default plan and classic plan) against cp -a + sync, rsync -a --whole-file
-# + sync and, for large files, dd with direct I/O and the disk's ceiling measured with fio (reads and
-# writes at once, 50/50, direct, 64 MiB blocks, queue depth 4) beside a copy as fio does it (one file
-# read while a new one is written, the same blocks and depth), on five data sets of random data, all
-# measured in this one run. The durable times and their ratios are printed and written as Markdown.
+# Copy benchmark: tolva-copy (default plan and classic plan) against cp -a + sync, rsync -a
+# --whole-file + sync and, for large files, dd with direct I/O, and every set against two baselines
+# measured in the same run: "write", the durable write of new files holding the same bytes, and for
+# the sets of small files "read", one cold read of the source tree. The medians of ROUNDS interleaved
+# rounds, with their spread, are printed and written as Markdown.
 #
 #   bench/copy/run.sh                 the full sets (about 20 GB of disk for sources and one copy)
-#   SETS="mid small" MID_COUNT=200 bench/copy/run.sh
+#   SETS="large small" LARGE_MIB=256 LARGE_COUNT=1 SMALL_COUNT=2000 bench/copy/run.sh
+#   TOLVA_BEFORE=/path/to/older/tolva-copy VERIFY=1 bench/copy/run.sh
 #
 # Settings (environment):
 #   TOLVA_COPY   the tolva-copy program (default: build/bin/tolva-copy beside this checkout)
+#   TOLVA_BEFORE an older tolva-copy; adds the tool "before" (its default plan) to every round, and
+#                the speed of tolva against it per set, so a change is shown no slower in one run
+#   VERIFY=1     adds "verify", tolva-copy --verify (every copy read back past the cache and compared
+#                with its source), and the time of verify over tolva per set
 #   BENCH_DIR    work folder on the disk to measure (default /var/tmp/tolva-bench); removed at the end
 #                unless KEEP=1
 #   SETS         which data sets: large mid kib small mixed (default all five)
@@ -18,26 +23,51 @@
 #   KIB_COUNT, KIB_MIN_KIB, KIB_MAX_KIB      2000 files of 16 to 256 KiB
 #   SMALL_COUNT, SMALL_MIN_KIB, SMALL_MAX_KIB  20000 files of 4 to 64 KiB
 #   MIXED_SCALE  the mixed tree holds one folder of each other set, its counts divided by this (4)
-#   RESULTS      the Markdown table (default bench/copy/results.md)
-#   ROUNDS       how many times each tool copies each set (3); the best time counts. Each round starts
-#                with a different tool, so none is always the first after the set was made or dropped.
-#                On 2 cores here three rounds took 11 minutes with the sets already made (KEEP=1), and
-#                making them takes about 3 more; ROUNDS=1 is about a third of that.
-#   VERIFY=1     adds "verify", tolva-copy --verify: every copy read back past the cache and compared
-#                with its source (left out by default to keep the run short)
+#   RESULTS      the Markdown tables (default bench/copy/results.md, overwritten)
+#   ROUNDS       how many rounds (5). Every tool and baseline runs once per round; each round starts
+#                with another one, so none is always the first after the set was made or dropped.
+#                Medians count; min-max and every round's time are shown beside them. The disk here
+#                swings by a quarter and more between minutes, so a best-of figure flatters whichever
+#                tool met the fast minute.
 #
-# "tolva" is tolva-copy with its default plan, "classic" with --planner classic. Peak RSS is
-# tolva-copy's largest resident size (from /usr/bin/time) over its runs of the set.
-# Each run starts with empty destination and, when root, dropped caches. "tool" is the time of the
-# copy command, "durable" adds a sync afterwards, so it is the time until the data is on the disk.
+# Every timed run starts with an empty destination and, when root, dropped caches. "tool" is the time
+# of the command, "durable" adds a sync afterwards, so it is the time until the data is on the disk;
+# all ratios use durable medians. MB is 10^6 bytes. Peak RSS is tolva-copy's largest resident size
+# (from /usr/bin/time) over its runs of the set.
 # Every copy is compared with its source before its figures count: the list of files, each size and
 # each CRC-32 (cksum), against the source's, taken once per set. Reading both trees side by side as
 # diff -r does took 17 s for one copy of the large set, longer than the copies it checked.
+#
+# The "write" baseline is fio writing new files into an empty folder: file space reserved first
+# (fallocate=native), files written one after another from start to end (file_service_type=
+# sequential), timed until a sync after fio ends. One fio job per folder of the set, the jobs one after
+# another (stonewall), each with the folder's file count and its size range (nrfiles, filesize=MIN-MAX):
+# fio draws each file's size uniformly from the range, as the sets were made, with fio's fixed seed,
+# so every round writes the same files; it rounds each size down to its block size, so the write rate
+# is taken from the bytes fio reports written, not from the set's size. The kinds of files:
+#   large  direct I/O, 8 MiB blocks, 4 in flight, end_fsync=1 (each file flushed at the job's end)
+#   mid    direct I/O, 1 MiB blocks, 8 in flight; durable through the closing sync
+#   kib, small  buffered writes in blocks of the smallest file size, durable through the closing sync
+# Direct I/O in 4 KiB blocks, 8 in flight, took 3.4 s for 2000 files of 4-64 KiB where buffered
+# writes took 1.2 s, and end_fsync, which flushes every file on its own, took 9.4 s; for 200 files
+# of 1-8 MiB direct I/O took 2.4 s, buffered 2.7 s and end_fsync 3.0 s. The faster way is the
+# baseline: a copy that flushes once at its end is measured against the best writer of the same files.
+# fio spends half a second to a second before its first write (the tool "fio start"): every round runs a
+# trivial fio of the same jobs, each one file of one block, timed the same way, and the median of
+# those is subtracted from the write's time.
+# The "read" baseline, for kib, small and mixed, reads every file of the source tree once after the
+# caches were dropped: find, sorted by name (the order the files were written, so near their order on
+# the disk), into xargs cat >/dev/null. cat is what one would compare with by hand; xargs starts it a
+# few times for the whole tree, a few milliseconds, so nothing is subtracted. On 2000 files of 4-64 KiB
+# here, with other builds running, eight cats at once (xargs -P 8) took 1.9 s against 2.2-2.6 s, and a
+# reader asking for 256 files ahead (posix_fadvise WILLNEED) 1.9-2.1 s: within this disk's swing, so
+# the plain single read stays the baseline.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 TOLVA_COPY=${TOLVA_COPY:-$repo/build/bin/tolva-copy}
+TOLVA_BEFORE=${TOLVA_BEFORE:-}
 BENCH_DIR=${BENCH_DIR:-/var/tmp/tolva-bench}
 LARGE_COUNT=${LARGE_COUNT:-2}
 LARGE_MIB=${LARGE_MIB:-2048}
@@ -53,12 +83,14 @@ KIB_MAX_KIB=${KIB_MAX_KIB:-256}
 MIXED_SCALE=${MIXED_SCALE:-4}
 RESULTS=${RESULTS:-$here/results.md}
 SETS=${SETS:-"large mid kib small mixed"}
-ROUNDS=${ROUNDS:-3}
+ROUNDS=${ROUNDS:-5}
 
-if [ ! -x "$TOLVA_COPY" ]; then
-  echo "tolva-copy not found at $TOLVA_COPY: build it (cmake --build build --target tolva-copy) or set TOLVA_COPY" >&2
-  exit 2
-fi
+for program in "$TOLVA_COPY" ${TOLVA_BEFORE:+"$TOLVA_BEFORE"}; do
+  if [ ! -x "$program" ]; then
+    echo "tolva-copy not found at $program: build it (cmake --build build --target tolva-copy) or set TOLVA_COPY / TOLVA_BEFORE" >&2
+    exit 2
+  fi
+done
 # The bench installs the tools it compares with, and only when they are absent.
 for tool in rsync fio; do
   command -v $tool >/dev/null && continue
@@ -84,6 +116,15 @@ drop_caches() {
 }
 
 now_ns() { date +%s%N; }
+
+# calc EXPR VAR=VALUE...: awk arithmetic, printed as awk prints it (use printf inside for formats).
+calc() {
+  local expr=$1
+  shift
+  local args=() kv
+  for kv in "$@"; do args+=(-v "$kv"); done
+  awk "${args[@]}" "BEGIN { $expr }"
+}
 
 # make_set NAME COUNT MIN MAX UNIT(bytes): random files with random sizes in [MIN, MAX] units.
 make_set() {
@@ -112,16 +153,17 @@ PY
 
 set_bytes() { du -sb --apparent-size "$1" | cut -f1; }
 
+scaled() { echo $(($1 / MIXED_SCALE > 0 ? $1 / MIXED_SCALE : 1)); }
+
 # make_mixed: one tree with a folder of each other kind of file, counts divided by MIXED_SCALE.
 make_mixed() {
   local dir="$BENCH_DIR/src/mixed"
   [ -d "$dir" ] && return
   rm -f "$dir.sums"
-  local s=$MIXED_SCALE
   make_set mixed/large 1 "$LARGE_MIB" "$LARGE_MIB" $((1 << 20))
-  make_set mixed/mid $((MID_COUNT / s > 0 ? MID_COUNT / s : 1)) "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20))
-  make_set mixed/kib $((KIB_COUNT / s > 0 ? KIB_COUNT / s : 1)) "$KIB_MIN_KIB" "$KIB_MAX_KIB" 1024
-  make_set mixed/small $((SMALL_COUNT / s > 0 ? SMALL_COUNT / s : 1)) "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024
+  make_set mixed/mid "$(scaled "$MID_COUNT")" "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20))
+  make_set mixed/kib "$(scaled "$KIB_COUNT")" "$KIB_MIN_KIB" "$KIB_MAX_KIB" 1024
+  make_set mixed/small "$(scaled "$SMALL_COUNT")" "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024
 }
 
 # tree_sums DIR: a line per file of the tree, in name order: CRC-32, size and path below DIR.
@@ -136,151 +178,222 @@ source_sums() {
   echo "$sums"
 }
 
-# measure SET TOOL: copies the set into an empty destination, prints one line, records the times.
-declare -A tool_s durable_s peak_kib
+# fio_kind KIND COUNT: fio options for a folder of COUNT files of one set's kind (see the header).
+fio_kind() {
+  local kind=$1 count=$2
+  case $kind in
+    large) echo "--nrfiles=$count --filesize=${LARGE_MIB}m --bs=8m --iodepth=4 --direct=1 --end_fsync=1" ;;
+    mid) echo "--nrfiles=$count --filesize=${MID_MIN_MIB}m-${MID_MAX_MIB}m --bs=1m --iodepth=8 --direct=1" ;;
+    kib) echo "--nrfiles=$count --filesize=${KIB_MIN_KIB}k-${KIB_MAX_KIB}k --bs=${KIB_MIN_KIB}k --iodepth=8 --direct=0" ;;
+    small) echo "--nrfiles=$count --filesize=${SMALL_MIN_KIB}k-${SMALL_MAX_KIB}k --bs=${SMALL_MIN_KIB}k --iodepth=8 --direct=0" ;;
+  esac
+}
+
+# fio_jobs SET DIR TRIVIAL: the fio command line writing the set's files into DIR, one job per folder;
+# with TRIVIAL=1 the same jobs write one file of one block each (fio's start-up).
+fio_jobs() {
+  local set=$1 dir=$2 trivial=$3
+  local parts=() part
+  case $set in
+    large) parts=("large:$LARGE_COUNT") ;;
+    mid) parts=("mid:$MID_COUNT") ;;
+    kib) parts=("kib:$KIB_COUNT") ;;
+    small) parts=("small:$SMALL_COUNT") ;;
+    mixed) parts=("large:1" "mid:$(scaled "$MID_COUNT")" "kib:$(scaled "$KIB_COUNT")" "small:$(scaled "$SMALL_COUNT")") ;;
+  esac
+  local cmd=(fio --output-format=json --rw=write --ioengine=libaio --fallocate=native --file_service_type=sequential --openfiles=64)
+  local first=1
+  for part in "${parts[@]}"; do
+    local kind=${part%%:*} count=${part#*:} sub="$dir/${part%%:*}"
+    [ "$set" = mixed ] || sub=$dir
+    mkdir -p "$sub"
+    # shellcheck disable=SC2207 # fio_kind's words are options without blanks
+    local opts=($(fio_kind "$kind" "$count"))
+    if [ "$trivial" = 1 ]; then
+      local bs
+      bs=$(printf '%s\n' "${opts[@]}" | sed -n 's/^--bs=//p')
+      opts=("${opts[@]/#--nrfiles=*/--nrfiles=1}")
+      opts=("${opts[@]/#--filesize=*/--filesize=$bs}")
+    fi
+    cmd+=(--name="$kind" --directory="$sub" "${opts[@]}")
+    [ $first = 1 ] || cmd+=(--stonewall)
+    first=0
+  done
+  printf '%s\n' "${cmd[@]}"
+}
+
+# fio_written JSON: the bytes fio's jobs wrote, from its JSON report.
+fio_written() {
+  python3 -c 'import json, sys; print(sum(j["write"]["io_bytes"] for j in json.load(open(sys.argv[1]))["jobs"]))' "$1"
+}
+
+# run_tool SET TOOL SRC DST [FIO COMMAND...]: the timed command of one run; fails when the tool does,
+# so a tool failing in one round (a program being rebuilt meanwhile, say) costs that round only.
+run_tool() {
+  local set=$1 tool=$2 src=$3 dst=$4
+  shift 4
+  case $tool in
+    tolva | classic | before)
+      local planner=auto program=$TOLVA_COPY
+      [ "$tool" = classic ] && planner=classic
+      [ "$tool" = before ] && program=$TOLVA_BEFORE
+      /usr/bin/time -f %M -o "$BENCH_DIR/rss" "$program" --planner $planner "$src" "$dst" >/dev/null || return 1
+      local rss
+      rss=$(tail -1 "$BENCH_DIR/rss")
+      [ "$tool" != tolva ] || [ "${peak_kib[$set]:-0}" -ge "$rss" ] || peak_kib[$set]=$rss
+      ;;
+    verify) "$TOLVA_COPY" --planner auto --verify "$src" "$dst" >/dev/null ;;
+    cp) cp -a "$src" "$dst/" ;;
+    rsync) rsync -a --whole-file "$src" "$dst/" ;;
+    dd)
+      mkdir -p "$dst/$set" || return 1
+      local f
+      for f in "$src"/*; do
+        dd if="$f" of="$dst/$set/$(basename "$f")" iflag=direct oflag=direct bs=64M status=none || return 1
+      done
+      ;;
+    write | start)
+      if ! "$@" >"$BENCH_DIR/fio.json" 2>"$BENCH_DIR/fio.err"; then
+        echo "  $tool: fio: $(head -3 "$BENCH_DIR/fio.err")" >&2
+        return 1
+      fi
+      ;;
+    read) (cd "$src" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r cat >/dev/null) ;;
+  esac
+}
+
+# measure SET TOOL: one timed run of the tool on the set from dropped caches; records its times.
+declare -A tool_s rounds_s peak_kib written
 measure() {
   local set=$1 tool=$2 src="$BENCH_DIR/src/$1" dst="$BENCH_DIR/dst"
   rm -rf "$dst"
   mkdir -p "$dst"
+  local fio_cmd=()
+  case $tool in
+    write) mapfile -t fio_cmd < <(fio_jobs "$set" "$dst/$set" 0) ;;
+    start) mapfile -t fio_cmd < <(fio_jobs "$set" "$dst/$set" 1) ;;
+  esac
   drop_caches
   local t0 t1 t2
   t0=$(now_ns)
-  case $tool in
-    tolva | classic)
-      local planner=auto
-      [ "$tool" = classic ] && planner=classic
-      /usr/bin/time -f %M -o "$BENCH_DIR/rss" "$TOLVA_COPY" --planner $planner "$src" "$dst" >/dev/null
-      local rss
-      rss=$(tail -1 "$BENCH_DIR/rss")
-      [ "$tool" = classic ] || [ "${peak_kib[$set]:-0}" -ge "$rss" ] || peak_kib[$set]=$rss
-      ;;
-    verify) "$TOLVA_COPY" --verify "$src" "$dst" >/dev/null ;;
-    cp) cp -a "$src" "$dst/" ;;
-    rsync) rsync -a --whole-file "$src" "$dst/" ;;
-    dd)
-      mkdir -p "$dst/$set"
-      for f in "$src"/*; do
-        dd if="$f" of="$dst/$set/$(basename "$f")" iflag=direct oflag=direct bs=64M status=none
-      done
-      ;;
-  esac
+  if ! run_tool "$set" "$tool" "$src" "$dst" "${fio_cmd[@]}"; then
+    echo "  $tool: failed - figures not counted" >&2
+    return
+  fi
   t1=$(now_ns)
   sync
   t2=$(now_ns)
-  if ! tree_sums "$dst/$set" | cmp -s - "$(source_sums "$set")"; then
-    echo "  $tool: COPY DIFFERS FROM SOURCE - figures not counted" >&2
-    return
-  fi
-  keep_best "$set.$tool" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')" \
-    "$(awk -v a="$t0" -v b="$t2" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')"
+  case $tool in
+    write) written[$set]=$(fio_written "$BENCH_DIR/fio.json") ;;
+    start | read) ;;
+    *)
+      if ! tree_sums "$dst/$set" | cmp -s - "$(source_sums "$set")"; then
+        echo "  $tool: COPY DIFFERS FROM SOURCE - figures not counted" >&2
+        return
+      fi
+      ;;
+  esac
+  local key="$set.$tool"
+  rounds_s[$key]="${rounds_s[$key]:-}${rounds_s[$key]:+ }$(calc 'printf "%.3f", (c - a) / 1e9' a="$t0" c="$t2")"
+  tool_s[$key]="${tool_s[$key]:-}${tool_s[$key]:+ }$(calc 'printf "%.3f", (b - a) / 1e9' a="$t0" b="$t1")"
 }
 
-# keep_best KEY TOOL_S DURABLE_S: records a round's times when its durable time is the best so far.
-declare -A rounds_s
-keep_best() {
-  local key=$1 tool=$2 durable=$3
-  rounds_s[$key]="${rounds_s[$key]:-}${rounds_s[$key]:+ }$durable"
-  if [ -z "${durable_s[$key]:-}" ] || awk -v n="$durable" -v o="${durable_s[$key]}" 'BEGIN { exit !(n < o) }'; then
-    tool_s[$key]=$tool
-    durable_s[$key]=$durable
-  fi
+# stats "T1 T2 ...": median, min and max of the times.
+stats() {
+  tr ' ' '\n' <<<"$1" | awk NF | sort -g | awk '{ v[NR] = $1 } END {
+    if (NR == 0) exit
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.3f %.3f %.3f\n", m, v[1], v[NR] }'
 }
-
-# fio_ceiling SET: the time the disk needs to read and write the set's bytes at once, from fio's read
-# rate while reads and writes run together 50/50 past the cache (64 MiB blocks, queue depth 4).
-fio_ceiling() {
-  local set=$1 bytes=$2 file="$BENCH_DIR/fio.dat"
-  drop_caches
-  local bw
-  bw=$(fio --name=ceiling --filename="$file" --size=2g --rw=rw --rwmixread=50 --bs=64m --direct=1 \
-    --ioengine=libaio --iodepth=4 --runtime=8 --time_based --output-format=terse --terse-version=3 2>/dev/null |
-    awk -F';' '{ print $7 }') # read bandwidth in KiB/s
-  rm -f "$file"
-  [ -n "$bw" ] && [ "$bw" -gt 0 ] || return 0
-  local secs
-  secs=$(awk -v b="$bytes" -v k="$bw" 'BEGIN { printf "%.3f", b / (k * 1024) }')
-  keep_best "$set.fio" "$secs" "$secs"
-}
-
-# fio_copy SET BYTES: the same disk as a copy meets it: fio reads the set's first file while it writes
-# a new file of that size (both past the cache, 64 MiB blocks, queue depth 4). Unlike the 50/50
-# ceiling, which rewrites blocks its file already holds, the writes here go to blocks the file system
-# must allocate, as every copy's do; on a virtual disk whose freed blocks were discarded that is
-# slower. The time of both jobs together, scaled to the set's bytes.
-fio_copy() {
-  local set=$1 bytes=$2 file="$BENCH_DIR/fio-new.dat" first
-  first=$(find "$BENCH_DIR/src/$set" -type f | sort | head -1)
-  local size
-  size=$(stat -c %s "$first")
-  rm -f "$file"
-  drop_caches
-  local t0 t1
-  t0=$(now_ns)
-  fio --name=read --filename="$first" --rw=read --size="$size" --bs=64m --direct=1 --ioengine=libaio \
-    --iodepth=4 --name=write --filename="$file" --rw=write --size="$size" --bs=64m --direct=1 \
-    --ioengine=libaio --iodepth=4 --fallocate=none >/dev/null 2>&1 || { rm -f "$file"; return 0; }
-  sync
-  t1=$(now_ns)
-  rm -f "$file"
-  local secs
-  secs=$(awk -v a="$t0" -v b="$t1" -v n="$bytes" -v s="$size" 'BEGIN { printf "%.3f", (b - a) / 1e9 * n / s }')
-  keep_best "$set.fiocopy" "$secs" "$secs"
-}
-
-report() {
-  local set=$1 bytes=$2
-  shift 2
-  printf "\n%s: %s files, %.1f MiB\n" "$set" "$(find "$BENCH_DIR/src/$set" -type f | wc -l)" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')"
-  printf "  %-8s %10s %10s %14s %16s\n" tool "tool s" "durable s" "MiB/s durable" "tolva speed x"
-  {
-    printf "\n### %s: %s files, %.1f MiB\n\n" "$set" "$(find "$BENCH_DIR/src/$set" -type f | wc -l)" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')"
-    printf "| tool | durable s (best) | MiB/s | tolva default / tool | every round, s |\n|---|---:|---:|---:|---|\n"
-  } >>"$RESULTS"
-  local t
-  for t in "$@"; do
-    local d=${durable_s[$set.$t]:-}
-    [ -n "$d" ] || { printf "  %-8s %s\n" "$t" "no result"; continue; }
-    local ratio=""
-    if [ -n "${durable_s[$set.tolva]:-}" ]; then
-      ratio=$(awk -v o="$d" -v m="${durable_s[$set.tolva]}" 'BEGIN { printf "%.2f", o / m }')
-    fi
-    printf "  %-8s %10s %10s %14.1f %16s   rounds: %s\n" "$t" "${tool_s[$set.$t]}" "$d" \
-      "$(awk -v b="$bytes" -v s="$d" 'BEGIN { print b / 1048576 / s }')" "$ratio" "${rounds_s[$set.$t]}"
-    local share=""
-    [ -n "${durable_s[$set.tolva]:-}" ] && share=$(awk -v o="$d" -v m="${durable_s[$set.tolva]}" 'BEGIN { printf "%.2f", m / o }')
-    printf "| %s | %s | %.1f | %s | %s |\n" "$(tool_label "$t")" "$d" "$(awk -v b="$bytes" -v s="$d" 'BEGIN { print b / 1048576 / s }')" "$share" "${rounds_s[$set.$t]}" >>"$RESULTS"
-  done
-  if [ -n "${peak_kib[$set]:-}" ]; then
-    printf "  peak RSS of tolva-copy (default plan): %s MiB\n" "$(awk -v k="${peak_kib[$set]}" 'BEGIN { printf "%.1f", k / 1024 }')"
-    printf "\nPeak RSS of tolva-copy (default plan): %s MiB.\n" "$(awk -v k="${peak_kib[$set]}" 'BEGIN { printf "%.1f", k / 1024 }')" >>"$RESULTS"
-  fi
-}
+median() { local s; s=$(stats "${rounds_s[$1]:-}"); echo "${s%% *}"; }
 
 tool_label() {
   case $1 in
     tolva) echo "tolva-copy (default plan)" ;;
+    before) echo "before: older tolva-copy (default plan)" ;;
     classic) echo "tolva-copy --planner classic" ;;
+    verify) echo "tolva-copy --verify" ;;
     cp) echo "cp -a + sync" ;;
     rsync) echo "rsync -a --whole-file + sync" ;;
     dd) echo "dd direct, bs=64M" ;;
-    fio) echo "fio 50/50 ceiling" ;;
-    fiocopy) echo "fio read + new-file write" ;;
-    verify) echo "tolva-copy --verify" ;;
+    write) echo "write: fio, new files (start-up subtracted)" ;;
+    start) echo "fio start: trivial fio job" ;;
+    read) echo "read: cold read of the source tree" ;;
     *) echo "$1" ;;
   esac
 }
 
-echo "tolva-copy: $TOLVA_COPY"
-echo "work folder: $BENCH_DIR ($(df -h --output=fstype,avail "$BENCH_DIR" | tail -1 | xargs))"
-echo "(\"tolva speed x\": the tool's durable time over tolva-copy's; above 1 means tolva-copy is faster)"
-{
-  echo "## Copy benchmark ($(date -u '+%Y-%m-%d %H:%M UTC'))"
-  echo
-  echo "Durable times (until the data is on the disk: each tool, then sync), best of $ROUNDS rounds, each round"
-  echo "starting with another tool, caches dropped before each copy,"
-  echo "every copy compared with its source. \"tolva default / tool\" below 1 means tolva-copy is faster."
-  echo "Machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) at the start; $(df -h --output=fstype "$BENCH_DIR" | tail -1 | xargs) on $(df --output=source "$BENCH_DIR" | tail -1)."
-} >"$RESULTS"
+# ratio NUM DEN: NUM / DEN to two places, empty when either is missing.
+ratio() { if [ -n "$1" ] && [ -n "$2" ]; then calc 'printf "%.2f", n / d' n="$1" d="$2"; fi; }
+
+declare -A summary
+report() {
+  local set=$1 bytes=$2
+  shift 2
+  local files mb
+  files=$(find "$BENCH_DIR/src/$set" -type f | wc -l)
+  mb=$(calc 'printf "%.1f", b / 1e6' b="$bytes")
+  local start tolva
+  start=$(median "$set.start")
+  tolva=$(median "$set.tolva")
+  printf "\n%s: %s files, %s MB\n" "$set" "$files" "$mb"
+  printf "  %-8s %9s %17s %9s %9s\n" tool "median s" "min-max s" "MB/s" "tolva x"
+  {
+    printf "\n### %s: %s files, %s MB\n\n" "$set" "$files" "$mb"
+    printf "| tool | durable s, median | min-max | MB/s | tolva speed / tool's | every round, s |\n|---|---:|---:|---:|---:|---|\n"
+  } >>"$RESULTS"
+  local t
+  for t in "$@"; do
+    local s
+    s=$(stats "${rounds_s[$set.$t]:-}")
+    [ -n "$s" ] || { printf "  %-8s %s\n" "$t" "no result"; continue; }
+    local med lo hi rounds=${rounds_s[$set.$t]} n=$bytes
+    read -r med lo hi <<<"$s"
+    if [ "$t" = write ] && [ -n "$start" ]; then
+      # fio's start-up, the median of this set's trivial runs, is not writing.
+      med=$(calc 'printf "%.3f", m - s' m="$med" s="$start")
+      lo=$(calc 'printf "%.3f", m - s' m="$lo" s="$start")
+      hi=$(calc 'printf "%.3f", m - s' m="$hi" s="$start")
+      n=${written[$set]}
+      rounds="$rounds (raw)"
+    fi
+    local rate="" speedup=""
+    [ "$t" = start ] || rate=$(calc 'printf "%.1f", b / 1e6 / s' b="$n" s="$med")
+    # tolva's rate over the tool's; for the write the bytes differ a little, so rates are compared.
+    [ -z "$rate" ] || [ -z "$tolva" ] || speedup=$(calc 'printf "%.2f", b / t / r / 1e6' b="$bytes" t="$tolva" r="$rate")
+    printf "  %-8s %9s %17s %9s %9s   rounds: %s\n" "$t" "$med" "$lo-$hi" "$rate" "$speedup" "$rounds"
+    printf "| %s | %s | %s-%s | %s | %s | %s |\n" "$(tool_label "$t")" "$med" "$lo" "$hi" "$rate" "$speedup" "$rounds" >>"$RESULTS"
+    [ "$t" = start ] || summary[$set.$t]=$rate
+  done
+  local notes=()
+  [ -z "${summary[$set.write]:-}" ] || notes+=("the write: fio wrote ${written[$set]} bytes; its start-up, $start s, is subtracted")
+  [ -z "${peak_kib[$set]:-}" ] || notes+=("peak RSS of tolva-copy (default plan): $(calc 'printf "%.1f", k / 1024' k="${peak_kib[$set]}") MiB")
+  local note
+  for note in "${notes[@]}"; do
+    printf "  %s\n" "$note"
+    printf "\n%s.\n" "${note^}" >>"$RESULTS"
+  done
+}
+
+# summarize: one line per set with the ratios that judge tolva: its rate over the write's and the
+# cold read's, over the older build's, and --verify's time over tolva's.
+summarize() {
+  local head="set | tolva MB/s | write MB/s | tolva / write | read MB/s | tolva / read | tolva / before (speed) | verify / tolva (time)"
+  printf "\nSummary (medians of %s rounds)\n  %s\n" "$ROUNDS" "$head"
+  {
+    printf "\n### Summary\n\nMedians of %s rounds; the speeds are MB/s of durable copies.\n\n| %s |\n" "$ROUNDS" "$head"
+    printf "|---|---:|---:|---:|---:|---:|---:|---:|\n"
+  } >>"$RESULTS"
+  local set
+  for set in $SETS; do
+    local tolva=${summary[$set.tolva]:-} line
+    line="$set | $tolva | ${summary[$set.write]:-} | $(ratio "$tolva" "${summary[$set.write]:-}")"
+    line+=" | ${summary[$set.read]:-} | $(ratio "$tolva" "${summary[$set.read]:-}")"
+    line+=" | $(ratio "$tolva" "${summary[$set.before]:-}") | $(ratio "${summary[$set.tolva]:-}" "${summary[$set.verify]:-}")"
+    printf "  %s\n" "$line"
+    printf "| %s |\n" "$line" >>"$RESULTS"
+  done
+}
 
 # rename_cost SET (with RENAME_COST=1): what putting each file in place costs. tolva-copy writes every file under a
 # temporary name and renames it over its destination once complete (flushing the folder entry too
@@ -289,8 +402,9 @@ echo "(\"tolva speed x\": the tool's durable time over tolva-copy's; above 1 mea
 # set against tolva-copy's durable time. The same with a folder flush after each rename is printed
 # too, as the cost a flushing task pays.
 rename_cost() {
-  local set=$1 dir="$BENCH_DIR/dst/$1"
-  [ -d "$dir" ] && [ -n "${durable_s[$set.tolva]:-}" ] || return 0
+  local set=$1 dir="$BENCH_DIR/dst/$1" tolva
+  tolva=$(median "$set.tolva")
+  [ -d "$dir" ] && [ -n "$tolva" ] || return 0
   local secs
   secs=$(python3 - "$dir" <<'PY'
 import os, sys, time
@@ -309,9 +423,21 @@ PY
 )
   local plain=${secs% *} flushed=${secs#* }
   printf "  rename into place: %s s for every file, %s%% of tolva-copy's durable time (with a folder flush each: %s s, %s%%)\n" \
-    "$plain" "$(awk -v r="$plain" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.1f", 100 * r / t }')" \
-    "$flushed" "$(awk -v r="$flushed" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.1f", 100 * r / t }')"
+    "$plain" "$(calc 'printf "%.1f", 100 * r / t' r="$plain" t="$tolva")" \
+    "$flushed" "$(calc 'printf "%.1f", 100 * r / t' r="$flushed" t="$tolva")"
 }
+
+echo "tolva-copy: $TOLVA_COPY${TOLVA_BEFORE:+, before: $TOLVA_BEFORE}"
+echo "work folder: $BENCH_DIR ($(df -h --output=fstype,avail "$BENCH_DIR" | tail -1 | xargs))"
+echo "(\"tolva x\": tolva-copy's rate over the tool's; above 1 means tolva-copy is faster)"
+{
+  echo "## Copy benchmark ($(date -u '+%Y-%m-%d %H:%M UTC'))"
+  echo
+  echo "Durable times (until the data is on the disk: each tool, then sync), medians of $ROUNDS rounds with"
+  echo "min-max, each round starting with another tool, caches dropped before each run, every copy"
+  echo "compared with its source. \"tolva speed / tool's\" above 1 means tolva-copy is faster. MB = 10^6 bytes."
+  echo "Machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) at the start; $(df -h --output=fstype "$BENCH_DIR" | tail -1 | xargs) on $(df --output=source "$BENCH_DIR" | tail -1)."
+} >"$RESULTS"
 
 for set in $SETS; do
   case $set in
@@ -322,23 +448,18 @@ for set in $SETS; do
     mixed) make_mixed; tools=(tolva classic cp rsync) ;;
     *) echo "unknown set $set" >&2; exit 2 ;;
   esac
-  [ "${VERIFY:-0}" = 1 ] && tools+=(verify)
+  [ -z "$TOLVA_BEFORE" ] || tools+=(before)
+  [ "${VERIFY:-0}" != 1 ] || tools+=(verify)
+  tools+=(write start)
+  case $set in kib | small | mixed) tools+=(read) ;; esac
   n=${#tools[@]}
   bytes=$(set_bytes "$BENCH_DIR/src/$set")
+  source_sums "$set" >/dev/null
   for ((round = 0; round < ROUNDS; round++)); do
     for ((i = 0; i < n; i++)); do measure "$set" "${tools[(i + round) % n]}"; done
-    if [ "$set" = large ]; then
-      fio_ceiling "$set" "$bytes"
-      fio_copy "$set" "$bytes"
-    fi
   done
-  [ "$set" = large ] && tools+=(fio fiocopy)
   report "$set" "$bytes" "${tools[@]}"
   [ "${RENAME_COST:-0}" = 1 ] && rename_cost "$set"
-  if [ -n "${durable_s[$set.verify]:-}" ] && [ -n "${durable_s[$set.tolva]:-}" ]; then
-    printf "  verification (--verify): %s s more, %s%% over tolva-copy's durable time\n" \
-      "$(awk -v v="${durable_s[$set.verify]}" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.3f", v - t }')" \
-      "$(awk -v v="${durable_s[$set.verify]}" -v t="${durable_s[$set.tolva]}" 'BEGIN { printf "%.1f", 100 * (v - t) / t }')"
-  fi
   rm -rf "$BENCH_DIR/dst"
 done
+summarize
