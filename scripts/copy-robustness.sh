@@ -61,7 +61,7 @@ run() {
 dest_right() {
   local dest=$1 source=$2 old=$3
   [ ! -e "$dest" ] && return 0
-  [ -n "$old" ] && [ "$(cat "$dest")" = "$old" ] && return 0
+  [ -n "$old" ] && printf '%s\n' "$old" | cmp -s - "$dest" && return 0
   cmp -s "$dest" "$source"
 }
 
