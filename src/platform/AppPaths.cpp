@@ -48,10 +48,10 @@ std::string SettingsDirOf(const std::string& programDir) {
 std::string StateDir() {
     if (const char* dir = std::getenv("VELMORA_STATE_DIR"); dir && *dir)
         return dir;
-    const std::string programDir = ProgramDir();
+    std::string programDir = ProgramDir();
     if (IsRegularFile(JoinPath(programDir, PortableMarkerName)))
         return programDir;
-    const std::string dir = detail::UserStateDir();
+    std::string dir = detail::UserStateDir();
     return dir.empty() ? std::string(".") : dir;
 }
 

@@ -1,5 +1,6 @@
 // The journal's own rules: what its manifest keeps of odd names, and which batches pruning removes.
 
+#include "operations/CommandBatch.h"
 #include "operations/JournalManifest.h"
 #include "operations/JournalStore.h"
 #include "support/TempDir.h"
@@ -109,6 +110,15 @@ TEST(JournalStore, BatchNamesSortAsTheirTimesAndTellThem) {
     EXPECT_LT(b, c);
     EXPECT_EQ(BatchTime(a), kNow);
     EXPECT_EQ(BatchTime("journal"), -1);
+}
+
+TEST(BatchQuestion, SetsThousandsApartWithABlank) {
+    const std::pair<int, const char*> cases[] = {
+        {2, "2"}, {999, "999"}, {1240, "1 240"}, {20000, "20 000"}, {1240000, "1 240 000"}};
+    for (const auto& [maps, number] : cases)
+        EXPECT_EQ(BatchQuestion("Default borders", maps), std::string("Default borders will change ") +
+                                                              number +
+                                                              " maps. They can be undone with Edit > Undo.");
 }
 
 } // namespace
