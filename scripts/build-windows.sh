@@ -7,7 +7,8 @@
 #
 # VELMORA_WIN_TESTS: the ctest -L pattern of the test programs to run (default: the platform, map-file and
 # engine tests; "." for all that the Windows build has);
-# VELMORA_WIN_JOBS: build jobs (default 2).
+# VELMORA_WIN_JOBS: build jobs (default 2);
+# VELMORA_WIN_TABLE: empty to leave out the table of names and paths (tests/apps/names_table.sh).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -93,6 +94,13 @@ if [ "$status" -ne 0 ]; then
   echo "== running the failed tests once more, one at a time"
   status=0
   ctest --test-dir "$build/velmora" --rerun-failed --output-on-failure --timeout 300 -j 1 || status=$?
+fi
+# The table of names and paths, each program run by Wine as a user runs it, in an English and a Russian
+# locale (the build's own, for Wine's code page 1251).
+if [ -n "${VELMORA_WIN_TABLE-1}" ]; then
+  echo "== names and paths under Wine"
+  LOCPATH=$build/locale bash "$here/tests/apps/names_table.sh" "$build/velmora/bin" \
+    "$here/tests/fixtures/maps/gt-ozi" "$wine" || status=1
 fi
 wineserver -k 2>/dev/null || true
 stamp "tests done"

@@ -7,7 +7,9 @@
 #   - destinations that are no regular files (FIFO, device, socket, folder), which are refused untouched;
 #   - a folder copied into itself, which is refused whatever the runs before did;
 #   - SIGTERM, SIGINT and SIGHUP while a large tree is still walked and validated: cancelled, nothing made;
-#   - a file of /proc, which says it is empty and is not: refused, never copied empty.
+#   - a file of /proc, which says it is empty and is not: refused, never copied empty;
+#   - a sparse file and a set of hard links, with every copier: the copy keeps the holes and the links,
+#     and a SIGTERM while they are copied leaves old destinations or whole copies.
 # A run counts as right when it ended before its deadline with the expected exit code and no file
 # under a final name differs from its source (a destination is either the old file, or absent, or a
 # whole copy), and no temporary file is left.
@@ -46,7 +48,7 @@ umount "$ro"
 mount -o loop,ro "$work/ro.img" "$ro"
 
 head -c $((24 << 20)) /dev/urandom >"$work/src/big.bin"
-truncate -s 2G "$work/src/huge.bin" # sparse: reads fast, takes seconds to write
+truncate -s 2G "$work/src/huge.bin" # sparse: reads fast, takes seconds to write with its holes filled
 
 # run_case NAME EXPECTED_CODE -- COMMAND...: runs the command under the deadline; prints nothing.
 # Sets $code (124 or 137 when the deadline struck).
@@ -87,7 +89,7 @@ for i in $(seq "$RUNS"); do
   modes=(single m m2)
   mode=${modes[$((i % 3))]}
   rm -rf "$out" && mkdir -p "$out" && echo "old huge" >"$out/huge.bin"
-  timeout -s KILL "$DEADLINE" "$TOLVA_COPY" --mode "$mode" "$work/src/huge.bin" "$out" >/dev/null 2>&1 &
+  timeout -s KILL "$DEADLINE" "$TOLVA_COPY" --no-preserve=sparse --mode "$mode" "$work/src/huge.bin" "$out" >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 400); do
     ls -A "$out" | grep -q '^\.velmora-' && break
@@ -210,3 +212,57 @@ for mode in single m m2 small; do
   done
   report "a file of /proc, --mode $mode" $right "$RUNS"
 done
+
+# 8. Holes and hard links: a 2 GiB file with 1 MiB of data and one file under three names, copied with
+# every copier (and once stopped by SIGTERM at a random moment): the copy is whole, sparse, and the three
+# names are one file; a stopped run leaves the old destinations or whole copies.
+linked="$work/src/linked"
+mkdir -p "$linked/sub"
+truncate -s 2G "$linked/sparse.bin"
+head -c $((1 << 20)) /dev/urandom | dd of="$linked/sparse.bin" bs=1M seek=700 conv=notrunc status=none
+head -c $((3 << 20)) /dev/urandom >"$linked/a.bin"
+ln "$linked/a.bin" "$linked/b.bin"
+ln "$linked/a.bin" "$linked/sub/c.bin"
+tree_right() {
+  local to=$1
+  cmp -s "$to/sparse.bin" "$linked/sparse.bin" && cmp -s "$to/a.bin" "$linked/a.bin" || return 1
+  [ "$(stat -c %b "$to/sparse.bin")" -lt 65536 ] || return 1 # under 32 MiB on the disk
+  [ "$(stat -c %i "$to/a.bin")" = "$(stat -c %i "$to/b.bin")" ] &&
+    [ "$(stat -c %i "$to/a.bin")" = "$(stat -c %i "$to/sub/c.bin")" ]
+}
+for mode in auto single m m2 small; do
+  right=0 hung=0
+  for _ in $(seq "$RUNS"); do
+    out="$work/out-linked"
+    rm -rf "$out"
+    if [ "$mode" = auto ]; then
+      run "$TOLVA_COPY" "$linked" "$out"
+    else
+      run "$TOLVA_COPY" --mode "$mode" "$linked" "$out"
+    fi
+    [ $code -eq 137 ] && hung=$((hung + 1))
+    [ $code -eq 0 ] && tree_right "$out/linked" && right=$((right + 1))
+  done
+  report "holes and hard links kept, --mode $mode" $right "$RUNS" "hung $hung"
+done
+right=0 hung=0
+for _ in $(seq "$RUNS"); do
+  out="$work/out-linked-term"
+  rm -rf "$out" && mkdir -p "$out/linked/sub"
+  for f in sparse.bin a.bin b.bin sub/c.bin; do echo "old $f" >"$out/linked/$f"; done
+  timeout -s KILL "$DEADLINE" "$TOLVA_COPY" "$linked" "$out" >/dev/null 2>&1 &
+  pid=$!
+  sleep "0.0$((RANDOM % 10))"
+  pkill -TERM -P "$pid" -x tolva-copy 2>/dev/null || true
+  wait "$pid"
+  code=$?
+  [ $code -eq 137 ] && hung=$((hung + 1))
+  ok=1
+  for f in sparse.bin a.bin b.bin sub/c.bin; do
+    dest_right "$out/linked/$f" "$linked/$f" "old $f" || ok=0
+  done
+  no_temp_left "$out/linked" && no_temp_left "$out/linked/sub" || ok=0
+  { [ $code -eq 130 ] || { [ $code -eq 0 ] && tree_right "$out/linked"; }; } || ok=0
+  [ $ok -eq 1 ] && right=$((right + 1))
+done
+report "SIGTERM while holes and links are copied" $right "$RUNS" "hung $hung"

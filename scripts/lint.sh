@@ -28,6 +28,16 @@ mapfile -t sources < <(find src apps tests bench fuzz -path tests/fixtures -prun
 
 status=0
 
+# On Windows std::filesystem takes a narrow string in the ANSI code page, so a UTF-8 name is spelled
+# wrongly and a long one fails: the programs reach files through the platform layer, whose Windows side
+# uses the wide long-path form. Only the POSIX side of that layer may use std::filesystem.
+echo "== std::filesystem"
+if grep -n -E 'std::filesystem|<filesystem>' $(find src apps -type f \( -name '*.cpp' -o -name '*.h' \) \
+     ! -name '*_posix.cpp' | sort); then
+  echo "std::filesystem: use the platform layer's file routines in the lines above"
+  status=1
+fi
+
 if [ "$fix" -eq 1 ]; then
   clang-format -i "${sources[@]}"
   echo "clang-format: ${#sources[@]} files formatted"

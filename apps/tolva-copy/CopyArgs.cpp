@@ -1,12 +1,7 @@
 #include "CopyArgs.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "engine/settings/EngineSettings.h"
 #include "platform/Files.h"
-
-namespace fs = std::filesystem;
 
 namespace tolvacopy {
 
@@ -38,6 +33,11 @@ const velmora::args::TProgram& CopyProgram() {
              "plan every task this way instead of as tolva.ini's ctPlanner says: auto (files packed into "
              "blocks, reading and writing overlapped unless the disk spins, direct I/O or the page cache "
              "by file size) or classic (the engine's former plan)"},
+            {"--no-preserve", "", "LIST",
+             "do not keep these of the sources' attributes, a comma-separated list of mode (permission "
+             "bits and ACL), ownership, timestamps, xattr (extended attributes), links (hard links among "
+             "the copied files), sparse (holes), or all. By default a copy keeps what tolva.ini's "
+             "ctPreserve names, and that is all of them when it names nothing, as cp -a keeps them"},
             {"--verbose", "-v", "", "print the planning report of every task"},
             {"--verify", "", "",
              "read every finished copy back past the system cache and compare it with its source (xxHash); "
@@ -52,9 +52,15 @@ const velmora::args::TProgram& CopyProgram() {
             "the next time a copy writes into that folder. A cancel that comes once every file has been\n"
             "written (during the final flush) changes nothing: the copy is reported complete.\n"
             "\n"
-            "Exit status: 0 all copied, 1 a task failed or could not be planned or a destination was\n"
-            "refused, 2 bad arguments or pairs, 130 canceled (at any moment, also while the list is read,\n"
-            "validated and planned).\n";
+            "Attributes: as root a copy keeps its source's owner and group; setuid and setgid stay only\n"
+            "where the owner (or the group) is kept. An attribute the destination's file system cannot\n"
+            "take (extended attributes, an owner, a hard link) is a warning naming the file, not a\n"
+            "failure; a hard link that cannot be made is copied instead. ctPreserve in section [ct] of\n"
+            "tolva.ini lists what is kept (for example \"mode,timestamps\"; \"all\" or \"none\").\n"
+            "\n"
+            "Exit status: 0 all copied, 1 a task failed or could not be planned, a destination was\n"
+            "refused or a folder of a tree could not be read (named; the rest is copied), 2 bad arguments\n"
+            "or pairs, 130 canceled (at any moment, also while the list is read, validated and planned).\n";
         return p;
     }();
     return program;
@@ -88,6 +94,14 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, CopyArgs& out
         if (!out.Planner)
             return ReportUsageError(program, "unknown planner '" + v + "' (auto or classic)");
     }
+    if (given.Has("--no-preserve")) {
+        const std::string v = given.Value("--no-preserve");
+        out.NoPreserve = tolva::PreserveFromText(v);
+        if (!out.NoPreserve)
+            return ReportUsageError(program,
+                                    "unknown attribute in --no-preserve '" + v +
+                                        "' (mode, ownership, timestamps, xattr, links, sparse or all)");
+    }
     std::vector<std::string> positional = given.Positional;
     if (!out.PairsFile.empty()) {
         if (!positional.empty())
@@ -104,47 +118,45 @@ std::optional<int> ParseArgs(const std::vector<std::string>& args, CopyArgs& out
 
 namespace {
 
+// "dir/" names the folder itself, as for cp: AbsolutePath drops the separator.
 std::string Absolute(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::absolute(fs::path(path), ec).lexically_normal();
-    std::string s = p.string();
-    // "dir/" names the folder itself, as for cp.
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
-    return s;
+    return platform::AbsolutePath(path.empty() ? std::string(".") : path);
+}
+
+// One folder of a tree and what lies below it, depth first. Links to folders are not followed.
+bool AddFolder(const std::string& folder, const std::string& destFolder, CopyPlan& plan,
+               const std::function<bool()>& cancelled) {
+    std::vector<platform::DirEntry> entries;
+    if (const auto listed = platform::ListDirectory(folder, entries); !listed) {
+        plan.Unreadable.push_back(folder + ": " + listed.error().Text);
+        return true;
+    }
+    for (const platform::DirEntry& entry : entries) {
+        if (cancelled && cancelled()) {
+            plan.Cancelled = true;
+            return false;
+        }
+        const std::string path = platform::JoinPath(folder, entry.Name);
+        const std::string dest = platform::JoinPath(destFolder, entry.Name);
+        if (entry.IsDir && !entry.IsLink) {
+            plan.Folders.push_back(dest);
+            if (!AddFolder(path, dest, plan, cancelled))
+                return false;
+        } else if (!entry.IsDir && platform::IsRegularFile(path)) {
+            plan.Sources.push_back(path);
+            plan.Dests.push_back(dest);
+        } else {
+            plan.Skipped.push_back(path);
+        }
+    }
+    return true;
 }
 
 void AddTree(const std::string& root, const std::string& destRoot, CopyPlan& plan,
              const std::function<bool()>& cancelled) {
     plan.Folders.push_back(destRoot);
     plan.Trees.emplace_back(root, destRoot);
-    std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
-    if (ec) {
-        plan.Skipped.push_back(root + ": " + ec.message());
-        return;
-    }
-    for (; it != end; it.increment(ec)) {
-        if (cancelled && cancelled()) {
-            plan.Cancelled = true;
-            return;
-        }
-        if (ec) {
-            plan.Skipped.push_back(root + ": " + ec.message());
-            break;
-        }
-        const fs::path& p = it->path();
-        const std::string dest = platform::JoinPath(destRoot, p.lexically_relative(root).string());
-        std::error_code sec;
-        if (it->is_directory(sec) && !it->is_symlink(sec)) {
-            plan.Folders.push_back(dest);
-        } else if (it->is_regular_file(sec)) {
-            plan.Sources.push_back(p.string());
-            plan.Dests.push_back(dest);
-        } else {
-            plan.Skipped.push_back(p.string());
-        }
-    }
+    AddFolder(root, destRoot, plan, cancelled);
 }
 
 } // namespace

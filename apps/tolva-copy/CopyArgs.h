@@ -3,6 +3,7 @@
 // The command line of tolva-copy and the list of pairs it stands for.
 
 #include "ProgramArgs.h"
+#include "platform/KeepAttributes.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,9 @@ struct CopyArgs {
     bool Verbose = false;
     bool Verify = false; // --verify: read every copy back and compare it with its source
     ForcedMode Mode = ForcedMode::None;
-    std::optional<int32_t> Planner;   // --planner: instead of tolva.ini's ctPlanner
+    std::optional<int32_t> Planner; // --planner: instead of tolva.ini's ctPlanner
+    /// --no-preserve: the parts of the attributes not to keep, whatever tolva.ini's ctPreserve keeps.
+    std::optional<platform::TKeptAttributes> NoPreserve;
     std::string PairsFile;            // --pairs FILE
     std::vector<std::string> Sources; // SOURCE... (the last positional argument is DestDir)
     std::string DestDir;
@@ -38,6 +41,9 @@ struct CopyPlan {
     std::vector<std::string> Folders;
     /// Entries that are neither files nor folders (devices, sockets, dangling links): not copied.
     std::vector<std::string> Skipped;
+    /// Folders of the trees that could not be listed, each as "<path>: <reason>": what they hold is not
+    /// copied, the rest is, and the run fails.
+    std::vector<std::string> Unreadable;
     /// Each SOURCE folder with the folder its tree goes to.
     std::vector<std::pair<std::string, std::string>> Trees;
     /// The walk of the trees was stopped by a cancel; the plan is incomplete.

@@ -70,13 +70,15 @@ int main(int argc, char** argv) {
         return ExitCanceled;
     };
     CopyArgs args;
-    if (auto exit = ParseArgs(std::vector<std::string>(argv + 1, argv + argc), args))
+    if (auto exit = ParseArgs(platform::ProgramArguments(argc, argv), args))
         return *exit;
     std::string error;
 
     tolva::EngineSettings settings = tolva::ReadTolvaSettings(tolva::TolvaSettingsFileName());
     if (args.Planner)
         settings.ctPlanner = *args.Planner;
+    if (args.NoPreserve)
+        settings.ctPreserve = tolva::KeptWithout(settings.ctPreserve, *args.NoPreserve);
 
     CopyPlan plan;
     if (!args.PairsFile.empty()) {
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
         return canceled();
     for (const auto& s : plan.Skipped)
         std::fprintf(stderr, "tolva-copy: skipped (not a file or folder): %s\n", s.c_str());
+    for (const auto& s : plan.Unreadable)
+        std::fprintf(stderr, "tolva-copy: cannot read folder %s\n", s.c_str());
 
     // Validation forms the small-files task from ctDontLessThan: every file goes there for --mode
     // small, none for a forced block or single-thread copier.
@@ -184,9 +188,14 @@ int main(int argc, char** argv) {
             return ExitFailed;
         }
         copiedBytes += tasks[i].TotalSize;
-        copiedFiles += tasks[i].FileList.size();
+        copiedFiles += tasks[i].FileList.size() + tasks[i].HardLinks.size();
     }
     const int64_t elapsed = platform::TickCountMs() - started;
+    if (!plan.Unreadable.empty()) {
+        std::fprintf(stderr, "tolva-copy: %zu folder(s) could not be read; what they hold was not copied\n",
+                     plan.Unreadable.size());
+        return ExitFailed;
+    }
     if (args.Verbose || progress)
         std::printf("Copied %s files, %s in %s (%s)\n",
                     tolva::FormatCount(static_cast<int64_t>(copiedFiles)).c_str(),

@@ -112,7 +112,9 @@ void ForEachMapFile(
     const std::vector<std::string>& dirs, bool recursive,
     const std::function<void(const std::string& file)>& onFile,
     const std::function<void(const std::string& path, const std::string& reason)>& onFailure) {
-    for (const auto& dir : dirs) {
+    for (const auto& given : dirs) {
+        // "maps/" names the folder maps: its files are "maps/a.map", not "maps//a.map".
+        const std::string dir = platform::WithoutTrailingSeparators(given);
         if (!platform::IsDirectory(dir)) {
             onFailure(dir, "Directory does not exist");
             continue;

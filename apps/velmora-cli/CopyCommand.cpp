@@ -15,9 +15,9 @@
 #include "platform/Console.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "platform/RawFile.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -172,8 +172,7 @@ int RunCopy(const std::vector<std::string>& args) {
     // With no map found there is nothing to refuse.
     const int exit = loaded.AnyFailed || host.AnyFailed() || (!done && !rows.empty()) ? ExitFailed : ExitOk;
     if (exit != ExitOk && destMade) {
-        std::error_code ec;
-        std::filesystem::remove(dest, ec); // only an empty folder goes
+        (void)platform::RemoveEmptyDir(dest); // only an empty folder goes
     }
     return exit;
 }

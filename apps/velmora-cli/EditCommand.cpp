@@ -39,6 +39,12 @@ int RunEdit(const std::vector<std::string>& args) {
     if (!ParseRowCommandArgs("edit", args, {"--recursive", "--yes", "--unsafe", "--no-journal"}, a))
         return ExitUsage;
     auto edit = Edits().find(a.Kind);
+#ifndef VELMORA_HAVE_GEO
+    if (a.Kind == "resave") {
+        ReportError("edit: resave: this build has no GDAL, which reads the images to resave the maps");
+        return ExitFailed;
+    }
+#endif
     if (edit == Edits().end()) {
         ReportError("edit: unknown edit '" + a.Kind + "' (see velmora-cli edit --help)");
         return ExitUsage;

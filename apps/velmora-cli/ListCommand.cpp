@@ -57,12 +57,6 @@ private:
     bool failed_ = false;
 };
 
-std::string WithoutTrailingSeparators(std::string dir) {
-    while (dir.size() > 1 && dir.back() == platform::PathSeparator)
-        dir.pop_back();
-    return dir;
-}
-
 } // namespace
 
 int RunList(const std::vector<std::string>& args) {
@@ -73,9 +67,7 @@ int RunList(const std::vector<std::string>& args) {
         return ExitUsage;
     }
     const bool recursive = given.Has("--recursive");
-    std::vector<std::string> dirs;
-    for (const auto& a : given.Positional)
-        dirs.push_back(WithoutTrailingSeparators(a));
+    const std::vector<std::string>& dirs = given.Positional;
     if (dirs.empty()) {
         ReportError("list: no DIR given (see velmora-cli list --help)");
         return ExitUsage;

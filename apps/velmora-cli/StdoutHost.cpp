@@ -1,11 +1,14 @@
 #include "StdoutHost.h"
 
+#include "platform/LineText.h"
+
 #include <cstdio>
 
 namespace velmora::cli {
 
 void StdoutHost::Log(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    const std::string readable = platform::ReadableText(line);
+    std::fwrite(readable.data(), 1, readable.size(), stdout);
     std::fputc('\n', stdout);
     // A run that is interrupted must still have said what it did.
     std::fflush(stdout);
@@ -27,7 +30,8 @@ std::optional<std::string> StdoutHost::ChooseFolder(const std::string&, const st
 
 void StdoutHost::Failed(const std::string& path, const std::string& reason) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: %s\n", platform::ReadableText(path).c_str(),
+                 platform::ReadableText(reason).c_str());
     failed_ = true;
     if (batch_)
         batch_->Failed();

@@ -2,6 +2,7 @@
 
 #include "CliCommand.h"
 #include "ProgramArgs.h"
+#include "platform/Console.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,7 +44,7 @@ bool IsHelp(const std::string& a) {
 int main(int argc, char** argv) {
     const velmora::args::TProgram program = Program();
     velmora::args::TArgs given;
-    if (auto exit = ParseProgramArgs(program, {argv + 1, argv + argc}, given))
+    if (auto exit = ParseProgramArgs(program, platform::ProgramArguments(argc, argv), given))
         return *exit;
     std::vector<std::string> args = given.Positional;
     if (args.empty())
@@ -69,5 +70,12 @@ int main(int argc, char** argv) {
             return velmora::cli::ExitFailed;
         }
     }
+#ifndef VELMORA_HAVE_GEO
+    // Commands of the full build that need GDAL's projections and image reading.
+    if (args[0] == "footprints" || args[0] == "covering") {
+        velmora::cli::ReportError(args[0] + ": this build has no GDAL, which places the maps on the globe");
+        return velmora::cli::ExitFailed;
+    }
+#endif
     return velmora::args::ReportUsageError(program, "unknown command '" + args[0] + "'");
 }

@@ -1,6 +1,7 @@
 #include "mapfiles/MapSave.h"
 
 #include "platform/FileSave.h"
+#include "platform/LineText.h"
 
 namespace mapfiles {
 
@@ -15,6 +16,15 @@ std::string JoinMapLines(const TLines& lines) {
         bytes += "\r\n";
     }
     return bytes;
+}
+
+platform::Result<void> SetPathLine(TLines& lines, std::size_t i, std::string_view path) {
+    const platform::Result<std::string> text =
+        platform::PathInEncoding(path, platform::EncodingOfTexts(JoinMapLines(lines)));
+    if (!text)
+        return text.error();
+    lines.Set(i, text.value());
+    return {};
 }
 
 namespace {

@@ -10,6 +10,11 @@ namespace mapfiles {
 /// The bytes of a file made of these lines: every line followed by CR LF, the last one included.
 std::string JoinMapLines(const TLines& lines);
 
+/// Sets line i to a path, written in the encoding of the map's texts (platform::PathInEncoding), so that
+/// the map viewer reads the line as the rest of the map. An error, the line unchanged, when the path holds
+/// a name that encoding cannot write.
+platform::Result<void> SetPathLine(TLines& lines, std::size_t i, std::string_view path);
+
 /// Writes the lines as a new file at path (a copy), replacing any file there, through a temporary file
 /// and a rename so that a failure never leaves a half-written map; a link at path is replaced, not
 /// written through. The error's Path is the path, its Text "cannot be written: " and the reason.

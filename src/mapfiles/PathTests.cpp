@@ -69,8 +69,10 @@ int CommonDirLength(const std::vector<std::string>& paths) {
     const std::string& first = paths[0];
     size_t p = 0;
     for (; p < n; ++p) {
+        // Where names heed letter case, "Topo" and "topo" are two folders, none of them common.
         bool same = std::all_of(paths.begin(), paths.end(), [&](const std::string& s) {
-            return platform::AsciiLower(s[p]) == platform::AsciiLower(first[p]);
+            return platform::FileNamesHeedCase ? s[p] == first[p]
+                                               : platform::AsciiLower(s[p]) == platform::AsciiLower(first[p]);
         });
         if (!same)
             break;

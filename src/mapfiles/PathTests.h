@@ -26,7 +26,8 @@ bool IsValidPath(const std::string& path);
 bool IsValidNameChars(std::string_view name);
 
 /// Length of the common directory of the paths: the 1-based position of the last native separator
-/// inside the prefix common to all paths, compared without regard to the case of ASCII letters;
+/// inside the prefix common to all paths, compared as the file system compares names (letter case
+/// heeded where it tells names apart, the case of ASCII letters ignored on Windows);
 /// 0 when that prefix is shorter than 3 characters or holds no separator. The paths are native
 /// directories (list captions), so the separator is "/" here and "\" on Windows.
 int CommonDirLength(const std::vector<std::string>& paths);

@@ -7,10 +7,11 @@
 #include "operations/NotLoadedRows.h"
 #include "operations/RowReload.h"
 #include "platform/Files.h"
+#include "platform/Names.h"
+#include "platform/RawFile.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 namespace velmora {
 namespace {
@@ -24,12 +25,20 @@ bool AnyMarked(const TMapRows& rows) {
     return false;
 }
 
-// The copy names its image where it was found: next to the source map file, by full path.
-void PointImageLineAtFoundImage(TMapRow& row) {
+// The copy names its image where it was found: next to the source map file, by full path. False, logged,
+// when that path cannot be written in the map's encoding; the map is then not copied.
+bool PointImageLineAtFoundImage(TMapRow& row, ICommandHost& host) {
     if (row.Texts[mapfiles::colImageNear] != "yes" || row.Data.Lines.size() <= ImageLine)
-        return;
-    row.Data.Lines.Set(
-        ImageLine, platform::JoinPath(row.Texts[mapfiles::colMapPath], row.Texts[mapfiles::colImageName]));
+        return true;
+    const platform::Result<void> set = mapfiles::SetPathLine(
+        row.Data.Lines, ImageLine,
+        platform::JoinPath(row.Texts[mapfiles::colMapPath], row.Texts[mapfiles::colImageName]));
+    if (set)
+        return true;
+    const std::string reason = "its image path " + set.error().Text + ", not copied";
+    host.Log(row.Data.MapFileName + " - " + reason);
+    host.Failed(row.Data.MapFileName, reason);
+    return false;
 }
 
 struct TCopyCounts {
@@ -73,13 +82,23 @@ bool RequireUniqueMapFileNames(const TMapRows& rows, ICommandHost& host) {
 } // namespace
 
 TCopyLayout::TCopyLayout(const TMapRows& rows) {
-    TDirList dirs; // case-blind and free of duplicates, as the folders are compared
-    for (const auto& row : rows)
-        if (row->Checked)
-            dirs.Add(platform::NativeSeparators(row->Texts[mapfiles::colMapPath]));
-    single_ = dirs.Count() == 1;
-    if (dirs.Count() > 1)
-        common_ = mapfiles::CommonDirLength(dirs.Items());
+    // Folders that differ only in letter case are two where the file system tells them apart: each keeps
+    // its own folder below the chosen one.
+    std::vector<std::string> dirs;
+    for (const auto& row : rows) {
+        if (!row->Checked)
+            continue;
+        std::string dir = platform::NativeSeparators(row->Texts[mapfiles::colMapPath]);
+        const auto same = [&](const std::string& held) {
+            return platform::FileNamesHeedCase ? held == dir
+                                               : platform::FoldedPath(held) == platform::FoldedPath(dir);
+        };
+        if (std::none_of(dirs.begin(), dirs.end(), same))
+            dirs.push_back(std::move(dir));
+    }
+    single_ = dirs.size() == 1;
+    if (dirs.size() > 1)
+        common_ = mapfiles::CommonDirLength(dirs);
 }
 
 std::string TCopyLayout::TargetDir(const std::string& chosen, const std::string& mapDir) const {
@@ -113,9 +132,7 @@ bool ChooseCopyFolder(const std::string& caption, std::string& currentDir, IComm
 }
 
 bool MakeFolders(const std::string& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return platform::IsDirectory(dir);
+    return platform::MakeDirs(dir).ok() && platform::IsDirectory(dir);
 }
 
 void LogStop(ICommandHost& host, const std::string& line, const std::string& path,
@@ -174,6 +191,36 @@ bool RequireDestinationOutsideSources(const TMapRows& rows, const std::string& c
     return true;
 }
 
+bool RequireDistinctTargets(const TMapRows& rows, const std::function<std::string(const TMapRow&)>& targetOf,
+                            ICommandHost& host) {
+    struct TTarget {
+        std::string Folded;
+        std::string Path;
+        const TMapRow* Row;
+    };
+    std::vector<TTarget> targets;
+    targets.reserve(rows.size());
+    for (const auto& row : rows) {
+        std::string path = targetOf(*row);
+        if (!path.empty())
+            targets.push_back({platform::FoldedPath(path), std::move(path), row.get()});
+    }
+    // Stable: of two rows the one higher in the list is named as the first.
+    std::stable_sort(targets.begin(), targets.end(),
+                     [](const TTarget& a, const TTarget& b) { return a.Folded < b.Folded; });
+    for (std::size_t i = 1; i < targets.size(); ++i) {
+        const TTarget& first = targets[i - 1];
+        const TTarget& second = targets[i];
+        if (first.Folded != second.Folded)
+            continue;
+        LogStop(host, "Two marked maps would be copied to one file. Stopped.", second.Row->Data.MapFileName,
+                "its copy " + second.Path + " and the copy of " + first.Row->Data.MapFileName + ", " +
+                    first.Path + ", would be one file");
+        return false;
+    }
+    return true;
+}
+
 bool RequireMarkedCorrect(const TMapRows& rows, ICommandHost& host) {
     for (const auto& row : rows) {
         if (row->Checked && !row->Data.Correct) {
@@ -195,14 +242,23 @@ platform::Result<bool> MakeFunctionalCopy(TMapRows& rows, std::string& currentDi
     if (ChooseCopyFolder("Where to place copies of map files", currentDir, host)) {
         if (!RequireDestinationOutsideSources(rows, currentDir, host))
             return false;
+        const auto targetOf = [&](const TMapRow& row) {
+            return !row.Checked || !row.Data.Correct
+                       ? std::string()
+                       : platform::JoinPath(layout.TargetDir(currentDir, row.Texts[mapfiles::colMapPath]),
+                                            row.Texts[mapfiles::colMapFile]);
+        };
+        if (!RequireDistinctTargets(rows, targetOf, host))
+            return false;
         TWriteGuard guard({currentDir}, {}, host, TGuardRoots::Only);
         TFolderScope sources(FoldersBeingProcessed(rows, host));
         for (auto& row : rows) {
             if (!row->Checked || !row->Data.Correct || !MapReachedInside(sources, *row, host))
                 continue;
-            PointImageLineAtFoundImage(*row);
+            if (!PointImageLineAtFoundImage(*row, host))
+                continue;
             const std::string dir = layout.TargetDir(currentDir, row->Texts[mapfiles::colMapPath]);
-            const std::string target = platform::JoinPath(dir, row->Texts[mapfiles::colMapFile]);
+            const std::string target = targetOf(*row);
             const std::optional<TFilePlace> place = ReachCopyTarget(guard, dir, target, host);
             if (!place)
                 continue;
@@ -223,13 +279,21 @@ platform::Result<bool> MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICo
         return true;
     if (!RequireDestinationOutsideSources(rows, currentDir, host))
         return false;
+    const auto targetOf = [&](const TMapRow& row) {
+        return !row.Checked || !row.Data.Correct
+                   ? std::string()
+                   : platform::JoinPath(currentDir, row.Texts[mapfiles::colMapFile]);
+    };
+    if (!RequireDistinctTargets(rows, targetOf, host))
+        return false;
     TCopyCounts counts;
     TWriteGuard guard({currentDir}, {}, host, TGuardRoots::Only);
     TFolderScope sources(FoldersBeingProcessed(rows, host));
     for (auto& row : rows) {
         if (!row->Checked || !row->Data.Correct || !MapReachedInside(sources, *row, host))
             continue;
-        PointImageLineAtFoundImage(*row);
+        if (!PointImageLineAtFoundImage(*row, host))
+            continue;
         const std::string target = platform::JoinPath(currentDir, row->Texts[mapfiles::colMapFile]);
         const std::optional<TFilePlace> place = ReachCopyTarget(guard, currentDir, target, host);
         if (!place)

@@ -14,6 +14,7 @@
 #include "operations/MapList.h"
 #include "operations/WriteGuard.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,14 @@ bool MakeFolders(const std::string& dir);
 /// A command stops at a map: logs line (the status-log text, such as "... Stopped."), then the map and the
 /// reason as "<path> - <reason>", and tells the host that the map was refused.
 void LogStop(ICommandHost& host, const std::string& line, const std::string& path, const std::string& reason);
+
+/// Two maps whose copies would be one file stop a copy before anything is written: targetOf gives the
+/// copy's path of a row (empty for a row not copied), and two paths that differ only in letter case count
+/// as one, as they are on a Windows disk, a FAT card or a share. Logs "Two marked maps would be copied to
+/// one file. Stopped." and "<map> - its copy <path> and the copy of <other map>, <other path>, would be one
+/// file", and returns false, when there are two.
+bool RequireDistinctTargets(const TMapRows& rows, const std::function<std::string(const TMapRow&)>& targetOf,
+                            ICommandHost& host);
 
 /// The marked rows that are not correct stop a copy: logs "Some of marked maps are not correct. Stopped."
 /// and returns false when there is one.

@@ -10,6 +10,7 @@
 #include "platform/FileMove.h"
 #include "platform/FileSave.h"
 #include "platform/Files.h"
+#include "platform/Names.h"
 
 #include <functional>
 
@@ -96,6 +97,25 @@ bool SameFile(const TFilePlace& a, const TFilePlace& b) {
     return sa && sb && sa.value().Device == sb.value().Device && sa.value().Inode == sb.value().Inode;
 }
 
+// Where the file system ignores letter case, a new name that differs from the old one only in case names
+// the file itself, not another one in the way.
+bool CaseOnlyChange(const TFilePlace& from, const TFilePlace& to) {
+    return from.Name != to.Name && platform::FoldedPath(from.Name) == platform::FoldedPath(to.Name) &&
+           from.Folder->Id() == to.Folder->Id() && SameFile(from, to);
+}
+
+// Gives a file a name that differs from its own only in letter case, through a temporary name: a file
+// system that ignores case takes the new name for the file's own and changes nothing otherwise.
+bool RenameCaseOnly(const TFilePlace& from, const TFilePlace& to) {
+    const std::string between = "~" + to.Name + ".case";
+    if (!from.Folder->Rename(from.Name, *from.Folder, between, false).ok())
+        return false;
+    if (from.Folder->Rename(between, *to.Folder, to.Name, false).ok())
+        return true;
+    (void)from.Folder->Rename(between, *from.Folder, from.Name, false);
+    return false;
+}
+
 // A run killed after the new map file got its name and before the old one was removed leaves both: the
 // old file naming the image by its old name, the new one naming it by its new name, and the image with
 // both names. Such an old map file is removed, with the image's old name, so that the rename can go on.
@@ -110,7 +130,8 @@ void RemoveInterruptedRenames(TMapRows& rows, TWriteGuard& guard, ICommandHost& 
             continue;
         TRenamePlaces p;
         std::string reason;
-        if (!p.Reach(n, guard, reason) || p.Image.Outside)
+        // A new name that is the old one in other letter case is the map itself, no leftover.
+        if (!p.Reach(n, guard, reason) || p.Image.Outside || CaseOnlyChange(p.Old, p.NewMap))
             continue;
         if (KindOf(p.NewMap) != TEntryKind::RegularFile || KindOf(p.NewImage) != TEntryKind::RegularFile)
             continue;
@@ -118,8 +139,9 @@ void RemoveInterruptedRenames(TMapRows& rows, TWriteGuard& guard, ICommandHost& 
         if (image != TEntryKind::None && (image != TEntryKind::RegularFile || !SameFile(p.Image, p.NewImage)))
             continue;
         mapfiles::TLines lines = row->Data.Lines;
-        lines.Set(ImageLine, n.NewImage);
         std::string bytes;
+        if (!mapfiles::SetPathLine(lines, ImageLine, n.NewImage))
+            continue;
         if (!p.NewMap.Folder->ReadFile(p.NewMap.Name, bytes).ok() || bytes != mapfiles::JoinMapLines(lines))
             continue;
         // A name that cannot go is met again, and tried again, by the next run.
@@ -153,8 +175,11 @@ platform::Result<bool> RenameRow(TMapRow& row, TWriteGuard& guard, ICommandHost&
     if (std::string reason; !p.Reach(n, guard, reason))
         return NotRenamed(host, old, " - could not proceed - " + reason + ".", reason);
 
+    const bool imageCaseOnly = CaseOnlyChange(p.Image, p.NewImage);
+    const bool mapCaseOnly = CaseOnlyChange(p.Old, p.NewMap);
     for (const auto* target : {&p.NewImage, &p.NewMap}) {
-        if (KindOf(*target) != TEntryKind::None)
+        const bool itself = target == &p.NewImage ? imageCaseOnly : mapCaseOnly;
+        if (!itself && KindOf(*target) != TEntryKind::None)
             return NotRenamed(host, old, " - could not proceed - " + target->Path() + " already exists.",
                               target->Path() + " already exists");
     }
@@ -176,17 +201,30 @@ platform::Result<bool> RenameRow(TMapRow& row, TWriteGuard& guard, ICommandHost&
         return NotRenamed(host, old, " - could not proceed - " + kept.error().Text + ".", kept.error().Text);
 
     mapfiles::TLines lines = row.Data.Lines;
-    lines.Set(ImageLine, n.NewImage);
+    if (const platform::Result<void> set = mapfiles::SetPathLine(lines, ImageLine, n.NewImage); !set)
+        return NotRenamed(host, old, " - could not proceed - the new image path " + set.error().Text + ".",
+                          "the new image path " + set.error().Text);
     platform::TTempFile newMapFile;
     if (platform::Result<void> r = platform::WriteTempLike(*p.NewMap.Folder, mapfiles::JoinMapLines(lines),
                                                            *p.Old.Folder, p.Old.Name, newMapFile);
         !r.ok())
         return platform::Error{r.code(), old, "cannot be written: " + r.error().Text};
 
-    const bool linked = p.Image.Folder->Link(p.Image.Name, *p.NewImage.Folder, p.NewImage.Name).ok();
-    if (!linked && !p.Image.Folder->Rename(p.Image.Name, *p.NewImage.Folder, p.NewImage.Name, false).ok())
+    const bool linked =
+        !imageCaseOnly && p.Image.Folder->Link(p.Image.Name, *p.NewImage.Folder, p.NewImage.Name).ok();
+    const bool imageMoved =
+        linked ||
+        (imageCaseOnly
+             ? RenameCaseOnly(p.Image, p.NewImage)
+             : p.Image.Folder->Rename(p.Image.Name, *p.NewImage.Folder, p.NewImage.Name, false).ok());
+    if (!imageMoved)
         return NotRenamed(host, old, " - could not rename image file.", "could not rename image file");
-    if (!newMapFile.Commit(*p.NewMap.Folder, p.NewMap.Name, false).ok()) {
+    // A map file whose name changes only in letter case takes the new lines under its old name first, so
+    // that it names the image by its new name at every moment, and then its new name.
+    const bool mapCommitted = mapCaseOnly ? newMapFile.Commit(*p.Old.Folder, p.Old.Name, true).ok() &&
+                                                RenameCaseOnly(p.Old, p.NewMap)
+                                          : newMapFile.Commit(*p.NewMap.Folder, p.NewMap.Name, false).ok();
+    if (!mapCommitted) {
         // The old map file still names the image by its old name: that name must stay or come back.
         if (linked)
             (void)p.NewImage.Folder->Remove(p.NewImage.Name);
@@ -195,7 +233,8 @@ platform::Result<bool> RenameRow(TMapRow& row, TWriteGuard& guard, ICommandHost&
         return NotRenamed(host, old, " - could not rename map file.", "could not rename map file");
     }
     // The new names are in place; an old name that cannot go is a leftover that the next run removes.
-    (void)p.Old.Folder->Remove(p.Old.Name);
+    if (!mapCaseOnly)
+        (void)p.Old.Folder->Remove(p.Old.Name);
     if (linked)
         (void)p.Image.Folder->Remove(p.Image.Name);
     p.Image.Folder->Sync();

@@ -45,6 +45,14 @@ platform::Result<void> JustCopy(TMapRows& rows, std::string& currentDir, IComman
     if (ChooseCopyFolder("Where to copy map files", currentDir, host)) {
         if (!RequireDestinationOutsideSources(rows, currentDir, host))
             return {};
+        const auto targetOf = [&](const TMapRow& row) {
+            return !row.Checked
+                       ? std::string()
+                       : platform::JoinPath(layout.TargetDir(currentDir, row.Texts[mapfiles::colMapPath]),
+                                            row.Texts[mapfiles::colMapFile]);
+        };
+        if (!RequireDistinctTargets(rows, targetOf, host))
+            return {};
         TWriteGuard guard({currentDir}, {}, host, TGuardRoots::Only);
         TFolderScope sources(FoldersBeingProcessed(rows, host));
         for (const auto& row : rows) {

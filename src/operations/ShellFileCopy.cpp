@@ -2,10 +2,10 @@
 
 #include "platform/FileCopy.h"
 #include "platform/Files.h"
+#include "platform/RawFile.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 namespace velmora {
 
@@ -83,11 +83,8 @@ void TShellFileCopy::Run() {
         error_ = "The lists of sources and targets differ in length.";
     }
     int64_t total = 0;
-    for (const auto& s : sources_) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(s, ec);
-        total += ec ? 0 : static_cast<int64_t>(size);
-    }
+    for (const auto& s : sources_)
+        total += std::max<int64_t>(platform::RegularFileSize(s), 0);
     bytesTotal_.store(total);
 
     for (std::size_t i = 0; ok && i < sources_.size(); ++i) {
@@ -101,9 +98,9 @@ void TShellFileCopy::Run() {
         }
         const bool placed = !sourcePlaces_.empty();
         const std::string folder = platform::PathDir(targets_[i]);
-        std::error_code ec;
+        // A folder that cannot be made fails the copy of the file, which names the reason.
         if (!placed && !folder.empty())
-            std::filesystem::create_directories(folder, ec);
+            (void)platform::MakeDirs(folder);
         const int64_t before = bytesDone_.load();
         const auto progress = [&](int64_t copied) {
             bytesDone_.store(before + copied);

@@ -1,8 +1,18 @@
 #pragma once
 
-// The console of the command-line programs: whether a person watches it, and a stop asked from it.
+// The console of the command-line programs: their arguments, whether a person watches it, and a stop
+// asked from it.
+
+#include <string>
+#include <vector>
 
 namespace platform {
+
+/// The arguments after the program's name, as UTF-8. On Windows they are read from the wide command line,
+/// since the narrow ones that main gets are in the ANSI code page, which spells no name outside it
+/// ("Папка" on an English system); the console is switched to UTF-8 there as well, as every text the
+/// programs write is UTF-8. Elsewhere the arguments as given.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 /// Makes Ctrl+C ask for a clean stop instead of ending the program, and the other ways a console run is
 /// ended from outside as well (on POSIX systems SIGTERM, a system shutting down, and SIGHUP, a closed

@@ -16,6 +16,10 @@ void OnStop(int) {
 
 } // namespace
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 void InstallStopHandler() {
     struct sigaction sa {};
     sa.sa_handler = OnStop;

@@ -2,6 +2,8 @@
 
 #include "platform/WinPaths_p.h"
 
+#include <shellapi.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -21,6 +23,21 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }
 
 } // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    ::SetConsoleOutputCP(CP_UTF8);
+    ::SetConsoleCP(CP_UTF8);
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide)
+        return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+    std::vector<std::string> args;
+    args.reserve(count > 1 ? static_cast<std::size_t>(count - 1) : 0);
+    for (int i = 1; i < count; ++i)
+        args.push_back(detail::NarrowToUtf8(wide[i]));
+    ::LocalFree(wide);
+    return args;
+}
 
 void InstallStopHandler() {
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);

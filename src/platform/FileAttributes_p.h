@@ -16,6 +16,9 @@ namespace platform::detail {
 /// the system's policy, which labels the new file itself, and to the administrator, whose attributes a
 /// process that may not set them does not even see. Any other attribute refused is an error naming it,
 /// given once all the others have been tried. A file system without extended attributes has none to copy.
-Result<void> CopyExtendedAttributes(int fromFd, int toFd);
+/// part limits the copy to the access ACL, or to every attribute but it; attributes outside part are left
+/// as toFd has them.
+enum class TAttributePart { All, AccessAclOnly, AllButAccessAcl };
+Result<void> CopyExtendedAttributes(int fromFd, int toFd, TAttributePart part = TAttributePart::All);
 
 } // namespace platform::detail

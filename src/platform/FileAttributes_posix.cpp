@@ -40,7 +40,19 @@ template <class Get> Result<std::string> ReadSized(Get get) {
     }
 }
 
-Result<std::vector<std::string>> ListNames(int fd) {
+bool InPart(std::string_view name, TAttributePart part) {
+    switch (part) {
+    case TAttributePart::AccessAclOnly:
+        return name == kAccessAcl;
+    case TAttributePart::AllButAccessAcl:
+        return name != kAccessAcl;
+    case TAttributePart::All:
+        break;
+    }
+    return true;
+}
+
+Result<std::vector<std::string>> ListNames(int fd, TAttributePart part) {
     Result<std::string> list =
         ReadSized([fd](char* buf, size_t size) { return ::flistxattr(fd, buf, size); });
     if (!list.ok())
@@ -50,7 +62,7 @@ Result<std::vector<std::string>> ListNames(int fd) {
     const std::string& all = list.value();
     for (size_t start = 0; start < all.size();) {
         const size_t end = std::min(all.find('\0', start), all.size());
-        if (end > start)
+        if (end > start && InPart(std::string_view(all).substr(start, end - start), part))
             names.emplace_back(all, start, end - start);
         start = end + 1;
     }
@@ -63,11 +75,11 @@ Error Refusal(const std::string& name, int code) {
 
 } // namespace
 
-Result<void> CopyExtendedAttributes(int fromFd, int toFd) {
-    Result<std::vector<std::string>> from = ListNames(fromFd);
+Result<void> CopyExtendedAttributes(int fromFd, int toFd, TAttributePart part) {
+    Result<std::vector<std::string>> from = ListNames(fromFd, part);
     if (!from.ok())
         return from.error();
-    Result<std::vector<std::string>> to = ListNames(toFd);
+    Result<std::vector<std::string>> to = ListNames(toFd, part);
     if (!to.ok())
         return to.error();
     std::vector<std::string>& names = from.value();

@@ -7,6 +7,7 @@
 #include "platform/ContentHash.h"
 #include "platform/Files.h"
 #include "platform/FolderHandle.h"
+#include "platform/KeepAttributes.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,9 @@ struct TCopyExtras {
     /// the ACL, the mode by its rule) instead of the permission bits alone, and what it could not keep is
     /// told here.
     std::vector<std::string>* AttributeWarnings = nullptr;
+    /// With AttributeWarnings: which of them are kept. Holes of a sparse source are punched into the copy
+    /// once it is written.
+    TKeptAttributes Keep;
     /// When set, receives the hash of the source's bytes as they were copied (the copy then reads and
     /// writes them itself instead of leaving them to the kernel), for the check to compare the copy with.
     TContentHash* SourceHash = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/FolderHandle_p.h"
 #include "platform/KeepAttributes_p.h"
+#include "platform/RawFile.h"
 #include "platform/SizeChange.h"
 #include "platform/TempFiles.h"
 #include "platform/UniqueFd_posix_p.h"
@@ -122,6 +123,20 @@ int TakeModeAndTime(int out, const struct stat& st) {
     return TakeTime(out, st);
 }
 
+// Gives the copy the holes of its sparse source, which the copy's writes filled; a file system that
+// cannot punch holes keeps the copy whole, with a warning.
+void PunchHolesLike(int in, const struct stat& st, int out, std::vector<std::string>& warnings) {
+    if (static_cast<int64_t>(st.st_blocks) * 512 >= static_cast<int64_t>(st.st_size))
+        return;
+    for (const TByteRange& hole : HolesOf(in, static_cast<int64_t>(st.st_size))) {
+        if (::fallocate(out, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, hole.Start, hole.End - hole.Start) !=
+            0) {
+            warnings.push_back("cannot keep its holes: " + SystemErrorText(errno));
+            return;
+        }
+    }
+}
+
 } // namespace
 
 Result<void> CopyFileKeepingTime(const std::string& source, const std::string& dest,
@@ -169,8 +184,11 @@ Result<void> CopyOpenedIntoPlace(const Fd& in, const struct stat& st, TTempFile&
     if (err == 0 && expectedSize >= 0 && copied != expectedSize)
         return Error{0, dest, SizeChangeText(expectedSize, copied)};
     if (err == 0 && extras.AttributeWarnings != nullptr) {
-        detail::KeepAttributes(in.get(), st, temp.Fd(), *extras.AttributeWarnings);
-        err = TakeTime(temp.Fd(), st);
+        detail::KeepAttributes(in.get(), st, temp.Fd(), *extras.AttributeWarnings, extras.Keep);
+        if (extras.Keep.Holes)
+            PunchHolesLike(in.get(), st, temp.Fd(), *extras.AttributeWarnings);
+        if (extras.Keep.Times)
+            err = TakeTime(temp.Fd(), st);
     } else if (err == 0) {
         err = TakeModeAndTime(temp.Fd(), st);
     }

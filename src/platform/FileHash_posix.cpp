@@ -4,49 +4,182 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 #include <xxhash.h>
 
 namespace platform {
+
+namespace {
+
+constexpr int64_t kPage = 4096;
+// A large file is read in pieces of this size, several at once: a disk serves a few requests in flight
+// much faster than one after another.
+constexpr int64_t kPiece = int64_t{8} << 20;
+constexpr int kPiecesInFlight = 4;
+
+using TAligned = std::unique_ptr<void, decltype(&std::free)>;
+
+TAligned AlignedBuffer(int64_t size) {
+    return TAligned(std::aligned_alloc(kPage, static_cast<size_t>((size + kPage - 1) / kPage * kPage)),
+                    &std::free);
+}
+
+// Reads count bytes at offset into memory, in whole pages as direct reads need; the bytes got (short only
+// at the end of the file), or -1 with errno set.
+ssize_t ReadPiece(int fd, void* memory, int64_t offset, int64_t count) {
+    const int64_t asked = (count + kPage - 1) / kPage * kPage;
+    int64_t got = 0;
+    while (got < count) {
+        const ssize_t n =
+            ::pread(fd, static_cast<char*>(memory) + got, static_cast<size_t>(asked - got), offset + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return static_cast<ssize_t>(std::min(got, count));
+}
+
+// Hashes the bytes [from, to) of the file, read kPiecesInFlight pieces at a time by as many threads and
+// hashed in order; false with errno set on a read that fails or ends early.
+bool HashRange(int fd, XXH3_state_t* state, int64_t from, int64_t to) {
+    const int64_t pieces = (to - from + kPiece - 1) / kPiece;
+    if (pieces <= 1) {
+        if (to <= from)
+            return true;
+        TAligned memory = AlignedBuffer(to - from);
+        if (!memory) {
+            errno = ENOMEM;
+            return false;
+        }
+        const ssize_t got = ReadPiece(fd, memory.get(), from, to - from);
+        if (got != to - from) {
+            errno = got < 0 ? errno : EIO;
+            return false;
+        }
+        XXH3_64bits_update(state, memory.get(), static_cast<size_t>(got));
+        return true;
+    }
+    struct TSlot {
+        TAligned Memory{nullptr, &std::free};
+        int64_t Piece = -1; // the piece the slot holds, once Ready
+        ssize_t Got = 0;
+        int Error = 0;
+        bool Ready = false;
+    };
+    std::vector<TSlot> slots(kPiecesInFlight);
+    for (auto& slot : slots) {
+        slot.Memory = AlignedBuffer(kPiece);
+        if (!slot.Memory) {
+            errno = ENOMEM;
+            return false;
+        }
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stop = false;
+    int error = 0;
+    {
+        std::vector<std::jthread> readers;
+        readers.reserve(slots.size());
+        for (size_t r = 0; r < slots.size(); ++r) {
+            readers.emplace_back([&, r] {
+                TSlot& slot = slots[r];
+                for (auto piece = static_cast<int64_t>(r); piece < pieces; piece += kPiecesInFlight) {
+                    {
+                        std::unique_lock guard(lock);
+                        changed.wait(guard, [&] { return stop || !slot.Ready; });
+                        if (stop)
+                            return;
+                    }
+                    const int64_t offset = from + piece * kPiece;
+                    const ssize_t got =
+                        ReadPiece(fd, slot.Memory.get(), offset, std::min(kPiece, to - offset));
+                    const int e = got < 0 ? errno : 0;
+                    std::lock_guard guard(lock);
+                    slot.Piece = piece;
+                    slot.Got = got;
+                    slot.Error = e;
+                    slot.Ready = true;
+                    changed.notify_all();
+                }
+            });
+        }
+        for (int64_t piece = 0; piece < pieces && error == 0; ++piece) {
+            TSlot& slot = slots[static_cast<size_t>(piece % kPiecesInFlight)];
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return slot.Ready && slot.Piece == piece; });
+            const int64_t want = std::min(kPiece, to - (from + piece * kPiece));
+            if (slot.Got != want) {
+                error = slot.Got < 0 ? slot.Error : EIO;
+                break;
+            }
+            guard.unlock();
+            XXH3_64bits_update(state, slot.Memory.get(), static_cast<size_t>(slot.Got));
+            guard.lock();
+            slot.Ready = false;
+            changed.notify_all();
+        }
+        std::lock_guard guard(lock);
+        stop = true;
+        changed.notify_all();
+    }
+    errno = error;
+    return error == 0;
+}
+
+// Hashes count zeros.
+void HashZeros(XXH3_state_t* state, int64_t count) {
+    const std::vector<char> zeros(static_cast<size_t>(std::min<int64_t>(count, int64_t{1} << 20)), '\0');
+    for (int64_t left = count; left > 0;) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(zeros.size())));
+        XXH3_64bits_update(state, zeros.data(), n);
+        left -= static_cast<int64_t>(n);
+    }
+}
+
+} // namespace
 
 Result<uint64_t> HashFileContent(const std::string& path) {
     const Result<FileHandle> opened = OpenForReading(path, true);
     if (!opened)
         return opened.error();
     const FileHandle h = opened.value();
-    // Direct reads need memory aligned to the device's unit, which a page is a multiple of. A large file
-    // is read in large pieces, each a request the disk serves at its speed; a small one in one read of
-    // a buffer no larger than itself.
-    constexpr int64_t kPage = 4096;
-    constexpr int64_t kLargest = int64_t{8} << 20;
-    const auto facts = GetFileFacts(h);
-    const int64_t size = facts ? facts.value().Size : kLargest;
-    const auto bufferSize = static_cast<size_t>(std::clamp((size + kPage) / kPage * kPage, kPage, kLargest));
-    std::unique_ptr<void, decltype(&std::free)> buffer(std::aligned_alloc(kPage, bufferSize), &std::free);
+    const int fd = static_cast<int>(h);
     std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
-    if (!buffer || !state) {
+    const auto facts = GetFileFacts(h);
+    if (!facts || !state) {
+        const int e = !facts ? facts.code() : ENOMEM;
         (void)CloseFile(h);
-        return Error::FromErrno(ENOMEM, path);
+        return Error::FromErrno(e, path);
     }
+    const int64_t size = facts.value().Size;
     XXH3_64bits_reset(state.get());
-    for (;;) {
-        // A direct read at the end of the file returns what is left, however short.
-        const Result<int64_t> read = ReadFile(h, buffer.get(), static_cast<int64_t>(bufferSize));
-        if (!read) {
-            (void)CloseFile(h);
-            Error e = read.error();
-            e.Path = path;
-            return e;
-        }
-        const int64_t n = read.value();
-        if (n == 0)
+    // The holes of a sparse file are hashed as the zeros they read as, without reading them.
+    int64_t at = 0;
+    bool read = true;
+    for (const TByteRange& hole : HolesOf(h, size)) {
+        read = HashRange(fd, state.get(), at, hole.Start);
+        if (!read)
             break;
-        XXH3_64bits_update(state.get(), buffer.get(), static_cast<size_t>(n));
-        if (n < static_cast<int64_t>(bufferSize))
-            break;
+        HashZeros(state.get(), hole.End - hole.Start);
+        at = hole.End;
     }
+    if (read)
+        read = HashRange(fd, state.get(), at, size);
+    const int e = errno;
     (void)CloseFile(h);
+    if (!read)
+        return Error::FromErrno(e, path);
     return static_cast<uint64_t>(XXH3_64bits_digest(state.get()));
 }
 

@@ -63,6 +63,13 @@ std::string NativeSeparators(std::string path) {
     return path;
 }
 
+std::string WithoutTrailingSeparators(std::string path) {
+    const std::size_t root = !FileNamesHeedCase && path.size() >= 3 && path[1] == ':' ? 3 : 1;
+    while (path.size() > root && IsPathSeparator(path.back()))
+        path.pop_back();
+    return path;
+}
+
 std::string PathDir(std::string_view path) {
     size_t p = path.find_last_of(PathSeparators);
     if (p == std::string_view::npos)

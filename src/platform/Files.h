@@ -109,6 +109,10 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 /// so that paths given with either separator compare and join as one; elsewhere the path as it is.
 std::string NativeSeparators(std::string path);
 
+/// The path without the separators it ends in ("maps/" and "maps\\" on Windows give "maps"), so that a
+/// name joined to it gets one; a root keeps its own ("/", and "C:\\" on Windows).
+std::string WithoutTrailingSeparators(std::string path);
+
 /// The directory part of a native path: everything before the last separator, the separator
 /// staying only for the root ("/maps/a.map" gives "/maps", "/a.map" gives "/", "a.map" gives "";
 /// on Windows "C:\\a.map" gives "C:\\").

@@ -26,6 +26,31 @@ std::string AsciiLowerString(std::string_view text) {
     return lower;
 }
 
+std::string FoldedPath(std::string_view path) {
+    std::string folded;
+    folded.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        const auto next = i + 1 < path.size() ? static_cast<unsigned char>(path[i + 1]) : 0U;
+        // Two-byte UTF-8 letters whose small form is a fixed step away: U+00C0 to U+00DE but U+00D7,
+        // U+0400 to U+040F (+0x50) and U+0410 to U+042F (+0x20).
+        unsigned code =
+            (c & 0xE0U) == 0xC0U && (next & 0xC0U) == 0x80U ? ((c & 0x1FU) << 6) | (next & 0x3FU) : 0U;
+        if ((code >= 0xC0 && code <= 0xDE && code != 0xD7) || (code >= 0x410 && code <= 0x42F))
+            code += 0x20;
+        else if (code >= 0x400 && code <= 0x40F)
+            code += 0x50;
+        if (code != 0) {
+            folded += static_cast<char>(0xC0U | (code >> 6));
+            folded += static_cast<char>(0x80U | (code & 0x3FU));
+            ++i;
+        } else {
+            folded += path[i] == '\\' ? '/' : AsciiLower(path[i]);
+        }
+    }
+    return folded;
+}
+
 bool AsciiEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;

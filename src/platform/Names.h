@@ -37,6 +37,11 @@ constexpr char AsciiUpper(char c) {
 
 std::string AsciiLowerString(std::string_view text);
 
+/// A path as a file system that ignores letter case compares it: ASCII, Latin-1 and Cyrillic capitals
+/// of UTF-8 text lowered, every separator written "/". Two paths with the same folded form may be one
+/// file on a Windows disk, a FAT card or a share, whatever the system that writes them.
+std::string FoldedPath(std::string_view path);
+
 /// Whether the two texts are the same but for the letter case of ASCII letters.
 bool AsciiEqual(std::string_view a, std::string_view b);
 

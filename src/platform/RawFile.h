@@ -7,7 +7,9 @@
 #include "platform/Result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -71,9 +73,26 @@ Result<int64_t> ReadFile(FileHandle h, void* buffer, int64_t count);
 /// alignment rules as ReadFile apply to direct handles.
 Result<int64_t> WriteFile(FileHandle h, const void* buffer, int64_t count);
 
+/// What a file that grows gets: its disk blocks reserved at once, or a hole that takes no space.
+enum class TGrowth { Reserve, Hole };
+
 /// Gives the file the length size, reserving the disk blocks when it grows where the file system can
-/// (so that a pre-sized destination cannot run out of space half-way). The position stays.
-Result<void> SetFileLength(FileHandle h, int64_t size);
+/// (so that a pre-sized destination cannot run out of space half-way), or leaving a hole there with
+/// TGrowth::Hole. The position stays.
+Result<void> SetFileLength(FileHandle h, int64_t size, TGrowth growth = TGrowth::Reserve);
+
+/// A range of bytes of a file: [Start, End).
+struct TByteRange {
+    int64_t Start = 0;
+    int64_t End = 0;
+    friend bool operator==(const TByteRange&, const TByteRange&) = default;
+};
+
+/// The holes of the file's first size bytes, as the file system reports them (SEEK_HOLE and SEEK_DATA),
+/// each shrunk to whole pages so that the writes around them stay aligned for direct I/O; holes smaller
+/// than a page are left out. The position goes back to the start. None where the system cannot tell
+/// (Windows, a file system without the seeks), which a copy takes as a file without holes.
+std::vector<TByteRange> HolesOf(FileHandle h, int64_t size);
 
 /// Sets the last-write time only; the access time stays.
 Result<void> SetLastWriteTime(FileHandle h, FileTime time);
@@ -110,8 +129,22 @@ Result<void> DeleteFile(const std::string& path);
 /// The size of a regular file by name; -1 when there is none.
 int64_t RegularFileSize(const std::string& path);
 
+/// What one look at a regular file by name tells a copy that plans it.
+struct TRegularFile {
+    int64_t Size = 0;
+    uint64_t Device = 0; // with Inode, what tells two names of one file apart from two files
+    uint64_t Inode = 0;
+    uint32_t Links = 1;  // the names the file has; Device and Inode are 0 where the system cannot tell
+    bool Sparse = false; // fewer bytes are kept on the disk than its length: it has holes
+};
+/// None when path is no regular file (or none at all).
+std::optional<TRegularFile> RegularFileFacts(const std::string& path);
+
 /// Creates a folder together with every missing parent; success when the folder exists afterwards.
 Result<void> MakeDirs(const std::string& path);
+
+/// Removes a folder when it is empty; one that holds anything stays, with an error.
+Result<void> RemoveEmptyDir(const std::string& path);
 
 /// Whether two paths name one existing file (the same device and inode), whatever links, letter
 /// case on a case-blind file system or "." and ".." make their texts look like.

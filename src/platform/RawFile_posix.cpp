@@ -1,5 +1,6 @@
 #include "platform/RawFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -205,9 +206,9 @@ Result<int64_t> WriteFile(FileHandle h, const void* buffer, int64_t count) {
     return done;
 }
 
-Result<void> SetFileLength(FileHandle h, int64_t size) {
+Result<void> SetFileLength(FileHandle h, int64_t size, TGrowth growth) {
     struct stat st {};
-    if (::fstat(ToFd(h), &st) == 0 && size > st.st_size) {
+    if (growth == TGrowth::Reserve && ::fstat(ToFd(h), &st) == 0 && size > st.st_size) {
         // Best effort: file systems without fallocate get a plain (possibly sparse) length below.
         (void)::fallocate(ToFd(h), 0, st.st_size, static_cast<off_t>(size - st.st_size));
     }
@@ -272,6 +273,43 @@ Result<void> DeleteFile(const std::string& path) {
     return {};
 }
 
+std::vector<TByteRange> HolesOf(FileHandle h, int64_t size) {
+    constexpr int64_t kPage = 4096;
+    std::vector<TByteRange> holes;
+    const int fd = ToFd(h);
+    off_t at = 0;
+    while (at < size) {
+        const off_t hole = ::lseek(fd, at, SEEK_HOLE);
+        if (hole < 0 || hole >= size)
+            break;
+        off_t data = ::lseek(fd, hole, SEEK_DATA);
+        // No data after the hole: it runs to the end (ENXIO).
+        if (data < 0)
+            data = static_cast<off_t>(size);
+        const int64_t start = (hole + kPage - 1) / kPage * kPage;
+        const int64_t end = std::min<int64_t>(data, size) / kPage * kPage;
+        if (end > start)
+            holes.push_back({start, end});
+        at = data;
+    }
+    (void)::lseek(fd, 0, SEEK_SET);
+    return holes;
+}
+
+std::optional<TRegularFile> RegularFileFacts(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    TRegularFile file;
+    file.Size = static_cast<int64_t>(st.st_size);
+    file.Device = static_cast<uint64_t>(st.st_dev);
+    file.Inode = static_cast<uint64_t>(st.st_ino);
+    file.Links = static_cast<uint32_t>(st.st_nlink);
+    // st_blocks counts 512-byte units whatever the file system's block size.
+    file.Sparse = static_cast<int64_t>(st.st_blocks) * 512 < file.Size;
+    return file;
+}
+
 int64_t RegularFileSize(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -303,6 +341,10 @@ Result<void> MakeDirs(const std::string& path) {
     if (failed.Code == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return {};
     return failed;
+}
+
+Result<void> RemoveEmptyDir(const std::string& path) {
+    return ::rmdir(path.c_str()) == 0 ? Result<void>() : Error::FromLastErrno(path);
 }
 
 bool IsSameExistingFile(const std::string& a, const std::string& b) {

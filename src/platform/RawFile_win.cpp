@@ -189,7 +189,9 @@ Result<int64_t> WriteFile(FileHandle h, const void* buffer, int64_t count) {
     return done;
 }
 
-Result<void> SetFileLength(FileHandle h, int64_t size) {
+Result<void> SetFileLength(FileHandle h, int64_t size, TGrowth growth) {
+    // A file that is not marked sparse has no holes to leave: it grows as every file does.
+    (void)growth;
     // The end is set where the pointer stands; the pointer goes back afterwards. Windows file systems
     // allocate the clusters of a grown file at once, so the space is claimed here.
     LARGE_INTEGER zero{}, here{}, to{};
@@ -258,6 +260,23 @@ Result<void> DeleteFile(const std::string& path) {
     return {};
 }
 
+std::vector<TByteRange> HolesOf(FileHandle h, int64_t size) {
+    (void)h;
+    (void)size;
+    return {};
+}
+
+std::optional<TRegularFile> RegularFileFacts(const std::string& path) {
+    // Links and identity would need the file opened; a copy on Windows treats every name as a file of
+    // its own.
+    const int64_t size = RegularFileSize(path);
+    if (size < 0)
+        return std::nullopt;
+    TRegularFile file;
+    file.Size = size;
+    return file;
+}
+
 int64_t RegularFileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (path.empty() || !::GetFileAttributesExW(LongPath(path).c_str(), GetFileExInfoStandard, &data) ||
@@ -285,6 +304,10 @@ Result<void> MakeDirs(const std::string& path) {
     if (failed.Code == EEXIST && IsDirectory(path))
         return {};
     return failed;
+}
+
+Result<void> RemoveEmptyDir(const std::string& path) {
+    return ::RemoveDirectoryW(LongPath(path).c_str()) ? Result<void>() : LastWin32Error(path);
 }
 
 bool IsSameExistingFile(const std::string& a, const std::string& b) {

@@ -79,6 +79,13 @@ private:
     std::string name_;
 };
 
+/// Gives the file at existing the further name finalPath (a hard link), replacing what is there in one
+/// step (a link there is replaced, never followed) through a temporary name beside it, so that finalPath
+/// names either its old file or the new one, never nothing. EXDEV, EPERM, EMLINK or ENOTSUP where the
+/// file system cannot link (on Windows always ENOTSUP).
+Result<void> LinkIntoPlace(const std::string& existing, const std::string& finalPath,
+                           bool flushFolder = true);
+
 /// Removes our temporary files in dir that no running writer holds, and names them in removed.
 /// A folder that cannot be listed removes nothing.
 void RemoveStaleTempFiles(const std::string& dir, std::vector<std::string>& removed);

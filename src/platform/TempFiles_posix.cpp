@@ -111,6 +111,31 @@ std::string RandomTempName() {
 
 } // namespace
 
+Result<void> LinkIntoPlace(const std::string& existing, const std::string& finalPath, bool flushFolder) {
+    const std::string dir = PathDir(finalPath);
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::string temp = JoinPath(dir, RandomTempName());
+        if (::link(existing.c_str(), temp.c_str()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return Error::FromLastErrno(finalPath);
+        }
+        if (::rename(temp.c_str(), finalPath.c_str()) != 0) {
+            const int e = errno;
+            ::unlink(temp.c_str());
+            return Error::FromErrno(e, finalPath);
+        }
+        // Where finalPath already was a name of the same file, the rename did nothing and the temporary
+        // name is still there.
+        ::unlink(temp.c_str());
+        if (flushFolder)
+            detail::SyncFolder(dir);
+        return {};
+    }
+    return Error::FromErrno(EEXIST, finalPath);
+}
+
 Result<void> TTempFile::Create(const TFolder& dir, TTempFile& file) {
     file.Discard();
     const int dirFd = static_cast<int>(dir.Native());

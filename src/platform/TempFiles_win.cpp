@@ -89,6 +89,13 @@ void TTempFile::Discard() {
     path_.clear();
 }
 
+// A copy on Windows gives every name a file of its own.
+Result<void> LinkIntoPlace(const std::string& existing, const std::string& finalPath, bool flushFolder) {
+    (void)existing;
+    (void)flushFolder;
+    return Error::FromErrno(ENOTSUP, finalPath);
+}
+
 // Windows reaches names beneath a held folder by its path (see FolderHandle_win.cpp).
 Result<void> TTempFile::Create(const TFolder& dir, TTempFile& file) {
     return Create(dir.Path(), file);

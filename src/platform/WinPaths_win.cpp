@@ -3,6 +3,7 @@
 #include "platform/Files.h"
 
 #include <cerrno>
+#include <cwctype>
 #include <vector>
 
 namespace platform::detail {
@@ -57,25 +58,112 @@ std::string NarrowToUtf8(std::wstring_view wide) {
     return out;
 }
 
+namespace {
+
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+bool IsDriveLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+// The current folder in the system's own spelling, without the long-path prefix.
+std::wstring CurrentFolder() {
+    const DWORD need = ::GetCurrentDirectoryW(0, nullptr);
+    std::wstring dir(need, L'\0');
+    const DWORD got = need == 0 ? 0 : ::GetCurrentDirectoryW(need, dir.data());
+    dir.resize(got < need ? got : 0);
+    if (dir.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        return L"\\\\" + dir.substr(8);
+    if (dir.rfind(L"\\\\?\\", 0) == 0)
+        return dir.substr(4);
+    return dir;
+}
+
+// The current folder of another drive ("D:" alone names it), which the system keeps per drive.
+std::wstring CurrentFolderOfDrive(wchar_t drive) {
+    const std::wstring current = CurrentFolder();
+    if (current.size() >= 2 && current[1] == L':' && ::towupper(current[0]) == ::towupper(drive))
+        return current;
+    const wchar_t name[] = {drive, L':', L'\0'};
+    wchar_t buf[MAX_PATH + 1];
+    const DWORD got = ::GetFullPathNameW(name, MAX_PATH + 1, buf, nullptr);
+    if (got == 0 || got > MAX_PATH)
+        return std::wstring{drive, L':', L'\\'};
+    return std::wstring(buf, got);
+}
+
+// The length of the root of an absolute path: "C:" of "C:\maps", "\\server\share" of a share; 0 for none.
+std::size_t RootLength(const std::wstring& full) {
+    if (full.size() >= 2 && IsDriveLetter(full[0]) && full[1] == L':')
+        return 2;
+    if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) {
+        std::size_t end = 2;
+        for (int part = 0; part < 2 && end < full.size(); ++part) {
+            while (end < full.size() && !IsSeparator(full[end]))
+                ++end;
+            if (part == 0 && end < full.size())
+                ++end;
+        }
+        return end;
+    }
+    return 0;
+}
+
+} // namespace
+
 std::wstring LongPath(const std::string& path) {
     if (path.empty())
         return {};
     std::wstring wide = WidenBytes(path);
     if (wide.rfind(L"\\\\?\\", 0) == 0)
         return wide; // already in the system's own form
-    DWORD need = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (need == 0)
-        return wide;
-    std::wstring full(need, L'\0');
-    DWORD got = ::GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
-    if (got == 0 || got >= need)
-        return wide;
-    full.resize(got);
-    if (full.rfind(L"\\\\.\\", 0) == 0)
-        return full; // a device, not a file
-    if (full.rfind(L"\\\\", 0) == 0)
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
+    if (wide.rfind(L"\\\\.\\", 0) == 0)
+        return wide; // a device the user named as one
+    // Made absolute by the text, never by GetFullPathNameW: that turns a name such as "CON.map" or
+    // "aux.jpg" into a device, while in the long form every name is a file's.
+    std::wstring full;
+    if (wide.size() >= 2 && IsDriveLetter(wide[0]) && wide[1] == L':') {
+        full = wide.size() >= 3 && IsSeparator(wide[2])
+                   ? wide
+                   : CurrentFolderOfDrive(wide[0]) + L"\\" + wide.substr(2);
+    } else if (!wide.empty() && IsSeparator(wide[0])) {
+        if (wide.size() >= 2 && IsSeparator(wide[1])) {
+            full = wide;
+        } else {
+            const std::wstring current = CurrentFolder();
+            full = current.substr(0, RootLength(current)) + wide;
+        }
+    } else {
+        full = CurrentFolder() + L"\\" + wide;
+    }
+    const std::size_t rootLength = RootLength(full);
+    std::wstring root = full.substr(0, rootLength);
+    for (wchar_t& c : root)
+        if (c == L'/')
+            c = L'\\';
+    // The names below the root, "." and empty ones dropped and ".." taking away the name before it.
+    std::vector<std::wstring> names;
+    for (std::size_t start = rootLength; start <= full.size();) {
+        std::size_t end = start;
+        while (end < full.size() && !IsSeparator(full[end]))
+            ++end;
+        std::wstring name = full.substr(start, end - start);
+        if (name == L"..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (!name.empty() && name != L".") {
+            names.push_back(std::move(name));
+        }
+        start = end + 1;
+    }
+    std::wstring out = root.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + root.substr(2) : L"\\\\?\\" + root;
+    for (const std::wstring& name : names)
+        out += L"\\" + name;
+    if (names.empty())
+        out += L"\\"; // a drive's or a share's root keeps its separator
+    return out;
 }
 
 std::string ExistingFolderOf(const std::string& path) {

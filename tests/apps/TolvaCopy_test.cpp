@@ -172,7 +172,8 @@ TEST_F(TolvaCopyTest, ExitCodesForBadArgumentsAndFailures) {
 // Ctrl+C, kill and a closed terminal all cancel cleanly: the file in flight was written under a
 // temporary name, so the old file under its name stays and nothing of the copy is left.
 TEST_F(TolvaCopyTest, SignalsCancelCleanlyAndKeepTheOldDestination) {
-    // A large sparse source reads fast but takes seconds to write, so the copy is caught running.
+    // A large sparse source reads fast but takes seconds to write with its holes filled, so the copy is
+    // caught running.
     const std::string source = tmp_.file("in/huge.bin");
     fs::create_directories(tmp_.file("in"));
     { std::ofstream(source, std::ios::binary); }
@@ -194,7 +195,7 @@ TEST_F(TolvaCopyTest, SignalsCancelCleanlyAndKeepTheOldDestination) {
         SCOPED_TRACE(strsignal(sig));
         fs::remove_all(tmp_.file("out"));
         tmp_.write("out/huge.bin", "the old huge file");
-        std::vector<std::string> args = {exe, "--mode", "m", "--pairs", pairs};
+        std::vector<std::string> args = {exe, "--no-preserve=sparse", "--mode", "m", "--pairs", pairs};
         std::vector<char*> argv;
         argv.reserve(args.size() + 1);
         for (auto& a : args)

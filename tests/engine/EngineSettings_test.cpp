@@ -183,3 +183,41 @@ TEST_F(TolvaSettingsFile, PlannerIsReadByNameAndAnythingElseGivesTheDefault) {
         EXPECT_EQ(ReadTolvaSettings(path).ctPlanner, c.planner) << "the planner should survive a write";
     }
 }
+
+TEST_F(TolvaSettingsFile, PreserveIsAListOfPartsAndAnythingElseKeepsEverything) {
+    using platform::TKeptAttributes;
+    TKeptAttributes modeAndTimes = TKeptAttributes::None();
+    modeAndTimes.Mode = modeAndTimes.Times = true;
+    TKeptAttributes allButLinks;
+    allButLinks.HardLinks = false;
+    const struct {
+        const char* text;
+        TKeptAttributes kept;
+        const char* written; // as PreserveText gives it back
+    } cases[] = {
+        {"all", {}, "all"},
+        {"none", TKeptAttributes::None(), "none"},
+        {"Timestamps,MODE", modeAndTimes, "mode,timestamps"},
+        {"mode,ownership,timestamps,xattr,sparse", allButLinks, "mode,ownership,timestamps,xattr,sparse"},
+        {"mode,all", {}, "all"},
+        {"mode,colour", {}, "all"},
+        {"mode,", {}, "all"},
+        {",mode", {}, "all"},
+        {"", {}, "all"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto path = dir_.write("tolva.ini", std::string("[ct]\nctPreserve=") + c.text + "\n");
+        const EngineSettings read = ReadTolvaSettings(path);
+        EXPECT_EQ(read.ctPreserve, c.kept);
+        EXPECT_EQ(PreserveText(read.ctPreserve), c.written);
+        ASSERT_TRUE(WriteTolvaSettings(path, read).ok());
+        EXPECT_EQ(ReadTolvaSettings(path).ctPreserve, c.kept) << "the editor's write keeps the key";
+    }
+    // The command line takes parts away from what the file keeps, never adds to it.
+    const auto off = PreserveFromText("links,mode");
+    ASSERT_TRUE(off);
+    TKeptAttributes expected = modeAndTimes;
+    expected.Mode = false;
+    EXPECT_EQ(KeptWithout(modeAndTimes, *off), expected);
+}

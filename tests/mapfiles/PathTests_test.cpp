@@ -1,4 +1,5 @@
 #include "mapfiles/PathTests.h"
+#include "platform/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,9 @@ TEST(CommonDirLength, LastSeparatorOfTheCommonPrefix) {
         {{"/maps", "/mapsB"}, 1},
         {{"/ab/x", "/abc"}, 1},
         {{"/x", "/y"}, 0},
-        {{"/Maps/A/x", "/maps/a/y", "/MAPS/a/z"}, 8},
+        // Folders that differ only in letter case are two folders where names heed it.
+        {{"/Maps/A/x", "/maps/a/y", "/MAPS/a/z"}, platform::FileNamesHeedCase ? 0 : 8},
+        {{"/x/Topo/a", "/x/topo/b"}, platform::FileNamesHeedCase ? 3 : 8},
         {{"/maps/a/b/c"}, 10},
         {{"/m"}, 0},
         {{"abc", "abd"}, 0},

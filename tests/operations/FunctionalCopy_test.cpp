@@ -47,7 +47,11 @@ TEST(CopyLayout, KeepsTheFoldersBelowTheirCommonDirectory) {
         {"only the root in common", {"/x", "/y/z"}, {"x", "y/z"}},
         {"a common start that is no folder", {"/c/ab/x", "/c/abc"}, {"ab/x", "abc"}},
         {"one folder", {"/c/maps", "/c/maps"}, {"", ""}},
-        {"one folder spelled twice", {"/c/Maps", "/c/maps"}, {"", ""}},
+        // Two folders where letter case tells names apart, each keeping its own below the chosen one.
+        {"one name in two letter cases",
+         {"/c/Maps", "/c/maps"},
+         platform::FileNamesHeedCase ? std::vector<std::string>{"Maps", "maps"}
+                                     : std::vector<std::string>{"", ""}},
         {"drive letters", {"C:/x", "E:/y"}, {"C_/x", "E_/y"}},
     };
     for (const auto& c : cases) {
@@ -255,6 +259,27 @@ TEST_F(FunctionalCopyTest, RefusalsAndCancelsWriteNothing) {
     std::string currentDir;
     EXPECT_EQ(Ok(velmora::CopyAndGo(empty, dirsInUse, currentDir, host)), TListUpdate::None);
     EXPECT_TRUE(host.Lines.empty());
+}
+
+TEST_F(FunctionalCopyTest, CopiesThatWouldBeOneFileOnACaseBlindDiskAreRefusedBeforeAnyIsWritten) {
+    // Two maps of one folder whose file names differ in the case of Cyrillic letters ("карта.map" and
+    // "Карта.map"): their copies would be one file on a Windows disk, a FAT card or a share. (A flat copy
+    // refuses them before its dialog, as map file names that are not unique.)
+    const std::string lower = "\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.map";
+    const std::string upper = "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0.map";
+    rows[0]->Checked = false; // near, the only map of north
+    rows[1]->Checked = true;  // other and far, both in south
+    rows[1]->Texts[mapfiles::colMapFile] = lower;
+    rows[2]->Texts[mapfiles::colMapFile] = upper;
+    host.Folders.push_back(out);
+    std::string currentDir;
+    Ok(velmora::CopyAndStay(rows, currentDir, host));
+    ASSERT_EQ(host.Lines.size(), 2u);
+    EXPECT_EQ(host.Lines[0], "Two marked maps would be copied to one file. Stopped.");
+    EXPECT_EQ(host.Lines[1], farMap + " - its copy " + platform::JoinPath(out, upper) + " and the copy of " +
+                                 otherMap + ", " + platform::JoinPath(out, lower) + ", would be one file");
+    EXPECT_TRUE(fs::is_empty(out));
+    ExpectSourcesUnchanged();
 }
 
 TEST_F(FunctionalCopyTest, GoAfterACancelledDialogReloadsTheFormerFolder) {

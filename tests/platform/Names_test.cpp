@@ -128,3 +128,21 @@ TEST(Names, AsciiCompareOrders) {
         EXPECT_EQ(platform::AsciiEqual(c.a, c.b), c.asUpper == 0);
     }
 }
+
+TEST(Names, FoldedPathsOfOneFileOnACaseBlindDisk) {
+    struct Case {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"out/Topo/a.map", "out/topo/A.MAP", true},
+        {"out\\Topo\\a.map", "out/topo/a.map", true},
+        {"Карты/Лист.map", "КАРТЫ/лист.map", true}, // Cyrillic capitals
+        {"Ёлка/Ÿ", "ёлка/Ÿ", true},                 // U+0401 and a letter outside the folded ranges
+        {"Café.map", "CAFÉ.map", true},             // Latin-1
+        {"a×b", "a÷b", false},                      // U+00D7 is no capital
+        {"Карты/Лист.map", "Карта/Лист.map", false},
+        {"\xCA\xE0\xF0\xF2\xFB", "\xEA\xE0\xF0\xF2\xFB", false}, // code-page bytes stay as they are
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::FoldedPath(c.a) == platform::FoldedPath(c.b), c.same) << c.a << " " << c.b;
+}

@@ -2,11 +2,13 @@
 // ANSI code page's bytes, which is how calibration files written there name their images.
 
 #include "platform/Files.h"
+#include "platform/LineText.h"
 #include "platform/RawFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -93,7 +95,46 @@ TEST_F(NonAsciiNames, PathsLongerThanTheOldWindowsLimitWork) {
     std::string bytes;
     ASSERT_TRUE(platform::ReadWholeFile(file, bytes).ok());
     EXPECT_EQ(bytes, "deep");
+    std::vector<platform::DirEntry> entries;
+    ASSERT_TRUE(platform::ListDirectory(dir, entries).ok());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Name, kNameUtf8);
+    // A folder given with a trailing separator is the folder.
+    EXPECT_EQ(platform::AbsolutePath(dir + platform::PathSeparator), platform::AbsolutePath(dir));
     EXPECT_TRUE(platform::DeleteFile(file).ok());
+    EXPECT_TRUE(platform::RemoveEmptyDir(dir).ok());
+    EXPECT_FALSE(platform::PathExists(dir));
+}
+
+TEST_F(NonAsciiNames, PathsForAnImageLineTakeTheEncodingOfTheMapsTexts) {
+    EXPECT_EQ(platform::EncodingOfTexts("mer\r\nmer.jpg"), platform::TTextEncoding::CodePage);
+    EXPECT_EQ(platform::EncodingOfTexts("\xD0\x9A\xD0\xB0\r\n"), platform::TTextEncoding::Utf8);
+    EXPECT_EQ(platform::EncodingOfTexts("\xD0\x9A \xCA"), platform::TTextEncoding::CodePage);
+    // A folder found by a listing (UTF-8) joined with a name from a map file in code page 1251.
+    const std::string mixed = platform::JoinPath(folder_, kNameCp1251);
+    const auto asUtf8 =
+        platform::PathInEncoding(platform::JoinPath(folder_, kNameUtf8), platform::TTextEncoding::Utf8);
+    ASSERT_TRUE(asUtf8.ok());
+#ifdef _WIN32
+    EXPECT_EQ(asUtf8.value(), platform::JoinPath(folder_, kNameUtf8));
+    const auto asCodePage = platform::PathInEncoding(mixed, platform::TTextEncoding::CodePage);
+    if (::GetACP() == 1251) {
+        // The name read from the map in 1251 is the same name in a UTF-8 map's line.
+        EXPECT_EQ(platform::PathInEncoding(mixed, platform::TTextEncoding::Utf8).value(), asUtf8.value());
+        // One encoding in the whole line: the folder too is in 1251.
+        ASSERT_TRUE(asCodePage.ok());
+        EXPECT_EQ(asCodePage.value(),
+                  platform::JoinPath(tmp_.str(), "\xCA\xE0\xF0\xF2\xFB") + "\\" + kNameCp1251);
+    } else {
+        // Code page 1252 has no Cyrillic: refused, never half converted.
+        EXPECT_FALSE(asCodePage.ok());
+        EXPECT_EQ(asCodePage.code(), EILSEQ);
+    }
+#else
+    // Here names are the bytes on the disk: the path is written as it is.
+    EXPECT_EQ(asUtf8.value(), platform::JoinPath(folder_, kNameUtf8));
+    EXPECT_EQ(platform::PathInEncoding(mixed, platform::TTextEncoding::CodePage).value(), mixed);
+#endif
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "engine/copiers/CopierIO.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "engine/copiers/DestinationFiles.h"
 #include "engine/copiers/SourceFiles.h"
@@ -66,6 +68,9 @@ std::optional<uint32_t> TSourceCursor::OpenNext() {
     }
     handle_ = opened.value();
     file.SourceHash.reset();
+    // Before any of its bytes go to the writer, which takes the holes from here.
+    if (file.Sparse)
+        file.Holes = platform::HolesOf(handle_, file.Size);
     if (hash_)
         hash_->Reset();
     // The facts of a file with data are taken once its last byte has been read (CheckEnd).
@@ -126,7 +131,7 @@ int64_t TSourceCursor::Read(char* buffer, int64_t want, int64_t remaining) const
     // read that would only find its end, one per file.
     if ((data_.Task().Profile.ReadFlags & kFileFlagNoBuffering) == 0)
         want = std::min(want, remaining);
-    const auto got = ReadSourceData(handle_, buffer, want, remaining);
+    const auto got = ReadAroundHoles(buffer, want, remaining);
     if (!got && got.code() != 0) {
         data_.NoteFailure(got.code(), File().Source, "reading");
         return -1;
@@ -136,12 +141,60 @@ int64_t TSourceCursor::Read(char* buffer, int64_t want, int64_t remaining) const
         NoteSizeChange(facts ? facts.value().Size : File().Size - remaining);
         return -1;
     }
-    if (hash_)
+    // A sparse source's bytes were hashed piece by piece, its holes as zeros.
+    if (hash_ && File().Holes.empty())
         hash_->Add(buffer, static_cast<size_t>(got.value()));
     // A source that grew is read no further than its measured end: its length tells.
     if (got.value() == remaining && !CheckEnd())
         return -1;
     return got.value();
+}
+
+platform::Result<int64_t> TSourceCursor::ReadAroundHoles(char* buffer, int64_t want,
+                                                         int64_t remaining) const {
+    const auto& file = File();
+    if (file.Holes.empty())
+        return ReadSourceData(handle_, buffer, want, remaining);
+    int64_t got = 0;
+    while (got < want && got < remaining) {
+        const int64_t at = file.Size - remaining + got;
+        const auto hole =
+            std::upper_bound(file.Holes.begin(), file.Holes.end(), at,
+                             [](int64_t offset, const platform::TByteRange& h) { return offset < h.End; });
+        if (hole != file.Holes.end() && hole->Start <= at) {
+            // A hole is moved past without asking the disk, and its bytes are left as they are: the writer
+            // moves past the same holes and never writes them. Its end is a whole page, where direct reads
+            // may go on.
+            const int64_t n = std::min({want - got, remaining - got, hole->End - at});
+            HashZeros(n);
+            if (const auto moved = platform::SeekFile(handle_, platform::SeekOrigin::FromCurrent, n); !moved)
+                return moved.error();
+            got += n;
+            continue;
+        }
+        const int64_t n = hole != file.Holes.end() ? std::min(want - got, hole->Start - at) : want - got;
+        auto read = ReadSourceData(handle_, buffer + got, n, remaining - got);
+        if (!read)
+            return read;
+        if (hash_)
+            hash_->Add(buffer + got, static_cast<size_t>(read.value()));
+        got += read.value();
+        if (read.value() < n)
+            break;
+    }
+    return got;
+}
+
+void TSourceCursor::HashZeros(int64_t count) const {
+    if (!hash_)
+        return;
+    if (zeros_.empty())
+        zeros_.assign(size_t{1} << 20, '\0');
+    for (int64_t left = count; left > 0;) {
+        const int64_t n = std::min(left, static_cast<int64_t>(zeros_.size()));
+        hash_->Add(zeros_.data(), static_cast<size_t>(n));
+        left -= n;
+    }
 }
 
 void TSourceCursor::Close() {
@@ -152,7 +205,9 @@ void TSourceCursor::Close() {
 
 bool TOpenDestination::Create(int index, TCopierData& data) {
     const auto& file = files_[static_cast<size_t>(index)];
-    const int64_t preSize = task_.Profile.FileSizeOnCreate == 1 ? file.Size + file.SectorPadding : 0;
+    // Reserving the whole length would fill the holes of a sparse copy.
+    const int64_t preSize =
+        task_.Profile.FileSizeOnCreate == 1 && !file.Sparse ? file.Size + file.SectorPadding : 0;
     // Leftovers of killed runs are removed once per folder, the first time a task writes there.
     std::string folder = platform::PathDir(file.Dest);
     const bool clean = folder != cleanedFolder_;
@@ -165,11 +220,45 @@ bool TOpenDestination::Create(int index, TCopierData& data) {
     index_ = index;
     written_ = 0;
     presized_ = preSize > 0;
+    skippedHole_ = false;
+    nextHole_ = 0;
     return true;
 }
 
+platform::Result<int64_t> TOpenDestination::WriteAroundHoles(const char* buffer, int64_t count) {
+    const auto& holes = files_[static_cast<size_t>(index_)].Holes;
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t at = written_ + done;
+        while (nextHole_ < holes.size() && holes[nextHole_].End <= at)
+            ++nextHole_;
+        const bool inHole = nextHole_ < holes.size() && holes[nextHole_].Start <= at;
+        const int64_t until = nextHole_ < holes.size()
+                                  ? (inHole ? holes[nextHole_].End : holes[nextHole_].Start)
+                                  : at + (count - done);
+        const int64_t n = std::min(count - done, until - at);
+        if (inHole) {
+            // The holes are whole pages, so the writes after one stay aligned for direct I/O.
+            if (const auto moved = platform::SeekFile(temp_.Fd(), platform::SeekOrigin::FromCurrent, n);
+                !moved)
+                return moved.error();
+            skippedHole_ = true;
+            done += n;
+            continue;
+        }
+        auto written = WriteDestData(temp_.Fd(), buffer + done, n);
+        if (!written)
+            return written;
+        done += written.value();
+        if (written.value() != n)
+            break;
+    }
+    return done;
+}
+
 int64_t TOpenDestination::Write(const char* buffer, int64_t count, TCopierData& data) {
-    const auto written = WriteDestData(temp_.Fd(), buffer, count);
+    const bool holes = !files_[static_cast<size_t>(index_)].Holes.empty();
+    const auto written = holes ? WriteAroundHoles(buffer, count) : WriteDestData(temp_.Fd(), buffer, count);
     const std::string& dest = files_[static_cast<size_t>(index_)].Dest;
     if (!written) {
         data.NoteFailure(written.code() != 0 ? written.code() : EIO, dest, "writing");
@@ -189,38 +278,119 @@ std::optional<uint32_t> TOpenDestination::Finish(TCopierData& data) {
     const auto& file = files_[static_cast<size_t>(index_)];
     if (task_.Profile.WriteBehind && file.Size >= kWriteBehindLeast)
         platform::StartWriteBack(temp_.Fd());
-    const bool exact = !presized_ && written_ == file.Size;
+    const bool exact = !presized_ && !skippedHole_ && written_ == file.Size;
     const bool flush = task_.Profile.Flush;
-    if (const auto completed = CompleteDestTemp(temp_, file.LastWrite, file.Size, flush, exact); !completed) {
+    const platform::TKeptAttributes& keep = task_.Settings.ctPreserve;
+    TDestCompletion completion;
+    completion.LastWrite = keep.Times ? std::optional(file.LastWrite) : std::nullopt;
+    completion.Size = file.Size;
+    completion.Flush = flush;
+    completion.ExactLength = exact;
+    completion.Growth = skippedHole_ ? platform::TGrowth::Hole : platform::TGrowth::Reserve;
+    if (const auto completed = CompleteDestTemp(temp_, completion); !completed) {
         Discard();
         data.NoteFailure(completed.code(), file.Dest, "renaming into place");
         return weCreateWrite;
     }
     if (task_.CopyWrittenHook)
         task_.CopyWrittenHook(temp_.Path(), index_);
-    // The copy is proven under its temporary name: one that fails the check never replaces anything.
-    if (task_.Profile.Verify && !VerifyCopy(file, temp_.Path(), data)) {
+    if (!task_.Profile.Verify) {
+        const int index = index_;
+        const auto placed = Place(temp_, index, data);
         Discard();
-        return weVerify;
+        return placed;
     }
+    // The copy is proven under its temporary name: one that fails the check never replaces anything.
+    // Its writing starts now, so that the read-back past the cache finds it on the disk.
+    platform::StartWriteBack(temp_.Fd());
+    waitingBytes_ += file.Size;
+    waiting_.push_back({std::move(temp_), index_});
+    const bool last = index_ == static_cast<int>(files_.size()) - 1;
+    index_ = -1;
+    if (!last && waitingBytes_ < kVerifyBatchBytes && waiting_.size() < kVerifyBatchFiles)
+        return std::nullopt;
+    if (const auto stop = EndProving(data))
+        return stop;
+    StartProving();
+    return last ? EndProving(data) : std::nullopt;
+}
+
+std::optional<uint32_t> TOpenDestination::Place(platform::TTempFile& temp, int index, TCopierData& data) {
+    const auto& file = files_[static_cast<size_t>(index)];
     std::vector<std::string> warnings;
-    const auto placed = PlaceDestTemp(temp_, file.Source, file.Dest, flush, warnings);
-    Discard();
+    const auto placed =
+        PlaceDestTemp(temp, file.Source, file.Dest, task_.Profile.Flush, warnings, task_.Settings.ctPreserve);
     for (const auto& warning : warnings)
         data.NoteWarning(WarningLine(file.Dest, warning));
     if (!placed) {
+        temp.Discard();
         data.NoteFailure(placed.code(), file.Dest, "renaming into place");
         return weCreateWrite;
     }
     return std::nullopt;
 }
 
+void TOpenDestination::StartProving() {
+    proving_ = std::make_unique<TProvingBatch>();
+    TProvingBatch& batch = *proving_;
+    batch.Copies = std::move(waiting_);
+    waiting_.clear();
+    waitingBytes_ = 0;
+    batch.Hashes.assign(batch.Copies.size(), platform::Result<uint64_t>(uint64_t{0}));
+    // Read back by several readers at once: a disk serves many requests in flight faster than one after
+    // another, most of all for small files.
+    const size_t count = std::min<size_t>(kVerifyReaders, batch.Copies.size());
+    batch.Readers.reserve(count);
+    for (size_t r = 0; r < count; ++r) {
+        batch.Readers.emplace_back([&batch] {
+            for (size_t i = batch.Next++; i < batch.Copies.size(); i = batch.Next++)
+                batch.Hashes[i] = platform::HashFileContent(batch.Copies[i].Temp.Path());
+        });
+    }
+}
+
+std::optional<uint32_t> TOpenDestination::EndProving(TCopierData& data) {
+    if (!proving_)
+        return std::nullopt;
+    TProvingBatch& batch = *proving_;
+    for (auto& reader : batch.Readers)
+        reader.join();
+    std::optional<uint32_t> stop;
+    for (size_t i = 0; i < batch.Copies.size() && !stop; ++i) {
+        const int index = batch.Copies[i].Index;
+        if (!CheckCopy(files_[static_cast<size_t>(index)], batch.Hashes[i], data))
+            stop = weVerify;
+        else
+            stop = Place(batch.Copies[i].Temp, index, data);
+    }
+    // After a failure the rest are removed unplaced, with the one that failed.
+    proving_.reset();
+    return stop;
+}
+
 std::optional<uint32_t> FinishTask(TCopierData& data) {
     const TFileCopyTask& task = data.Task();
+    if (auto stop = LinkTaskFiles(data))
+        return stop;
     if (!task.Profile.SyncAtEnd)
         return std::nullopt;
     if (auto flushed = FlushDestinationFileSystems(*task.FileList); !flushed) {
         data.NoteFailure(flushed.code(), task.DestRoot, "flushing to the disk");
+        return weCreateWrite;
+    }
+    return std::nullopt;
+}
+
+std::optional<uint32_t> LinkTaskFiles(TCopierData& data) {
+    const TFileCopyTask& task = data.Task();
+    if (task.HardLinks.empty())
+        return std::nullopt;
+    std::vector<std::string> warnings;
+    const auto linked = MakeHardLinks(task.HardLinks, task.Settings.ctPreserve, warnings);
+    for (const auto& line : warnings)
+        data.NoteWarning(line);
+    if (!linked) {
+        data.NoteFailure(linked.code(), linked.error().Path, "linking");
         return weCreateWrite;
     }
     return std::nullopt;
@@ -231,13 +401,16 @@ bool VerifyCopy(const TFileListRecord& file, TCopierData& data) {
 }
 
 bool VerifyCopy(const TFileListRecord& file, const std::string& copyPath, TCopierData& data) {
+    return CheckCopy(file, platform::HashFileContent(copyPath), data);
+}
+
+bool CheckCopy(const TFileListRecord& file, const platform::Result<uint64_t>& copy, TCopierData& data) {
     const auto source = file.SourceHash ? platform::Result<uint64_t>(*file.SourceHash)
                                         : platform::HashFileContent(file.Source);
     if (!source) {
         data.NoteFailure(source.code(), file.Source, "reading for verification");
         return false;
     }
-    const auto copy = platform::HashFileContent(copyPath);
     if (!copy) {
         data.NoteFailure(copy.code(), file.Dest, "reading for verification");
         return false;

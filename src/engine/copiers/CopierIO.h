@@ -6,9 +6,13 @@
 // moves a sector multiple, so that files opened past the system cache can be used; only a file's
 // last read may return less than it asked for.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/copiers/CopierData.h"
 #include "engine/progress/WorkerMessages.h"
@@ -74,6 +78,9 @@ private:
     bool CheckEnd() const;
     void KeepHash() const;
     void NoteSizeChange(int64_t now) const;
+    // ReadSourceData, with the holes of a sparse source moved past instead of read (and hashed as zeros).
+    platform::Result<int64_t> ReadAroundHoles(char* buffer, int64_t want, int64_t remaining) const;
+    void HashZeros(int64_t count) const;
 
     TCopierData& data_;
     TFileListRecords& files_;
@@ -82,6 +89,7 @@ private:
     // With verification: the hash of the open source's bytes read so far, kept in the file's SourceHash
     // once its end is read, so that the copy is checked without reading the source again.
     mutable std::optional<platform::TContentHash> hash_;
+    mutable std::vector<char> zeros_; // what a hole reads as, for the hash
 };
 
 /// The destination a writing thread has created and not yet finished: the only file that a stop
@@ -103,29 +111,73 @@ public:
     /// failure, and so is a system error.
     int64_t Write(const char* buffer, int64_t count, TCopierData& data);
     /// Gives the destination its source's last-write time, cuts the padding off and flushes it when the
-    /// task flushes; with the task's Verify reads it back under its temporary name and compares it with
-    /// its source; then renames it over the destination's name, and from then on it stays, whatever
-    /// happens to the task. The stop number, with the failure noted in data, when a step fails
-    /// (weCreateWrite) or the copy differs (weVerify); the temporary file is then removed and the
-    /// destination's old file stays.
+    /// task flushes, then renames it over the destination's name, and from then on it stays, whatever
+    /// happens to the task. With the task's Verify the copy is proven first, under its temporary name:
+    /// copies wait, their writing started, until a batch of them (kVerifyBatchBytes or
+    /// kVerifyBatchFiles, or the task's last file) is complete; the batch is then read back past the
+    /// cache by several readers at once while the next batch is written, each copy compared with its
+    /// source's hash, and placed in list order. The stop number, with the failure noted in data, when a step
+    /// fails (weCreateWrite) or a copy differs (weVerify); that copy and the ones waiting after it are
+    /// removed and their destinations' old files stay. A stop removes the copies still waiting too.
     std::optional<uint32_t> Finish(TCopierData& data);
     /// Removes the unfinished destination; nothing when none is open.
     void Discard();
 
 private:
+    struct TWaitingCopy {
+        platform::TTempFile Temp;
+        int Index = -1;
+    };
+    // A batch of copies being read back in the background while the next batch is written.
+    struct TProvingBatch {
+        std::vector<TWaitingCopy> Copies;
+        std::vector<platform::Result<uint64_t>> Hashes;
+        std::atomic<size_t> Next{0};
+        std::vector<std::jthread> Readers; // last, so that they are joined before the copies go
+    };
+    // Starts reading the waiting copies back, as the batch being proven.
+    void StartProving();
+    // Waits for the batch being proven, if any, and places its copies in order.
+    std::optional<uint32_t> EndProving(TCopierData& data);
+    // Gives a complete copy its attributes and renames it over its destination.
+    std::optional<uint32_t> Place(platform::TTempFile& temp, int index, TCopierData& data);
+    // Writes the bytes that fall outside the file's holes and moves past the others.
+    platform::Result<int64_t> WriteAroundHoles(const char* buffer, int64_t count);
+
     const TFileCopyTask& task_;
     const TFileListRecords& files_;
     int index_ = -1;
-    int64_t written_ = 0;   // bytes written into the open destination
-    bool presized_ = false; // the open destination was created at its length ahead
+    int64_t written_ = 0;      // bytes written into the open destination
+    bool presized_ = false;    // the open destination was created at its length ahead
+    bool skippedHole_ = false; // a hole of a sparse source was moved past instead of written
+    size_t nextHole_ = 0;      // the first of the file's holes that does not end before the bytes written
     platform::TTempFile temp_;
-    std::string cleanedFolder_; // the folder whose leftovers were removed last
+    std::string cleanedFolder_;         // the folder whose leftovers were removed last
+    std::vector<TWaitingCopy> waiting_; // complete copies that wait for their check, in list order
+    int64_t waitingBytes_ = 0;
+    std::unique_ptr<TProvingBatch> proving_;
 };
 
-/// After the task's last file is in place: with the profile's SyncAtEnd, writes the destinations'
-/// file systems to the disk, so that the task reports success only for data that is there. The stop
-/// number weCreateWrite, with the failure noted in data, when the flush fails.
+/// How much a batch of copies waiting for their check holds at most: enough that the disk writes them
+/// together and the read-back has many files to read at once, little enough that a stop loses little.
+inline constexpr int64_t kVerifyBatchBytes = 64 * 1024 * 1024;
+inline constexpr size_t kVerifyBatchFiles = 256;
+/// How many copies of a batch are read back at once.
+inline constexpr int kVerifyReaders = 8;
+
+/// After the task's last file is in place: makes the task's hard links (MakeHardLinks). The stop number
+/// weCreateWrite, with the failure noted in data, when one cannot be made.
+std::optional<uint32_t> LinkTaskFiles(TCopierData& data);
+
+/// After the task's last file is in place: makes its hard links (LinkTaskFiles), then with the profile's
+/// SyncAtEnd, writes the destinations' file systems to the disk, so that the task reports success only for
+/// data that is there. The stop number weCreateWrite, with the failure noted in data, when the flush fails.
 std::optional<uint32_t> FinishTask(TCopierData& data);
+
+/// Whether a copy whose content hashed to copy (HashFileContent) holds its source's bytes, by the source's
+/// hash taken while it was read where there is one, otherwise by the source read again; otherwise the
+/// failure is noted in data, naming the file's destination.
+bool CheckCopy(const TFileListRecord& file, const platform::Result<uint64_t>& copy, TCopierData& data);
 
 /// Reads the copy of file at copyPath (its temporary file, or its destination) back past the cache and
 /// compares it with its source: with the source's hash taken while it was read where there is one,

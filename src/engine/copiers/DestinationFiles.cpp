@@ -1,13 +1,16 @@
 #include "engine/copiers/DestinationFiles.h"
 
+#include "engine/progress/WorkerMessages.h"
 #include "engine/tasks/CopyTask.h"
 #include "mapfiles/PathTests.h"
+#include "platform/FileCopy.h"
 #include "platform/FileSystemFlush.h"
 #include "platform/Files.h"
 #include "platform/KeepAttributes.h"
 #include "platform/TempFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace tolva {
@@ -59,21 +62,23 @@ platform::Result<void> CreateDestTemp(const std::string& fileName, uint32_t flag
     return {};
 }
 
-platform::Result<void> CompleteDestTemp(platform::TTempFile& temp, FileTime lastWrite, int64_t size,
-                                        bool flush, bool exactLength) {
+platform::Result<void> CompleteDestTemp(platform::TTempFile& temp, const TDestCompletion& completion) {
     const FileHandle h = temp.Fd();
+    const int64_t size = completion.Size;
     // The last write may have gone up to a sector past the end, or the file was pre-sized longer.
     auto at = [&](SeekOrigin origin) {
         const auto position = SeekFile(h, origin, 0);
         return position ? position.value() : -1;
     };
-    if (!exactLength && (at(SeekOrigin::FromCurrent) != size || at(SeekOrigin::FromEnd) != size)) {
-        if (auto cut = platform::SetFileLength(h, size); !cut)
+    if (!completion.ExactLength && (at(SeekOrigin::FromCurrent) != size || at(SeekOrigin::FromEnd) != size)) {
+        if (auto cut = platform::SetFileLength(h, size, completion.Growth); !cut)
             return cut;
     }
-    if (auto timed = platform::SetLastWriteTime(h, lastWrite); !timed)
-        return timed;
-    if (flush) {
+    if (completion.LastWrite) {
+        if (auto timed = platform::SetLastWriteTime(h, *completion.LastWrite); !timed)
+            return timed;
+    }
+    if (completion.Flush) {
         if (auto flushed = platform::FlushToDisk(h); !flushed)
             return flushed;
     }
@@ -82,9 +87,37 @@ platform::Result<void> CompleteDestTemp(platform::TTempFile& temp, FileTime last
 
 platform::Result<void> PlaceDestTemp(platform::TTempFile& temp, const std::string& source,
                                      const std::string& fileName, bool flush,
-                                     std::vector<std::string>& warnings) {
-    platform::KeepAttributes(source, temp.Fd(), warnings);
+                                     std::vector<std::string>& warnings,
+                                     const platform::TKeptAttributes& keep) {
+    platform::KeepAttributes(source, temp.Fd(), warnings, keep);
     return temp.Commit(fileName, true, flush);
+}
+
+platform::Result<void> MakeHardLinks(const std::vector<THardLink>& links,
+                                     const platform::TKeptAttributes& keep,
+                                     std::vector<std::string>& warnings) {
+    for (const THardLink& link : links) {
+        auto linked = platform::LinkIntoPlace(link.Existing, link.Dest, false);
+        if (linked)
+            continue;
+        // A file system without hard links (FAT, some network shares) or a file at its limit of names
+        // gets a second copy: the bytes arrive, only their sharing is lost.
+        const int code = linked.code();
+        if (code != EXDEV && code != EPERM && code != EMLINK && code != ENOTSUP && code != EOPNOTSUPP)
+            return linked;
+        std::vector<std::string> kept;
+        platform::TCopyExtras extras;
+        extras.AttributeWarnings = &kept;
+        extras.Keep = keep;
+        if (auto copied = platform::CopyFileIntoPlace(link.Existing, link.Dest, -1, {}, false, extras);
+            !copied)
+            return copied;
+        warnings.push_back(WarningLine(link.Dest, "cannot keep it as a hard link of " + link.Existing + ": " +
+                                                      platform::SystemErrorText(code) + "; copied instead"));
+        for (const auto& text : kept)
+            warnings.push_back(WarningLine(link.Dest, text));
+    }
+    return {};
 }
 
 platform::Result<void> FlushDestinationFileSystems(const std::vector<TFileListRecord>& files) {

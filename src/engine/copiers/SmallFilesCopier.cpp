@@ -34,6 +34,9 @@ std::shared_ptr<TFlusher> TFlusher::Create(bool createSuspended, const TFileCopy
 
 namespace {
 
+// The file index of a stop that concerns no file of the list; the panel reads it as -1.
+constexpr auto kNoFileIndex = static_cast<uint32_t>(-1);
+
 // Whether the copy read back past the cache holds the bytes whose hash the source gave as it was copied;
 // the error says why not when the copy could not be read (code 0 when they differ). Differences are named
 // by the destination.
@@ -78,6 +81,7 @@ void TSmallFilesCopier::Execute() {
         std::vector<std::string> warnings;
         platform::TCopyExtras extras;
         extras.AttributeWarnings = &warnings;
+        extras.Keep = Task.Settings.ctPreserve;
         if (Task.Profile.Verify)
             extras.SourceHash = &sourceHash.emplace();
         if (Task.Profile.Verify || Task.CopyWrittenHook) {
@@ -103,8 +107,24 @@ void TSmallFilesCopier::Execute() {
             copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weTerminated, index);
             return;
         }
+        // The task's links go in before its last file is reported: the task ends with that report.
+        if (i + 1 == files.size() && !MakeLinks())
+            return;
         copier::PostTo(Task.PanelWnd, TM_SMALL_FILE_DONE, static_cast<uint32_t>(Task.TaskId), index);
     }
+}
+
+bool TSmallFilesCopier::MakeLinks() {
+    std::vector<std::string> warnings;
+    const auto linked = MakeHardLinks(Task.HardLinks, Task.Settings.ctPreserve, warnings);
+    for (auto& line : warnings)
+        NoteWarning(std::move(line));
+    if (linked)
+        return true;
+    SetStopError(linked.error());
+    // No file of the list failed: the stop names the link by the error's path.
+    copier::SendTo(Task.PanelWnd, TM_WORKER_STOPPED, weCreateWrite, kNoFileIndex);
+    return false;
 }
 
 void TFlusher::Execute() {

@@ -24,6 +24,10 @@ public:
 
 protected:
     void Execute() override;
+
+private:
+    // Makes the task's hard links; false, with the stop reported, when one cannot be made.
+    bool MakeLinks();
 };
 
 /// Flushes each destination in order and reports it. It never looks at termination requests and

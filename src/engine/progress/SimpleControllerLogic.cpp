@@ -99,7 +99,12 @@ void TSimpleControllerLogic::CopierStopped(uint32_t error, int32_t index) {
 void TSimpleControllerLogic::LogFailure(uint32_t error, int32_t index) {
     const std::string systemError = copier_ ? SystemErrorLine(copier_->StopError().Code) : std::string{};
     if (index < 0 || index >= FileCount()) {
-        LogFailedFile({}, {systemError});
+        // A hard link made after the files names itself in the error.
+        const std::string path = copier_ ? copier_->StopError().Path : std::string{};
+        if (path.empty())
+            LogFailedFile({}, {systemError});
+        else
+            LogFailedFile(path, {systemError, FailureLine("linking", path)});
         return;
     }
     const auto& file = task_.FileList[static_cast<size_t>(index)];

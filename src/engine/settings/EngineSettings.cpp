@@ -5,6 +5,7 @@
 #include "platform/Names.h"
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolva {
@@ -40,6 +41,21 @@ const Setting kSettings[] = {
 };
 
 constexpr const char* kPlannerKey = "ctPlanner";
+constexpr const char* kPreserveKey = "ctPreserve";
+
+// The parts of a copy's attributes by their names, in the order PreserveText writes them.
+struct PreservePart {
+    std::string_view name;
+    bool platform::TKeptAttributes::*kept;
+};
+constexpr PreservePart kPreserveParts[] = {
+    {"mode", &platform::TKeptAttributes::Mode},
+    {"ownership", &platform::TKeptAttributes::Owner},
+    {"timestamps", &platform::TKeptAttributes::Times},
+    {"xattr", &platform::TKeptAttributes::ExtendedAttributes},
+    {"links", &platform::TKeptAttributes::HardLinks},
+    {"sparse", &platform::TKeptAttributes::Holes},
+};
 
 } // namespace
 
@@ -53,6 +69,55 @@ std::optional<int32_t> PlannerFromText(std::string_view text) {
         if (lower == PlannerName(planner))
             return planner;
     return std::nullopt;
+}
+
+std::string PreserveText(const platform::TKeptAttributes& kept) {
+    if (kept == platform::TKeptAttributes{})
+        return "all";
+    std::string text;
+    for (const auto& part : kPreserveParts) {
+        if (kept.*part.kept)
+            text += (text.empty() ? "" : ",") + std::string(part.name);
+    }
+    return text.empty() ? "none" : text;
+}
+
+std::optional<platform::TKeptAttributes> PreserveFromText(std::string_view text) {
+    const std::string lower = platform::AsciiLowerString(text);
+    if (lower == "all")
+        return platform::TKeptAttributes{};
+    auto named = platform::TKeptAttributes::None();
+    if (lower == "none")
+        return named;
+    if (lower.empty())
+        return std::nullopt;
+    std::string_view rest = lower;
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string_view name = rest.substr(0, comma);
+        if (name.empty() || (comma != std::string_view::npos && comma + 1 == rest.size()))
+            return std::nullopt;
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const auto* part = std::find_if(std::begin(kPreserveParts), std::end(kPreserveParts),
+                                        [name](const PreservePart& p) { return p.name == name; });
+        if (part == std::end(kPreserveParts)) {
+            if (name == "all")
+                named = platform::TKeptAttributes{};
+            else
+                return std::nullopt;
+        } else {
+            named.*part->kept = true;
+        }
+    }
+    return named;
+}
+
+platform::TKeptAttributes KeptWithout(const platform::TKeptAttributes& kept,
+                                      const platform::TKeptAttributes& off) {
+    platform::TKeptAttributes result = kept;
+    for (const auto& part : kPreserveParts)
+        result.*part.kept = kept.*part.kept && !(off.*part.kept);
+    return result;
 }
 
 std::string SettingFloatText(float value) {
@@ -84,6 +149,8 @@ EngineSettings ReadTolvaSettings(const std::string& fileName) {
     settings.ctVerify = ini.ReadInteger(kSection, "ctVerify", defaults.ctVerify);
     settings.ctPlanner =
         PlannerFromText(ini.ReadString(kSection, kPlannerKey, {})).value_or(defaults.ctPlanner);
+    settings.ctPreserve =
+        PreserveFromText(ini.ReadString(kSection, kPreserveKey, "all")).value_or(defaults.ctPreserve);
     return settings;
 }
 

@@ -4,6 +4,7 @@
 // carries the settings it was validated and planned with: validation gives them to every task it
 // builds, planning reads them from the task, and the copiers from their task.
 
+#include "platform/KeepAttributes.h"
 #include "platform/Result.h"
 
 #include <cstdint>
@@ -44,6 +45,11 @@ struct EngineSettings {
     /// the task's file sizes. Held in the file as its name ("classic", "auto"); another text gives
     /// the default.
     int32_t ctPlanner = kPlannerAuto;
+    /// What every copy keeps of its sources besides their bytes: all of it by default, as cp -a keeps it.
+    /// Held in the file as the names of the parts kept, PreserveText; a text that names something else
+    /// gives the default. Like ctVerify, the settings editor neither shows nor writes it and keeps it in
+    /// the file.
+    platform::TKeptAttributes ctPreserve;
 
     bool operator==(const EngineSettings&) const = default;
 };
@@ -54,6 +60,19 @@ std::string PlannerName(int32_t planner);
 
 /// The planner a name stands for, in any letter case; no value for any other text.
 std::optional<int32_t> PlannerFromText(std::string_view text);
+
+/// The parts of a copy's attributes as tolva.ini's ctPreserve and tolva-copy --no-preserve name them:
+/// "mode" (permission bits and the ACL), "ownership", "timestamps", "xattr", "links" (hard links within
+/// the copied files), "sparse" (holes), separated by commas; "all" and "none" stand for every part and
+/// for no part.
+std::string PreserveText(const platform::TKeptAttributes& kept);
+
+/// The parts a text names, in any letter case; no value when one of its names is none of those.
+std::optional<platform::TKeptAttributes> PreserveFromText(std::string_view text);
+
+/// kept without the parts that off holds.
+platform::TKeptAttributes KeptWithout(const platform::TKeptAttributes& kept,
+                                      const platform::TKeptAttributes& off);
 
 /// The settings in the ini file; missing or malformed values give their defaults.
 EngineSettings ReadTolvaSettings(const std::string& fileName);

@@ -34,6 +34,18 @@ struct TFileListRecord {
     /// With verification, the hash of the source's bytes as the reading worker read them
     /// (platform::TContentHash), for the writing worker to check the copy against; none until then.
     std::optional<uint64_t> SourceHash{};
+    /// The source has holes that its copy is to keep (the task's settings keep them).
+    bool Sparse = false;
+    /// Of a Sparse source: its holes, found by the reading worker when it opens the source and before it
+    /// hands on any of its bytes; the writing worker skips them instead of writing their zeros.
+    std::vector<platform::TByteRange> Holes{};
+};
+
+/// A destination made as a further name of another file of the same task: its source is a name of a file
+/// that an earlier source of the task names too, and the copy keeps them one file.
+struct THardLink {
+    std::string Existing; // the earlier file's destination
+    std::string Dest;
 };
 
 using TFileListRecords = std::vector<TFileListRecord>;
@@ -113,6 +125,8 @@ struct TFileCopyTask {
     /// the file's index, before the copy is verified and renamed into place, so that a test can spoil
     /// the copy the way a failing disk or cable would.
     std::function<void(const std::string& tempPath, int index)> CopyWrittenHook;
+    /// Made once every file of the task is in place, in this order.
+    std::vector<THardLink> HardLinks;
 };
 
 /// Bytes read from a file's source and written into its destination so far.

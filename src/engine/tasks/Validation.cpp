@@ -6,6 +6,7 @@
 
 #include "mapfiles/PathTests.h"
 #include "platform/Files.h"
+#include "platform/FolderHandle.h"
 #include "platform/Names.h"
 #include "platform/PathKind.h"
 #include "platform/RawFile.h"
@@ -57,6 +58,36 @@ std::optional<std::string> FolderIntoItself(const std::vector<TValidation::TFold
     return std::nullopt;
 }
 
+// The sources of a validation that have more than one name, each with the task and destination its
+// first name went to, so that a later name of the same file becomes a hard link instead of a second copy.
+class TLinkedSources {
+public:
+    // The destination of an earlier name of the file that goes into target, if there is one; otherwise
+    // the file is noted as going to dest in target.
+    std::optional<std::string> EarlierCopy(const platform::TRegularFile& file, const TFileCopyTask& target,
+                                           const std::string& dest) {
+        if (file.Links < 2 || file.Inode == 0)
+            return std::nullopt;
+        const platform::TFileId id{file.Device, file.Inode};
+        const auto [it, added] = firsts_.try_emplace(id, TFirst{&target, dest});
+        // A name that goes into another task (another destination disk) is copied on its own.
+        if (added || it->second.Task != &target)
+            return std::nullopt;
+        return it->second.Dest;
+    }
+    // The task object target is used for another group from now on.
+    void Forget(const TFileCopyTask& target) {
+        std::erase_if(firsts_, [&target](const auto& entry) { return entry.second.Task == &target; });
+    }
+
+private:
+    struct TFirst {
+        const TFileCopyTask* Task;
+        std::string Dest;
+    };
+    std::map<platform::TFileId, TFirst> firsts_;
+};
+
 // One task per pair of groups, the small files in one task after them. Element g of sourceGroups
 // goes with element g of destGroups.
 TValidated BuildTasks(const TUserFiles& sourceGroups, const TUserFiles& destGroups, const TValidation& input,
@@ -64,6 +95,8 @@ TValidated BuildTasks(const TUserFiles& sourceGroups, const TUserFiles& destGrou
     TValidated result;
     TFileCopyTask small;
     small.Settings = input.Settings;
+    const platform::TKeptAttributes& keep = input.Settings.ctPreserve;
+    TLinkedSources linked;
     for (size_t g = 0; g < sourceGroups.size(); ++g) {
         const auto& sources = sourceGroups[g].Files;
         const auto& dests = destGroups[g].Files;
@@ -77,8 +110,8 @@ TValidated BuildTasks(const TUserFiles& sourceGroups, const TUserFiles& destGrou
             // One look at a source answers for the usual one, a regular file, and gives its size: a copy
             // of many small files pays for every question asked of each before the first byte moves.
             // The others are asked only of a source that is not one.
-            const int64_t size = platform::RegularFileSize(src);
-            if (size < 0) {
+            const auto facts = platform::RegularFileFacts(src);
+            if (!facts) {
                 if (!mapfiles::ShellPathExists(src) || mapfiles::ShellPathIsDir(src))
                     return Refused("File not found: " + src);
                 // A FIFO would block its reader for good, and a device or socket has no size to plan.
@@ -99,14 +132,22 @@ TValidated BuildTasks(const TUserFiles& sourceGroups, const TUserFiles& destGrou
             TFileListRecord r;
             r.Source = src;
             r.Dest = dst;
-            r.Size = size;
+            r.Size = facts->Size;
+            r.Sparse = keep.Holes && facts->Sparse;
             // The default planner packs small files into the blocks of their drive's task, which beats
             // copying them one by one through the system copy; the classic plan gives them their own.
             const bool smallTask = !input.NoSmallFilesTask && input.Settings.ctPlanner == kPlannerClassic;
             TFileCopyTask& target = smallTask && r.Size < input.Settings.ctDontLessThan ? small : task;
+            if (keep.HardLinks) {
+                if (auto earlier = linked.EarlierCopy(*facts, target, dst)) {
+                    target.HardLinks.push_back({std::move(*earlier), dst});
+                    continue;
+                }
+            }
             target.TotalSize += r.Size;
             target.FileList.push_back(std::move(r));
         }
+        linked.Forget(task);
         if (!task.FileList.empty()) {
             task.TaskId = static_cast<int32_t>(result.Tasks.size());
             task.SourceRoot = sourceGroups[g].Root;
