@@ -41,7 +41,9 @@ endfunction()
 
 # Tests never read or write the settings of the user who runs them: a test that needs settings
 # names its own folder, the others find none here.
-set(VELMORA_TEST_SETTINGS "VELMORA_CONFIG_DIR=set:${CMAKE_BINARY_DIR}/test-settings")
+# Nor do they keep a journal of their changes among the user's.
+set(VELMORA_TEST_SETTINGS "VELMORA_CONFIG_DIR=set:${CMAKE_BINARY_DIR}/test-settings"
+    "VELMORA_STATE_DIR=set:${CMAKE_BINARY_DIR}/test-state")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-settings)
 
 # A GoogleTest executable from every *_test.cpp of the calling folder.

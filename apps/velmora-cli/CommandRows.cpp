@@ -58,6 +58,13 @@ bool TRowCommandArgs::Has(const std::string& option) const {
     return std::find(Options.begin(), Options.end(), option) != Options.end();
 }
 
+std::string JournalCommand(const std::string& command, const std::vector<std::string>& args) {
+    std::string text = "velmora-cli " + command;
+    for (const auto& a : args)
+        text += " " + a;
+    return text;
+}
+
 bool ParseRowCommandArgs(const std::string& command, const std::vector<std::string>& args,
                          const std::vector<std::string>& allowedOptions, TRowCommandArgs& out,
                          const std::vector<args::TOptionSpec>& valueOptions) {

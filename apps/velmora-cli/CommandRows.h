@@ -45,6 +45,9 @@ struct TRowCommandArgs {
     bool Has(const std::string& option) const;
 };
 
+/// The words of a command as the journal names it: "velmora-cli" and the command's arguments.
+std::string JournalCommand(const std::string& command, const std::vector<std::string>& args);
+
 /// Reads "KIND [OPTION...] DIR..." (options may stand anywhere, "--" ends them): allowedOptions take no
 /// value, valueOptions do; every command takes --wait SECONDS. A folder given twice, under any spelling
 /// (a link to it, a path through a link), is kept once, as first given. Reports a wrong command line on

@@ -101,7 +101,7 @@ const std::set<std::string> Kinds = {"functional", "flat", "plain", "to-image-di
 
 int RunCopy(const std::vector<std::string>& args) {
     TRowCommandArgs a;
-    if (!ParseRowCommandArgs("copy", args, {"--recursive", "--yes", "--outside-images"}, a,
+    if (!ParseRowCommandArgs("copy", args, {"--recursive", "--yes", "--outside-images", "--no-journal"}, a,
                              {{"--to", "", "DEST", ""}}))
         return ExitUsage;
     if (a.Given.Count("--to") > 1 || (a.Given.Has("--to") && a.Given.Value("--to").empty())) {
@@ -130,6 +130,7 @@ int RunCopy(const std::vector<std::string>& args) {
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     DestinationHost host(a.Has("--yes"), a.Has("--outside-images"), dest);
     host.UseFolders(a.AllDirs, a.WaitSeconds);
+    host.UseJournal(JournalCommand("copy", args), !a.Has("--no-journal"));
     TMapRows& rows = loaded.Rows;
     std::string currentDir;
     bool done = true;
@@ -167,6 +168,7 @@ int RunCopy(const std::vector<std::string>& args) {
             a.Dirs);
         done = Succeeded(ran) && copied;
     }
+    host.EndBatch(static_cast<int>(rows.size()));
     // With no map found there is nothing to refuse.
     const int exit = loaded.AnyFailed || host.AnyFailed() || (!done && !rows.empty()) ? ExitFailed : ExitOk;
     if (exit != ExitOk && destMade) {

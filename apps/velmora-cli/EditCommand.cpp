@@ -36,7 +36,7 @@ const std::map<std::string, TEdit>& Edits() {
 
 int RunEdit(const std::vector<std::string>& args) {
     TRowCommandArgs a;
-    if (!ParseRowCommandArgs("edit", args, {"--recursive", "--yes", "--unsafe"}, a))
+    if (!ParseRowCommandArgs("edit", args, {"--recursive", "--yes", "--unsafe", "--no-journal"}, a))
         return ExitUsage;
     auto edit = Edits().find(a.Kind);
 #ifndef VELMORA_HAVE_GEO
@@ -60,7 +60,9 @@ int RunEdit(const std::vector<std::string>& args) {
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     StdoutHost host(a.Has("--yes"));
     host.UseFolders(a.AllDirs, a.WaitSeconds);
+    host.UseJournal(JournalCommand("edit", args), !a.Has("--no-journal"));
     const bool ran = Succeeded(run(loaded.Rows, host));
+    host.EndBatch(static_cast<int>(loaded.Rows.size()));
     return !ran || loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
 }
 

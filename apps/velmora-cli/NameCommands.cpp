@@ -13,7 +13,8 @@ int RunRename(const std::vector<std::string>& args) {
     std::vector<std::string> withKind{"by-map-name"};
     withKind.insert(withKind.end(), args.begin(), args.end());
     TRowCommandArgs a;
-    if (!ParseRowCommandArgs("rename", withKind, {"--recursive", "--by-map-name", "--outside-images"}, a))
+    if (!ParseRowCommandArgs("rename", withKind,
+                             {"--recursive", "--by-map-name", "--outside-images", "--no-journal"}, a))
         return ExitUsage;
     if (!a.Has("--by-map-name")) {
         ReportError("rename: give --by-map-name (see velmora-cli rename --help)");
@@ -22,8 +23,10 @@ int RunRename(const std::vector<std::string>& args) {
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     StdoutHost host(false, a.Has("--outside-images"));
     host.UseFolders(a.AllDirs, a.WaitSeconds);
+    host.UseJournal(JournalCommand("rename", args), !a.Has("--no-journal"));
     std::vector<bool> selected;
     const bool ran = Succeeded(RenameWithMapName(loaded.Rows, selected, host, a.Dirs));
+    host.EndBatch(static_cast<int>(loaded.Rows.size()));
     return !ran || loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
 }
 
@@ -31,12 +34,14 @@ int RunRemoveExt(const std::vector<std::string>& args) {
     std::vector<std::string> withKind{"map-name"};
     withKind.insert(withKind.end(), args.begin(), args.end());
     TRowCommandArgs a;
-    if (!ParseRowCommandArgs("remove-ext", withKind, {"--recursive"}, a))
+    if (!ParseRowCommandArgs("remove-ext", withKind, {"--recursive", "--no-journal"}, a))
         return ExitUsage;
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     StdoutHost host(false);
     host.UseFolders(a.AllDirs, a.WaitSeconds);
+    host.UseJournal(JournalCommand("remove-ext", args), !a.Has("--no-journal"));
     const bool ran = Succeeded(RemoveExtFromMapName(loaded.Rows, host));
+    host.EndBatch(static_cast<int>(loaded.Rows.size()));
     return !ran || loaded.AnyFailed || host.AnyFailed() ? ExitFailed : ExitOk;
 }
 

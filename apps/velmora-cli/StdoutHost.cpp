@@ -33,6 +33,8 @@ void StdoutHost::Failed(const std::string& path, const std::string& reason) {
     std::fprintf(stderr, "%s: %s\n", platform::ReadableText(path).c_str(),
                  platform::ReadableText(reason).c_str());
     failed_ = true;
+    if (batch_)
+        batch_->Failed();
 }
 
 bool StdoutHost::ConfirmOutsideFiles(const std::string& question, const std::vector<std::string>& files) {
@@ -50,6 +52,15 @@ bool StdoutHost::KeepWaiting(const std::string& dir, const std::string& holder, 
     Failed(dir,
            "held by " + holder + " for over " + std::to_string(waitMs_ / 1000) + " s (--wait); not changed");
     return false;
+}
+
+void StdoutHost::UseJournal(const std::string& command, bool keep) {
+    batch_ = std::make_unique<TCommandBatch>(command, keep);
+}
+
+void StdoutHost::EndBatch(int marked, bool summary) {
+    if (batch_)
+        batch_->End(*this, marked, summary);
 }
 
 } // namespace velmora::cli

@@ -5,7 +5,10 @@
 // (--yes, and --outside-images for files outside the folders given) and told on standard error; there are
 // no folder dialogs. Every failure or refusal is named on standard error and makes the exit code 1.
 
+#include "operations/CommandBatch.h"
 #include "operations/CommandHost.h"
+
+#include <memory>
 
 namespace velmora::cli {
 
@@ -28,6 +31,13 @@ public:
         waitMs_ = waitSeconds * 1000;
     }
 
+    /// Keeps the journal of the command (its words as given), or with keep false only counts its changes.
+    void UseJournal(const std::string& command, bool keep);
+    TJournal* Journal() override { return batch_ ? &batch_->Journal() : nullptr; }
+    /// Ends the journal's batch and prints the summary of what the command changed, skipped and failed;
+    /// marked: the maps the command was run on. Without summary only the batch is named.
+    void EndBatch(int marked, bool summary = true);
+
     /// Some map or file failed or was refused, or a question was answered No.
     bool AnyFailed() const { return failed_; }
 
@@ -37,6 +47,7 @@ private:
     std::vector<std::string> folders_;
     int64_t waitMs_ = DefaultLockWaitMs;
     bool failed_ = false;
+    std::unique_ptr<TCommandBatch> batch_;
 };
 
 } // namespace velmora::cli

@@ -11,6 +11,8 @@
 
 namespace velmora {
 
+class TJournal;
+
 class ICommandHost {
 public:
     virtual ~ICommandHost() = default;
@@ -60,6 +62,10 @@ public:
     /// beneath which a command reaches the files it changes; empty when the front end names none, and the
     /// marked maps' own folders then stand for them.
     virtual std::vector<std::string> FoldersBeingProcessed() const { return {}; }
+
+    /// The journal of the command being run, into which every file it changes is kept first; none when
+    /// the front end keeps no journal (velmora-cli --no-journal, tests of other things).
+    virtual TJournal* Journal() { return nullptr; }
 };
 
 } // namespace velmora

@@ -69,6 +69,7 @@ platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& hos
     TCutImageLines cut;
     SkipRowsNotLoaded(rows, host);
     TWriteGuard guard(MarkedMapFolders(rows), host);
+    ExpectMarkedMaps(rows, guard);
     std::vector<TMapRow*> done;
     for (auto& row : rows) {
         if (!row->Checked)
@@ -113,8 +114,14 @@ void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host) {
             continue;
         lines.Set(ImageLine, cut.FormerImageLines[i]);
         // One map that cannot be written must not keep the others from getting their line back.
-        if (auto saved = mapfiles::SaveMapInPlace(lines, *place.value().Folder, place.value().Name, stamp);
-            !saved) {
+        if (auto kept = guard.BeforeChange(place.value()); !kept) {
+            host.Log(platform::Describe(kept.error()));
+            host.Failed(mapFile, kept.error().Text);
+            continue;
+        }
+        auto saved = mapfiles::SaveMapInPlace(lines, *place.value().Folder, place.value().Name, stamp);
+        guard.AfterChange(place.value());
+        if (!saved) {
             host.Log(platform::Describe(saved.error()));
             host.Failed(mapFile, saved.error().Text);
             continue;

@@ -33,6 +33,7 @@ using TGuardedEdit = std::function<platform::Result<bool>(TMapRow&, TWriteGuard&
 platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TGuardedEdit& guardedEdit) {
     SkipRowsNotLoaded(rows, host);
     TWriteGuard guard(MarkedMapFolders(rows), host);
+    ExpectMarkedMaps(rows, guard);
     const TRowEdit edit = [&](TMapRow& row) { return guardedEdit(row, guard); };
     int changed = 0;
     for (auto& row : rows) {

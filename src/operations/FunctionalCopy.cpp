@@ -262,8 +262,11 @@ platform::Result<bool> MakeFunctionalCopy(TMapRows& rows, std::string& currentDi
             const std::optional<TFilePlace> place = ReachCopyTarget(guard, dir, target, host);
             if (!place)
                 continue;
+            if (auto kept = guard.BeforeChange(*place); !kept)
+                return kept.error();
             if (auto written = WriteCopy(*row, *place, counts); !written)
                 return written.error();
+            guard.AfterChange(*place);
             host.Log(target + " - ok");
         }
     }
@@ -295,8 +298,11 @@ platform::Result<bool> MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICo
         const std::optional<TFilePlace> place = ReachCopyTarget(guard, currentDir, target, host);
         if (!place)
             continue;
+        if (auto kept = guard.BeforeChange(*place); !kept)
+            return kept.error();
         if (auto written = WriteCopy(*row, *place, counts); !written)
             return written.error();
+        guard.AfterChange(*place);
         host.Log(target + " - ok");
     }
     LogCounts(counts, host);

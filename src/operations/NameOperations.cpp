@@ -145,7 +145,10 @@ void RemoveInterruptedRenames(TMapRows& rows, TWriteGuard& guard, ICommandHost& 
         if (!p.NewMap.Folder->ReadFile(p.NewMap.Name, bytes).ok() || bytes != mapfiles::JoinMapLines(lines))
             continue;
         // A name that cannot go is met again, and tried again, by the next run.
+        if (!guard.BeforeChange(p.Old))
+            continue;
         (void)p.Old.Folder->Remove(p.Old.Name);
+        guard.AfterChange(p.Old);
         if (n.Image != n.NewImage && image != TEntryKind::None)
             (void)p.Image.Folder->Remove(p.Image.Name);
         host.Log(n.Old + " - left over by an interrupted rename, removed; " + n.NewMap + " replaces it");
@@ -194,6 +197,9 @@ platform::Result<bool> RenameRow(TMapRow& row, TWriteGuard& guard, ICommandHost&
         return NotRenamed(host, old, " - could not proceed - the map file was changed by someone else.",
                           "changed by someone else");
 
+    if (auto kept = guard.BeforeChange(p.Old); !kept)
+        return NotRenamed(host, old, " - could not proceed - " + kept.error().Text + ".", kept.error().Text);
+
     mapfiles::TLines lines = row.Data.Lines;
     if (const platform::Result<void> set = mapfiles::SetPathLine(lines, ImageLine, n.NewImage); !set)
         return NotRenamed(host, old, " - could not proceed - the new image path " + set.error().Text + ".",
@@ -232,6 +238,9 @@ platform::Result<bool> RenameRow(TMapRow& row, TWriteGuard& guard, ICommandHost&
     if (linked)
         (void)p.Image.Folder->Remove(p.Image.Name);
     p.Image.Folder->Sync();
+    guard.AfterChange(p.NewMap);
+    guard.Renamed(p.Image, p.NewImage);
+    guard.AfterChange(p.Old);
     // Named before the reread: a new file that cannot be read ends the command, renamed all the same.
     host.Log(old + " - Ok.");
     row.Data.MapFileName = n.NewMap;
@@ -260,6 +269,7 @@ platform::Result<void> RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) 
         return {};
     SkipRowsNotLoaded(rows, host);
     TWriteGuard guard(MarkedMapFolders(rows), host);
+    ExpectMarkedMaps(rows, guard);
     int proceeded = 0;
     for (auto& row : rows) {
         if (!row->Checked)
@@ -306,6 +316,7 @@ platform::Result<TListUpdate> ChangeMapName(TMapRows& rows, std::vector<mapfiles
         return TListUpdate::None;
     }
     TWriteGuard guard(MarkedMapFolders(rows), host);
+    ExpectMarkedMaps(rows, guard);
     int proceeded = 0;
     std::size_t k = 0;
     for (auto& row : rows) {

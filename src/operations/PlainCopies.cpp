@@ -64,8 +64,11 @@ platform::Result<void> JustCopy(TMapRows& rows, std::string& currentDir, IComman
             if (!place)
                 continue;
             const bool existed = place->Exists();
+            if (auto kept = guard.BeforeChange(*place); !kept)
+                return kept;
             if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, *place->Folder, place->Name); !saved)
                 return saved;
+            guard.AfterChange(*place);
             host.Log(target + " - ok");
             ++copied;
             rewritten += existed ? 1 : 0;
@@ -116,9 +119,12 @@ platform::Result<bool> CopyMapsToImageDirs(TMapRows& rows, std::vector<std::stri
             there.value().Inode == row->Data.Stamp.Inode)
             continue;
         const bool existed = place.value().Exists();
+        if (auto kept = guard.BeforeChange(place.value()); !kept)
+            return kept.error();
         if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, *place.value().Folder, place.value().Name);
             !saved)
             return saved.error();
+        guard.AfterChange(place.value());
         host.Log(target + " - ok");
         copies.push_back(target);
         ++proceeded;
@@ -277,7 +283,20 @@ platform::Result<bool> CopyImagesByShell(TMapRows& rows, const TImageCopyPairs& 
             places->push_back(std::move(place.value()));
         }
     }
-    if (const auto copied = ShellCopyFiles(std::move(sources), std::move(targets), follower); !copied) {
+    for (const auto& target : targets) {
+        if (auto kept = guard.BeforeChange(target); !kept) {
+            host.Log(target.Path() + " - " + kept.error().Text);
+            host.Log("Task was not finished. Map files was not changed.");
+            host.Failed(target.Path(), kept.error().Text);
+            return false;
+        }
+    }
+    // Kept apart: the copy takes the places.
+    const std::vector<TFilePlace> written = targets;
+    const auto copied = ShellCopyFiles(std::move(sources), std::move(targets), follower);
+    for (const auto& target : written)
+        guard.AfterChange(target);
+    if (!copied) {
         const std::string& error = copied.error().Text;
         if (!error.empty())
             host.Log(error);

@@ -3,11 +3,14 @@
 #include "operations/FunctionalCopy.h"
 #include "operations/MapListLoad.h"
 #include "operations/NotLoadedRows.h"
+#include "operations/WriteGuard.h"
 #ifdef VELMORA_HAVE_GEO
 #include "operations/geo/CornerResave.h"
 #endif
 
 #include <exception>
+
+#include <optional>
 
 namespace velmora {
 
@@ -96,6 +99,10 @@ void TResave::ResaveMarkedMaps() {
     host_.Log("Starting with OziExplorer...");
     window_.ProcessMessages();
     int proceeded = 0;
+    // The viewer writes the files itself: they are reached here only to be kept in the journal first.
+    std::optional<TWriteGuard> guard;
+    if (host_.Journal())
+        guard.emplace(MarkedMapFolders(rows_), host_);
     // Rows are visited by index with the count read anew: the events let through between the steps may
     // change marks, or the list itself.
     for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -112,8 +119,22 @@ void TResave::ResaveMarkedMaps() {
         }
         host_.Log(path + " - loaded");
         window_.ProcessMessages();
+        std::optional<TFilePlace> kept;
+        if (guard) {
+            platform::Result<TFilePlace> place = guard->Place(path);
+            platform::Result<void> before = place ? guard->BeforeChange(place.value()) : place.error();
+            if (!before) {
+                host_.Log(path + " - not saved: " + before.error().Text);
+                host_.Failed(path, before.error().Text);
+                continue;
+            }
+            kept = place.value();
+        }
         api_.APIsetTimeout(settings_.OziCommandTimeout);
-        if (int result = api_.SaveMap(path); result != 0) {
+        const int result = api_.SaveMap(path);
+        if (kept)
+            guard->AfterChange(*kept);
+        if (result != 0) {
             host_.Log(path + " - not saved. Error code = " + std::to_string(result));
             continue;
         }

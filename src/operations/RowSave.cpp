@@ -13,12 +13,25 @@ platform::Result<void> SaveRow(TMapRow& row, TWriteGuard& guard) {
                                "cannot be written: " + place.error().Text};
     const platform::TFolder& folder = *place.value().Folder;
     const std::string& name = place.value().Name;
+    if (auto kept = guard.BeforeChange(place.value()); !kept)
+        return kept;
     if (auto saved = mapfiles::SaveMapInPlace(row.Data.Lines, folder, name, row.Data.Stamp); !saved)
         return saved;
+    guard.AfterChange(place.value());
     // A stamp that cannot be taken now is empty, and the next save of the row then checks nothing.
     platform::Result<platform::TFileStamp> stamp = folder.Stamp(name);
     row.Data.Stamp = stamp ? stamp.value() : platform::TFileStamp();
     return {};
+}
+
+void ExpectMarkedMaps(const TMapRows& rows, TWriteGuard& guard) {
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (const auto& row : rows) {
+        if (row->Checked)
+            paths.push_back(row->Data.MapFileName);
+    }
+    guard.ExpectChanges(paths);
 }
 
 platform::Result<bool> EditWithReread(TMapRow& row, const TRowEdit& edit) {

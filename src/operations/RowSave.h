@@ -15,6 +15,9 @@ namespace velmora {
 /// is reached through guard, in a folder it has locked.
 platform::Result<void> SaveRow(TMapRow& row, TWriteGuard& guard);
 
+/// Tells the guard's journal that the marked rows' map files are about to change, in list order.
+void ExpectMarkedMaps(const TMapRows& rows, TWriteGuard& guard);
+
 /// An edit of a row: changes the lines and saves them with SaveRow; true when it did, false when the row
 /// needed no change.
 using TRowEdit = std::function<platform::Result<bool>(TMapRow&)>;

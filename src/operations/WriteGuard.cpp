@@ -1,5 +1,7 @@
 #include "operations/WriteGuard.h"
 
+#include "operations/Journal.h"
+
 #include "platform/TempFiles.h"
 
 #include <algorithm>
@@ -115,7 +117,35 @@ TWriteGuard::TWriteGuard(const std::vector<std::string>& folders, ICommandHost& 
 TWriteGuard::TWriteGuard(const std::vector<std::string>& folders, const std::vector<std::string>& lockNow,
                          ICommandHost& host, TGuardRoots roots)
     : host_(host), scope_(roots == TGuardRoots::WithHostFolders ? WithHostFolders(folders, host) : folders) {
+    if (TJournal* journal = host_.Journal())
+        journal->AddFolders(scope_.Roots());
     Add(lockNow);
+}
+
+platform::Result<void> TWriteGuard::BeforeChange(const TFilePlace& file) {
+    TJournal* journal = host_.Journal();
+    return journal && file.Folder ? journal->BeforeChange(*file.Folder, file.Name) : platform::Result<void>();
+}
+
+void TWriteGuard::ExpectChanges(const std::vector<std::string>& paths) {
+    TJournal* journal = host_.Journal();
+    if (!journal)
+        return;
+    for (const auto& path : paths) {
+        // One that cannot be reached now fails in its turn, with its own error.
+        if (platform::Result<TFilePlace> place = Place(path))
+            journal->Expect(*place.value().Folder, place.value().Name);
+    }
+}
+
+void TWriteGuard::AfterChange(const TFilePlace& file) {
+    if (TJournal* journal = host_.Journal(); journal && file.Folder)
+        journal->AfterChange(*file.Folder, file.Name);
+}
+
+void TWriteGuard::Renamed(const TFilePlace& from, const TFilePlace& to) {
+    if (TJournal* journal = host_.Journal(); journal && from.Folder && to.Folder)
+        journal->Renamed(*from.Folder, from.Name, *to.Folder, to.Name);
 }
 
 void TWriteGuard::Add(const std::vector<std::string>& dirs) {

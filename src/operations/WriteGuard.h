@@ -52,6 +52,8 @@ public:
                                                       bool create = false);
     /// Whether the file's folder can be reached beneath a folder being processed.
     bool Inside(const std::string& path);
+    /// The folders being processed, as given.
+    const std::vector<std::string>& Roots() const { return roots_; }
     /// Whether dir was opened as a folder of its own, outside the folders being processed.
     bool ReachedOutside(const std::string& dir) const { return outside_.count(dir) != 0; }
 
@@ -95,6 +97,18 @@ public:
     platform::Result<const platform::TFolder*> MakeFolder(const std::string& dir);
     /// Whether the file lies beneath the folders being processed, as the system resolves its folder.
     bool Inside(const std::string& path) { return scope_.Inside(path); }
+
+    // What the command does to the files it reached, told to the host's journal (when it keeps one).
+    // BeforeChange comes before the first change of an existing file; a file it cannot keep must not be
+    // changed. A name that is still free is nothing to keep: AfterChange then records what was made.
+
+    platform::Result<void> BeforeChange(const TFilePlace& file);
+    /// The files the command will probably change, in order: the journal keeps them in groups ahead.
+    void ExpectChanges(const std::vector<std::string>& paths);
+    /// The file was rewritten, replaced, made or removed.
+    void AfterChange(const TFilePlace& file);
+    /// The file was moved as it was from one name to another.
+    void Renamed(const TFilePlace& from, const TFilePlace& to);
 
 private:
     platform::Result<const platform::TFolder*> Reach(const std::string& dir, bool create);

@@ -45,6 +45,16 @@ std::string SettingsDirOf(const std::string& programDir) {
     return dir;
 }
 
+std::string StateDir() {
+    if (const char* dir = std::getenv("VELMORA_STATE_DIR"); dir && *dir)
+        return dir;
+    std::string programDir = ProgramDir();
+    if (IsRegularFile(JoinPath(programDir, PortableMarkerName)))
+        return programDir;
+    std::string dir = detail::UserStateDir();
+    return dir.empty() ? std::string(".") : dir;
+}
+
 std::string SettingsFilePath(const std::string& fileName) {
     return JoinPath(SettingsDir(), fileName);
 }

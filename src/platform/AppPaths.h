@@ -26,6 +26,15 @@ std::string SettingsDir();
 /// SettingsDir for a program that lies in programDir.
 std::string SettingsDirOf(const std::string& programDir);
 
+/// The folder of what the programs keep between runs that is no setting (the journal of changes), the
+/// same for all programs of one user:
+/// - VELMORA_STATE_DIR when set (tests, special set-ups);
+/// - the program's folder in portable mode;
+/// - otherwise the user's state folder ($XDG_STATE_HOME/velmora, ~/.local/state/velmora; on Windows
+///   %LOCALAPPDATA%\velmora, which stays on this computer).
+/// Not made here: whoever first writes there makes it.
+std::string StateDir();
+
 /// Full path of a settings file such as "vlm.ini" or "tolva.ini" in SettingsDir().
 std::string SettingsFilePath(const std::string& fileName);
 

@@ -9,6 +9,9 @@ namespace platform::detail {
 /// The user's folder for the programs' settings (not made here); empty when the user has none.
 std::string UserConfigDir();
 
+/// The user's folder for what the programs keep between runs (not made here); empty when the user has none.
+std::string UserStateDir();
+
 /// Keeps a settings folder just made to its owner, where the system's rules ask for it.
 void KeepToOwner(const std::string& dir);
 

@@ -18,6 +18,14 @@ std::string UserConfigDir() {
     return {};
 }
 
+std::string UserStateDir() {
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/velmora";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/state/velmora";
+    return {};
+}
+
 void KeepToOwner(const std::string& dir) {
     ::chmod(dir.c_str(), 0700); // as the XDG rules ask of a folder they make
 }

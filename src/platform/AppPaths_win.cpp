@@ -24,6 +24,20 @@ std::string UserConfigDir() {
     return dir.empty() ? dir : JoinPath(dir, "velmora");
 }
 
+std::string UserStateDir() {
+    // %LOCALAPPDATA%\velmora: what belongs to this computer, never carried along with a roaming profile.
+    wchar_t* folder = nullptr;
+    std::string dir;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder)) && folder)
+        dir = NarrowToUtf8(folder);
+    ::CoTaskMemFree(folder);
+    if (dir.empty()) {
+        if (const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA"); local && *local)
+            dir = NarrowToUtf8(local);
+    }
+    return dir.empty() ? dir : JoinPath(dir, "velmora");
+}
+
 void KeepToOwner(const std::string&) {
     // A folder in the user's profile is the user's alone already.
 }

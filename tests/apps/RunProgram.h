@@ -20,6 +20,16 @@ struct ProgramResult {
     std::string Out;
     std::string Err;
 
+    /// Standard output cut into lines, without the two lines with which velmora-cli closes the journal's
+    /// batch of a write command (the summary "Changed: ..." and "Journal: <batch>").
+    std::vector<std::string> CommandLines() const {
+        std::vector<std::string> lines = OutLines();
+        std::erase_if(lines, [](const std::string& l) {
+            return l.rfind("Changed: ", 0) == 0 || l.rfind("Journal: ", 0) == 0;
+        });
+        return lines;
+    }
+
     /// Standard output cut into lines (without the line breaks).
     std::vector<std::string> OutLines() const {
         std::vector<std::string> lines;

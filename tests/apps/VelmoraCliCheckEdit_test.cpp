@@ -153,7 +153,7 @@ TEST(CliEdit, UnsafeRemovalNeedsYes) {
 
     auto yes = RunProgram("velmora-cli", {"edit", "remove-image-path", "--unsafe", "--yes", c.dir.file("b")});
     EXPECT_EQ(yes.ExitCode, 0) << yes.Err;
-    EXPECT_EQ(yes.OutLines(),
+    EXPECT_EQ(yes.CommandLines(),
               (std::vector<std::string>{c.dir.file("b/1.map") + " - saved", "Maps proceeded: 1"}));
     EXPECT_EQ(ReadBytes(c.dir.file("b/1.map")), CrLfText([&] {
                   auto lines = TextLines(before);
@@ -171,14 +171,15 @@ TEST(CliEdit, EachEditChangesTheFilesAndLogsAsTheWindow) {
     };
 
     auto safe = run({"edit", "remove-image-path"});
-    EXPECT_EQ(Sorted(safe.OutLines(), 0, 2), Named(c.dir, {"a/1.map", "a/2.map"}, "saved") +
-                                                 std::vector<std::string>{"Path to image removed: 2 maps"});
+    EXPECT_EQ(Sorted(safe.CommandLines(), 0, 2),
+              Named(c.dir, {"a/1.map", "a/2.map"}, "saved") +
+                  std::vector<std::string>{"Path to image removed: 2 maps"});
     EXPECT_EQ(ImageLine(c.dir.file("a/1.map")), "1.jpg");
     EXPECT_EQ(ImageLine(c.dir.file("b/1.map")), c.dir.file("a/2.jpg")) << "its image is in another folder";
 
     auto exclude = run({"edit", "exclude-mm"});
-    EXPECT_EQ(Sorted(exclude.OutLines(), 0, 3), Named(c.dir, {"a/1.map", "a/2.map", "b/1.map"}, "saved") +
-                                                    std::vector<std::string>{"Maps proceeded: 3"});
+    EXPECT_EQ(Sorted(exclude.CommandLines(), 0, 3), Named(c.dir, {"a/1.map", "a/2.map", "b/1.map"}, "saved") +
+                                                        std::vector<std::string>{"Maps proceeded: 3"});
     for (const char* map : {"a/1.map", "a/2.map", "b/1.map"}) {
         auto lines = TextLines(ReadBytes(c.dir.file(map)));
         EXPECT_NE(std::find(lines.begin(), lines.end(), "MM0,No"), lines.end()) << map;
@@ -194,7 +195,7 @@ TEST(CliEdit, EachEditChangesTheFilesAndLogsAsTheWindow) {
                                  "Resave map files in OziExplorer to complete operation."};
 #ifdef VELMORA_HAVE_GEO
     // With no map viewer the corners are computed at once, for every map the borders changed.
-    EXPECT_EQ(Sorted(Sorted(borders.OutLines(), 0, 4), 7, 11),
+    EXPECT_EQ(Sorted(Sorted(borders.CommandLines(), 0, 4), 7, 11),
               bordersLog + std::vector<std::string>{"Computing map corners without OziExplorer..."} +
                   Named(c.dir, all, "corners computed, saved") +
                   std::vector<std::string>{"Maps proceeded: 4"});
@@ -217,7 +218,7 @@ TEST(CliEdit, ResaveComputesTheCornersAndNamesTheMapsItCannotPlace) {
     const std::string bad = dir.write("m/vandg.map", FixtureBytes("gt-ozi/vandg.map"));
     auto r = RunProgram("velmora-cli", {"edit", "resave", dir.file("m")});
     EXPECT_EQ(r.ExitCode, 1);
-    auto out = r.OutLines();
+    auto out = r.CommandLines();
     ASSERT_EQ(out.size(), 4u) << r.Out;
     EXPECT_EQ(out.front(), "Computing map corners without OziExplorer...");
     EXPECT_NE(std::find(out.begin(), out.end(), good + " - corners computed, saved"), out.end());
@@ -246,7 +247,7 @@ TEST(CliEdit, UnreadableMapIsReportedAndLeftAloneWhileTheOthersAreEdited) {
     const std::string before = ReadBytes(bad);
     auto r = RunProgram("velmora-cli", {"edit", "include-mm", c.dir.file("a"), c.dir.file("missing")});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(Sorted(r.OutLines(), 0, 2),
+    EXPECT_EQ(Sorted(r.CommandLines(), 0, 2),
               Named(c.dir, {"a/1.map", "a/2.map"}, "saved") + std::vector<std::string>{"Maps proceeded: 2"});
     EXPECT_NE(r.Err.find(bad + ": "), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find(c.dir.file("missing") + ": Directory does not exist"), std::string::npos) << r.Err;

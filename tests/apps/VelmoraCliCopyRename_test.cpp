@@ -97,7 +97,7 @@ TEST(VelmoraCliCopy, MapFileCopiesWriteWhatTheWindowWrites) {
             args.push_back(a[0] == '@' ? c.Path(a.substr(1)) : a);
         auto r = RunProgram("velmora-cli", args);
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
-        EXPECT_EQ(r.OutLines(), tc.out(c));
+        EXPECT_EQ(r.CommandLines(), tc.out(c));
         for (const auto& [rel, expected] : tc.files(c))
             EXPECT_EQ(ReadBytes(c.Path(rel)), expected) << rel;
         c.ExpectUnchanged({"a/near.map", "b/far.map", "imgs/far.jpg", "a/near.jpg"});
@@ -118,7 +118,7 @@ TEST(VelmoraCliCopy, ImagesArriveNextToTheirMapsAndTheImageLinesLoseTheirFolder)
 
     auto r = RunProgram("velmora-cli", {"copy", "images", "--outside-images", c.Path("b")});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(r.OutLines(),
+    EXPECT_EQ(r.CommandLines(),
               (Lines{c.Path("imgs/far.jpg") + " -> " + c.Path("b/far.jpg"), "Copying 1 files...",
                      c.Path("b/far.map") + " - image path removed", "1 files copied."}));
     EXPECT_EQ(ReadBytes(c.Path("b/far.jpg")), c.bytes["imgs/far.jpg"]);
@@ -127,7 +127,7 @@ TEST(VelmoraCliCopy, ImagesArriveNextToTheirMapsAndTheImageLinesLoseTheirFolder)
     // Copying again: the image is next to its map now, so the copy is refused and nothing changes.
     auto again = RunProgram("velmora-cli", {"copy", "images", c.Path("b")});
     EXPECT_EQ(again.ExitCode, 1);
-    EXPECT_EQ(again.OutLines(),
+    EXPECT_EQ(again.CommandLines(),
               (Lines{"Some of marked maps have already map and image files in the same directory. Stopped.",
                      c.Path("b/far.map") + " - its image is already in its folder"}));
 }
@@ -150,13 +150,13 @@ TEST(VelmoraCliNames, RenameAndRemoveExtensionActOnEveryMapFound) {
     Collection c;
     auto ext = RunProgram("velmora-cli", {"remove-ext", c.Path("a"), c.Path("b")});
     EXPECT_EQ(ext.ExitCode, 0) << ext.Err;
-    EXPECT_EQ(ext.OutLines(), (Lines{c.Path("a/near.map") + " - saved", "Maps proceeded: 1"}));
+    EXPECT_EQ(ext.CommandLines(), (Lines{c.Path("a/near.map") + " - saved", "Maps proceeded: 1"}));
     EXPECT_EQ(ReadBytes(c.Path("a/near.map")), c.With("a/near.map", {{1, "Near"}}));
 
     auto rename =
         RunProgram("velmora-cli", {"rename", "--by-map-name", "--outside-images", c.Path("a"), c.Path("b")});
     EXPECT_EQ(rename.ExitCode, 0) << rename.Err;
-    EXPECT_EQ(rename.OutLines(),
+    EXPECT_EQ(rename.CommandLines(),
               (Lines{c.Path("a/near.map") + " - Ok.", c.Path("b/far.map") + " - Ok.", "Maps proceeded: 2"}));
     EXPECT_EQ(ReadBytes(c.Path("a/Near.map")),
               c.With("a/near.map", {{1, "Near"}, {2, c.Path("a/Near.jpg")}}));
@@ -172,8 +172,9 @@ TEST(VelmoraCliNames, RenameNamesTheMapsWhoseNameCannotBeAFileName) {
     auto before = ReadBytes(map);
     auto r = RunProgram("velmora-cli", {"rename", "--by-map-name", dir.file("a")});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.OutLines(), (Lines{"Some names of marked maps can not be used as file names.",
-                                   map + " - the map name holds a character that file names cannot hold"}));
+    EXPECT_EQ(r.CommandLines(),
+              (Lines{"Some names of marked maps can not be used as file names.",
+                     map + " - the map name holds a character that file names cannot hold"}));
     EXPECT_NE(r.Err.find(map + ": map name \"N56/E30\" cannot be a file name"), std::string::npos) << r.Err;
     EXPECT_EQ(ReadBytes(map), before);
 }

@@ -328,8 +328,8 @@ TEST(VelmoraCliSafety, RelativeFoldersAreTakenFromWhereTheCommandRuns) {
     fs::current_path(cwd);
     const std::string root = fs::canonical(d.path()).string();
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(r.OutLines(), (Lines{root + "/R/dest/m1/one.map - ok", root + "/R/dest/c1/m2/two.map - ok",
-                                   "Maps proceeded: 2", "Files rewriten: 0"}));
+    EXPECT_EQ(r.CommandLines(), (Lines{root + "/R/dest/m1/one.map - ok", root + "/R/dest/c1/m2/two.map - ok",
+                                       "Maps proceeded: 2", "Files rewriten: 0"}));
     EXPECT_EQ(TextLines(ReadBytes(d.file("R/dest/m1/one.map")))[2], root + "/R/m1/one.jpg");
     EXPECT_EQ(ReadBytes(one), oneBytes);
     EXPECT_EQ(ReadBytes(two), twoBytes);

@@ -10,11 +10,13 @@
 #include "operations/ListChecks.h"
 #include "operations/MapListLoad.h"
 #include "operations/MarkCommands.h"
+#include "operations/Undo.h"
 #ifdef VELMORA_HAVE_GEO
 #include "gui/geo/GeoDocks.h"
 #include "operations/geo/CornerResave.h"
 #endif
 #include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -32,6 +34,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -195,6 +198,9 @@ void TMainForm::BuildMenu() {
     exit->setObjectName("mnuExit");
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
+    QMenu* editMenu = menu(bar, "mnuEdit", "Edit");
+    item(editMenu, "mnuUndo", "Undo", &TMainForm::mnuUndoClick, QKeySequence(QKeySequence::Undo));
+
     QMenu* mark = menu(bar, "mnuMark", "Mark");
     item(mark, "mnuMarkAll", "All", &TMainForm::mnuMarkAllClick);
     item(mark, "mnuMarkNone", "None", &TMainForm::mnuMarkNoneClick);
@@ -232,14 +238,19 @@ void TMainForm::BuildMenu() {
     // Field edits reread the rows they changed: texts and marks may change anywhere in the list.
     auto edit = [&](QMenu* m, const char* name, const char* caption,
                     const std::function<platform::Result<void>(TMapRows&, ICommandHost&)>& run) {
-        return command(m, name, caption, [this, run] {
-            struct Refresh {
-                TMapListModel* model;
-                ~Refresh() { model->RowsChanged(); }
-            } refresh{Model};
-            if (const auto done = run(Rows, *host_); !done)
-                host_->ShowError(platform::Describe(done.error()));
+        QAction* a = m->addAction(QString::fromLatin1(caption));
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, [this, a, run] {
+            RunWriteCommand(a, [this, run] {
+                struct Refresh {
+                    TMapListModel* model;
+                    ~Refresh() { model->RowsChanged(); }
+                } refresh{Model};
+                if (const auto done = run(Rows, *host_); !done)
+                    host_->ShowError(platform::Describe(done.error()));
+            });
         });
+        return a;
     };
 
     QMenu* process = menu(bar, "mnuProcess", "Process");
@@ -485,6 +496,54 @@ void TMainForm::mnuAppendClick() {
 
 void TMainForm::mnuChooseRecClick() {
     RunDirectoryCommand(TListLoad::TKind::Subdirs);
+}
+
+void TMainForm::RunWriteCommand(QAction* item, const std::function<void()>& command) {
+    // A command in a submenu is named by the submenu and the item ("... and stay here").
+    QString caption = item->text();
+    if (auto* menu = qobject_cast<QMenu*>(item->parent()); menu && menu->objectName() != "mnuProcess")
+        caption = menu->title() + caption;
+    caption.remove('&');
+    const std::string name = caption.trimmed().toStdString();
+    const int marked = static_cast<int>(
+        std::count_if(Rows.begin(), Rows.end(), [](const auto& row) { return row->Checked; }));
+    const std::string key = item->objectName().toStdString();
+    if (marked > 1 && platform::IniFile(SettingsFile()).ReadInteger(DontAskSection, key, 0) == 0) {
+        bool dontAskAgain = false;
+        if (!host_->ConfirmBatch(BatchQuestion(name, marked), dontAskAgain))
+            return;
+        if (dontAskAgain) {
+            platform::IniFile ini(SettingsFile());
+            ini.WriteInteger(DontAskSection, key, 1);
+            if (auto saved = ini.Save(); !saved)
+                host_->Log(platform::Describe(saved.error()));
+        }
+    }
+    host_->BeginBatch(name);
+    struct EndBatch {
+        TWindowHost& host;
+        int marked;
+        ~EndBatch() { host.EndBatch(marked); }
+    } end{*host_, marked};
+    RunCommand(command);
+}
+
+void TMainForm::mnuUndoClick() {
+    RunCommand([this] {
+        const std::vector<TBatch> batches = ListBatches(JournalFolder());
+        const std::optional<TBatch> last = LastUndoableBatch(batches);
+        if (!last) {
+            host_->Log("Nothing to undo.");
+            return;
+        }
+        host_->BeginBatch("Undo " + last->Name);
+        const platform::Result<TUndoSummary> undone = UndoBatch(*last, batches, *host_);
+        host_->EndBatch(0, false);
+        if (!undone)
+            host_->ShowError(platform::Describe(undone.error()));
+        // Files were rewritten and renamed back: the list is read anew.
+        mnuRescanDirsClick();
+    });
 }
 
 void TMainForm::mnuRescanDirsClick() {

@@ -84,6 +84,10 @@ public:
     /// Replaces the dialogs' side of the commands (tests answer the dialogs this way).
     void SetHost(std::unique_ptr<TWindowHost> host);
     TWindowHost& Host() { return *host_; }
+    /// Runs the write command of the menu item as a batch of the journal. When it would change more than one
+    /// map, asks first, unless the user said not to ask again for this command (kept in vlm.ini).
+    void RunWriteCommand(QAction* item, const std::function<void()>& command);
+
     /// The folders the window works on: the one the list was loaded from and those of its maps. A command
     /// reaches files beneath them; a file outside them is acted on only after the user agrees.
     std::vector<std::string> ProcessedFolders() const;
@@ -111,6 +115,7 @@ public:
     void mnuAppendClick();
     void mnuChooseRecClick();
     void mnuRescanDirsClick();
+    void mnuUndoClick();
     void mnuMarkAllClick();
     void mnuMarkNoneClick();
     void mnuMarkInvertClick();

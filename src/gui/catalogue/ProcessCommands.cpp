@@ -135,7 +135,9 @@ void Connect(TMainForm& form, const char* name, std::function<void()> handler) {
     if (!action)
         return;
     action->setEnabled(true);
-    QObject::connect(action, &QAction::triggered, &form, std::move(handler));
+    // Every command here writes: each runs as a batch of the journal, asked about first.
+    QObject::connect(action, &QAction::triggered, &form,
+                     [&form, action, h = std::move(handler)] { form.RunWriteCommand(action, h); });
     // The submenu that holds it is usable as soon as one of its items is.
     for (QObject* p = action->parent(); p; p = p->parent())
         if (auto* menu = qobject_cast<QMenu*>(p))

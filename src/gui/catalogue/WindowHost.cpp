@@ -3,6 +3,7 @@
 #include "gui/text/DisplayText.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -37,6 +38,36 @@ std::optional<std::string> TWindowHost::ChooseFolder(const std::string& caption,
     if (dir.isEmpty())
         return std::nullopt;
     return FileSystemBytes(dir);
+}
+
+void TWindowHost::Failed(const std::string&, const std::string&) {
+    if (batch_)
+        batch_->Failed();
+}
+
+bool TWindowHost::ConfirmBatch(const std::string& text, bool& dontAskAgain) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), DisplayText(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setObjectName(QStringLiteral("BatchQuestion"));
+    box.setDefaultButton(QMessageBox::Yes);
+    auto* check = new QCheckBox(QStringLiteral("do not ask again for this command"), &box);
+    check->setObjectName(QStringLiteral("chkDontAskAgain"));
+    box.setCheckBox(check);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    dontAskAgain = check->isChecked();
+    return yes;
+}
+
+void TWindowHost::BeginBatch(const std::string& command) {
+    batch_ = std::make_unique<TCommandBatch>(command, true);
+}
+
+void TWindowHost::EndBatch(int marked, bool summary) {
+    if (!batch_)
+        return;
+    // Ended before anything else can log: the summary closes the command's lines.
+    std::unique_ptr<TCommandBatch> batch = std::move(batch_);
+    batch->End(*this, marked, summary);
 }
 
 void TWindowHost::ShowError(const std::string& text) {

@@ -4,6 +4,7 @@
 // boxes, folder choices to the folder dialog, and an error that ended a command to one error box.
 // Tests replace the dialogs by overriding AskYesNo, ChooseFolder and ShowError; the log stays real.
 
+#include "operations/CommandBatch.h"
 #include "operations/CommandHost.h"
 
 #include <QPointer>
@@ -32,6 +33,17 @@ public:
     std::vector<std::string> FoldersBeingProcessed() const override {
         return WorkFolders ? WorkFolders() : std::vector<std::string>();
     }
+    void Failed(const std::string& path, const std::string& reason) override;
+
+    /// The question before a write command on more than one map, with the box "do not ask again for this
+    /// command": true to go on; dontAskAgain receives the box's state.
+    virtual bool ConfirmBatch(const std::string& text, bool& dontAskAgain);
+
+    /// The journal batch of the write command about to run, ended by EndBatch with the summary (see
+    /// TCommandBatch).
+    void BeginBatch(const std::string& command);
+    void EndBatch(int marked, bool summary = true);
+    TJournal* Journal() override { return batch_ ? &batch_->Journal() : nullptr; }
 
     /// The folders the window works on, asked for at each command.
     std::function<std::vector<std::string>()> WorkFolders;
@@ -46,6 +58,7 @@ private:
     QPointer<QPlainTextEdit> log_;
     QPointer<QWidget> parent_;
     std::unique_ptr<QProgressDialog> wait_;
+    std::unique_ptr<TCommandBatch> batch_;
 };
 
 } // namespace velmora

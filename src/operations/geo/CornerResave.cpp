@@ -15,6 +15,11 @@ namespace {
 platform::Result<void> ResaveRows(const std::vector<TMapRow*>& rows, const std::vector<std::string>& dirs,
                                   ICommandHost& host) {
     TWriteGuard guard(dirs, host);
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (const TMapRow* row : rows)
+        paths.push_back(row->Data.MapFileName);
+    guard.ExpectChanges(paths);
 
     host.Log("Computing map corners without OziExplorer...");
     geo::TReferenceCache references;

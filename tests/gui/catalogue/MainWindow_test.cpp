@@ -186,17 +186,18 @@ private slots:
             top << a->objectName() + "|" + Caption(a);
 #ifdef VELMORA_HAVE_GEO
         // The geography's menu stands apart from the others, before Help.
-        QCOMPARE(top, Lines({"mnuDir|Directory", "mnuMark|Mark", "mnuList|List", "mnuProcess|Process",
-                             "mnuGeo|Geography", "mnuHelp|Help"}));
+        QCOMPARE(top, Lines({"mnuDir|Directory", "mnuEdit|Edit", "mnuMark|Mark", "mnuList|List",
+                             "mnuProcess|Process", "mnuGeo|Geography", "mnuHelp|Help"}));
 #else
-        QCOMPARE(top, Lines({"mnuDir|Directory", "mnuMark|Mark", "mnuList|List", "mnuProcess|Process",
-                             "mnuHelp|Help"}));
+        QCOMPARE(top, Lines({"mnuDir|Directory", "mnuEdit|Edit", "mnuMark|Mark", "mnuList|List",
+                             "mnuProcess|Process", "mnuHelp|Help"}));
 #endif
 
         auto menu = [&](const char* name) { return form->findChild<QMenu*>(name); };
         QCOMPARE(MenuLayout(menu("mnuDir")),
                  Lines({"mnuChoose|Choose single", "mnuAppend|Append single",
                         "mnuChooseRec|Choose with subdirs", "-", "mnuExit|Exit program"}));
+        QCOMPARE(MenuLayout(menu("mnuEdit")), Lines({"mnuUndo|Undo"}));
         QCOMPARE(MenuLayout(menu("mnuMark")),
                  Lines({"mnuMarkAll|All", "mnuMarkNone|None", "mnuMarkInvert|Invert", "-",
                         "mnuMarkSel|Selected", "mnuMarkSelectedOnly|Selected only", "-",
@@ -240,6 +241,7 @@ private slots:
         QCOMPARE(MenuLayout(menu("mnuHelp")), Lines({"mnuHelpRu|Russian help", "mnuAbout|About"}));
 
         QCOMPARE(form->MenuItem("mnuMarkSelectedOnly")->shortcut(), QKeySequence("Ctrl+M"));
+        QCOMPARE(form->MenuItem("mnuUndo")->shortcut(), QKeySequence("Ctrl+Z"));
         QCOMPARE(form->MenuItem("mnuRemoveFromList")->shortcut(), QKeySequence(Qt::Key_Delete));
 
         // Every command is usable (the resave one because this window found the API).

@@ -25,6 +25,9 @@ public:
     std::deque<bool> Answers;                       // none left: No
     std::vector<std::string> Questions;
     std::vector<std::string> Errors;
+    std::vector<std::string> BatchQuestions; // the questions before write commands
+    bool BatchAnswer = true;                 // their answer
+    bool DontAskAgain = false;               // and the state of their "do not ask again" box
 
     std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override {
         if (Folders.empty())
@@ -42,6 +45,11 @@ public:
         return answer;
     }
     void ShowError(const std::string& text) override { Errors.push_back(text); }
+    bool ConfirmBatch(const std::string& text, bool& dontAskAgain) override {
+        BatchQuestions.push_back(text);
+        dontAskAgain = DontAskAgain;
+        return BatchAnswer;
+    }
 };
 
 /// Installs a scripted host in the window and returns it (owned by the window).
@@ -52,10 +60,18 @@ inline ScriptedHost& Script(velmora::TMainForm& form) {
     return ref;
 }
 
-/// The status log's lines.
-inline QStringList LogLines(const velmora::TMainForm& form) {
+/// The status log's lines, every one.
+inline QStringList AllLogLines(const velmora::TMainForm& form) {
     QString text = form.meRes->toPlainText();
     return text.isEmpty() ? QStringList() : text.split('\n');
+}
+
+/// The status log's lines without the two with which a write command closes its journal batch (the summary
+/// "Changed: ..." and "Journal: <batch>"), so that a command's own lines are compared as they stand.
+inline QStringList LogLines(const velmora::TMainForm& form) {
+    QStringList lines = AllLogLines(form);
+    lines.removeIf([](const QString& l) { return l.startsWith("Changed: ") || l.startsWith("Journal: "); });
+    return lines;
 }
 
 } // namespace testsupport

@@ -1,0 +1,174 @@
+#include "platform/FileState.h"
+
+#include "platform/UniqueFd_posix_p.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+using Fd = detail::UniqueFd;
+
+constexpr std::string_view kAccessAcl = "system.posix_acl_access";
+// A list or a value can grow between asking its size and reading it: asked again, a few times.
+constexpr int kSizeAttempts = 4;
+
+template <class Get> Result<std::string> ReadSized(Get get) {
+    for (int attempt = 1;; ++attempt) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            return Error::FromLastErrno();
+        std::string bytes(static_cast<size_t>(size), '\0');
+        const ssize_t got = size == 0 ? 0 : get(bytes.data(), bytes.size());
+        if (got >= 0) {
+            bytes.resize(static_cast<size_t>(got));
+            return bytes;
+        }
+        if (errno != ERANGE || attempt == kSizeAttempts)
+            return Error::FromLastErrno();
+    }
+}
+
+// The attribute names of the open file; none where its file system has no extended attributes.
+Result<std::vector<std::string>> AttributeNames(int fd) {
+    Result<std::string> list =
+        ReadSized([fd](char* buf, size_t size) { return ::flistxattr(fd, buf, size); });
+    if (!list)
+        return list.code() == ENOTSUP ? Result<std::vector<std::string>>(std::vector<std::string>())
+                                      : list.error();
+    std::vector<std::string> names;
+    const std::string& all = list.value();
+    for (size_t start = 0; start < all.size();) {
+        const size_t end = std::min(all.find('\0', start), all.size());
+        if (end > start)
+            names.emplace_back(all, start, end - start);
+        start = end + 1;
+    }
+    return names;
+}
+
+FileTime TimeOf(const struct timespec& t) {
+    return FileTime{t.tv_sec, static_cast<int32_t>(t.tv_nsec)};
+}
+
+struct timespec SpecOf(const FileTime& t) {
+    struct timespec s {};
+    s.tv_sec = t.Seconds;
+    s.tv_nsec = t.Nanoseconds;
+    return s;
+}
+
+Result<int> OpenLeaf(const TFolder& folder, std::string_view name, int access) {
+    if (!IsLeafName(name))
+        return Error{EINVAL, folder.PathOf(name), "not a file name"};
+    const int fd = ::openat(static_cast<int>(folder.Native()), std::string(name).c_str(),
+                            access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Error::FromLastErrno(folder.PathOf(name));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Error{EINVAL, folder.PathOf(name), "not a regular file"};
+    }
+    return fd;
+}
+
+} // namespace
+
+Result<void> ReadFileState(const TFolder& folder, std::string_view name, std::string& bytes,
+                           TFileStamp& stamp, TFileAttributes& attributes) {
+    bytes.clear();
+    Result<int> opened = OpenLeaf(folder, name, O_RDONLY);
+    if (!opened)
+        return opened.error();
+    Fd fd(opened.value());
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return Error::FromLastErrno(folder.PathOf(name));
+    stamp = TFileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+                       st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    attributes.Mode = st.st_mode & 07777;
+    attributes.Owner = st.st_uid;
+    attributes.Group = st.st_gid;
+    attributes.Accessed = TimeOf(st.st_atim);
+    attributes.Modified = TimeOf(st.st_mtim);
+    attributes.Extended.clear();
+    Result<std::vector<std::string>> names = AttributeNames(fd.get());
+    if (!names)
+        return Error{names.code(), folder.PathOf(name), names.error().Text};
+    for (const std::string& attr : names.value()) {
+        Result<std::string> value = ReadSized(
+            [&fd, &attr](char* buf, size_t size) { return ::fgetxattr(fd.get(), attr.c_str(), buf, size); });
+        if (!value && value.code() == ENODATA)
+            continue; // gone since it was listed
+        if (!value)
+            return Error{value.code(), folder.PathOf(name), "cannot read its extended attribute " + attr};
+        attributes.Extended.push_back({attr, std::move(value.value())});
+    }
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    while (true) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Error::FromLastErrno(folder.PathOf(name));
+        if (n == 0)
+            return {};
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+}
+
+Result<void> RestoreAttributes(const TFolder& folder, std::string_view name,
+                               const TFileAttributes& attributes) {
+    Result<int> opened = OpenLeaf(folder, name, O_RDONLY);
+    if (!opened)
+        return opened.error();
+    Fd fd(opened.value());
+    const std::string path = folder.PathOf(name);
+    Result<void> outcome;
+    const auto failed = [&](int code, const std::string& what) {
+        if (outcome)
+            outcome = Error{code, path, what + ": " + SystemErrorText(code)};
+    };
+    Result<std::vector<std::string>> present = AttributeNames(fd.get());
+    if (present) {
+        for (const std::string& attr : present.value()) {
+            const bool kept = std::any_of(attributes.Extended.begin(), attributes.Extended.end(),
+                                          [&attr](const TExtendedAttribute& a) { return a.Name == attr; });
+            if (!kept && ::fremovexattr(fd.get(), attr.c_str()) != 0 && errno != ENODATA)
+                failed(errno, "cannot remove its extended attribute " + attr);
+        }
+    }
+    // The ACL last: attributes written after it would be checked against the old permissions.
+    std::vector<const TExtendedAttribute*> ordered;
+    ordered.reserve(attributes.Extended.size());
+    for (const auto& a : attributes.Extended)
+        ordered.push_back(&a);
+    std::stable_partition(ordered.begin(), ordered.end(),
+                          [](const TExtendedAttribute* a) { return a->Name != kAccessAcl; });
+    for (const TExtendedAttribute* a : ordered) {
+        if (::fsetxattr(fd.get(), a->Name.c_str(), a->Value.data(), a->Value.size(), 0) != 0)
+            failed(errno, "cannot give back its extended attribute " + a->Name);
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return Error::FromLastErrno(path);
+    if ((st.st_uid != attributes.Owner || st.st_gid != attributes.Group) &&
+        ::fchown(fd.get(), attributes.Owner, attributes.Group) != 0)
+        failed(errno, "cannot give back its owner and group");
+    // After the owner: a change of owner clears the setuid and setgid bits.
+    if (::fchmod(fd.get(), static_cast<mode_t>(attributes.Mode)) != 0)
+        failed(errno, "cannot give back its permissions");
+    const struct timespec times[2] = {SpecOf(attributes.Accessed), SpecOf(attributes.Modified)};
+    if (::futimens(fd.get(), times) != 0)
+        failed(errno, "cannot give back its times");
+    return outcome;
+}
+
+} // namespace platform
