@@ -5,6 +5,9 @@
 
 #include "platform/Result.h"
 
+#include <string>
+#include <vector>
+
 namespace platform::detail {
 
 /// Makes the extended attributes of the file open at toFd those of the file open at fromFd: every
@@ -20,5 +23,11 @@ namespace platform::detail {
 /// as toFd has them.
 enum class TAttributePart { All, AccessAclOnly, AllButAccessAcl };
 Result<void> CopyExtendedAttributes(int fromFd, int toFd, TAttributePart part = TAttributePart::All);
+
+/// The names of the extended attributes of the file open at fd; none where its file system has none.
+Result<std::vector<std::string>> AttributeNames(int fd);
+
+/// The value of one extended attribute of the file open at fd (ENODATA when it has none of that name).
+Result<std::string> AttributeValue(int fd, const std::string& name);
 
 } // namespace platform::detail

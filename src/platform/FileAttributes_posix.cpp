@@ -75,6 +75,15 @@ Error Refusal(const std::string& name, int code) {
 
 } // namespace
 
+Result<std::vector<std::string>> AttributeNames(int fd) {
+    return ListNames(fd, TAttributePart::All);
+}
+
+Result<std::string> AttributeValue(int fd, const std::string& name) {
+    return ReadSized(
+        [fd, &name](char* buf, size_t size) { return ::fgetxattr(fd, name.c_str(), buf, size); });
+}
+
 Result<void> CopyExtendedAttributes(int fromFd, int toFd, TAttributePart part) {
     Result<std::vector<std::string>> from = ListNames(fromFd, part);
     if (!from.ok())
@@ -97,8 +106,7 @@ Result<void> CopyExtendedAttributes(int fromFd, int toFd, TAttributePart part) {
             refused(name, errno);
     }
     for (const std::string& name : names) {
-        Result<std::string> value = ReadSized(
-            [fromFd, &name](char* buf, size_t size) { return ::fgetxattr(fromFd, name.c_str(), buf, size); });
+        Result<std::string> value = AttributeValue(fromFd, name);
         if (!value.ok()) {
             // Gone since it was listed: the old file no longer has it either.
             if (value.code() != ENODATA)

@@ -1,5 +1,7 @@
 #include "platform/FileState.h"
 
+#include "platform/FileAttributes_p.h"
+#include "platform/PosixFiles_p.h"
 #include "platform/UniqueFd_posix_p.h"
 
 #include <algorithm>
@@ -15,43 +17,6 @@ namespace {
 using Fd = detail::UniqueFd;
 
 constexpr std::string_view kAccessAcl = "system.posix_acl_access";
-// A list or a value can grow between asking its size and reading it: asked again, a few times.
-constexpr int kSizeAttempts = 4;
-
-template <class Get> Result<std::string> ReadSized(Get get) {
-    for (int attempt = 1;; ++attempt) {
-        const ssize_t size = get(nullptr, 0);
-        if (size < 0)
-            return Error::FromLastErrno();
-        std::string bytes(static_cast<size_t>(size), '\0');
-        const ssize_t got = size == 0 ? 0 : get(bytes.data(), bytes.size());
-        if (got >= 0) {
-            bytes.resize(static_cast<size_t>(got));
-            return bytes;
-        }
-        if (errno != ERANGE || attempt == kSizeAttempts)
-            return Error::FromLastErrno();
-    }
-}
-
-// The attribute names of the open file; none where its file system has no extended attributes.
-Result<std::vector<std::string>> AttributeNames(int fd) {
-    Result<std::string> list =
-        ReadSized([fd](char* buf, size_t size) { return ::flistxattr(fd, buf, size); });
-    if (!list)
-        return list.code() == ENOTSUP ? Result<std::vector<std::string>>(std::vector<std::string>())
-                                      : list.error();
-    std::vector<std::string> names;
-    const std::string& all = list.value();
-    for (size_t start = 0; start < all.size();) {
-        const size_t end = std::min(all.find('\0', start), all.size());
-        if (end > start)
-            names.emplace_back(all, start, end - start);
-        start = end + 1;
-    }
-    return names;
-}
-
 FileTime TimeOf(const struct timespec& t) {
     return FileTime{t.tv_sec, static_cast<int32_t>(t.tv_nsec)};
 }
@@ -98,12 +63,11 @@ Result<void> ReadFileState(const TFolder& folder, std::string_view name, std::st
     attributes.Accessed = TimeOf(st.st_atim);
     attributes.Modified = TimeOf(st.st_mtim);
     attributes.Extended.clear();
-    Result<std::vector<std::string>> names = AttributeNames(fd.get());
+    Result<std::vector<std::string>> names = detail::AttributeNames(fd.get());
     if (!names)
         return Error{names.code(), folder.PathOf(name), names.error().Text};
     for (const std::string& attr : names.value()) {
-        Result<std::string> value = ReadSized(
-            [&fd, &attr](char* buf, size_t size) { return ::fgetxattr(fd.get(), attr.c_str(), buf, size); });
+        Result<std::string> value = detail::AttributeValue(fd.get(), attr);
         if (!value && value.code() == ENODATA)
             continue; // gone since it was listed
         if (!value)
@@ -111,17 +75,7 @@ Result<void> ReadFileState(const TFolder& folder, std::string_view name, std::st
         attributes.Extended.push_back({attr, std::move(value.value())});
     }
     bytes.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    while (true) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Error::FromLastErrno(folder.PathOf(name));
-        if (n == 0)
-            return {};
-        bytes.append(buf, static_cast<size_t>(n));
-    }
+    return detail::ReadToEnd(fd.get(), bytes, folder.PathOf(name));
 }
 
 Result<void> RestoreAttributes(const TFolder& folder, std::string_view name,
@@ -136,7 +90,7 @@ Result<void> RestoreAttributes(const TFolder& folder, std::string_view name,
         if (outcome)
             outcome = Error{code, path, what + ": " + SystemErrorText(code)};
     };
-    Result<std::vector<std::string>> present = AttributeNames(fd.get());
+    Result<std::vector<std::string>> present = detail::AttributeNames(fd.get());
     if (present) {
         for (const std::string& attr : present.value()) {
             const bool kept = std::any_of(attributes.Extended.begin(), attributes.Extended.end(),

@@ -63,6 +63,20 @@ mode_t ReadUmask() {
 
 } // namespace
 
+Result<void> ReadToEnd(int fd, std::string& bytes, const std::string& path) {
+    char buf[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Error::FromLastErrno(path);
+        if (n == 0)
+            return {};
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+}
+
 mode_t CurrentUmask() {
     // Read once: a copy of many files asked for it at every file, four system calls each time. The
     // programs set no umask of their own, so the one they started with holds throughout.

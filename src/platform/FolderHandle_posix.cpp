@@ -214,17 +214,7 @@ Result<void> TFolder::ReadFile(std::string_view name, std::string& bytes, TFileS
     if (stamp)
         *stamp = detail::StampOf(st);
     bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    while (true) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Error::FromLastErrno(PathOf(name));
-        if (n == 0)
-            return {};
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
+    return detail::ReadToEnd(fd.get(), bytes, PathOf(name));
 }
 
 Result<void> TFolder::Remove(std::string_view name) const {

@@ -18,6 +18,9 @@ mode_t CurrentUmask();
 /// A failure is not reported: the data itself is already safe when this is called.
 void SyncFolder(const std::string& dir);
 
+/// Appends what is left of the file open at fd to bytes; the error names path.
+Result<void> ReadToEnd(int fd, std::string& bytes, const std::string& path);
+
 /// What a file was, from what stat said of it.
 TFileStamp StampOf(const struct stat& st);
 
