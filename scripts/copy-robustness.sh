@@ -223,6 +223,19 @@ head -c $((1 << 20)) /dev/urandom | dd of="$linked/sparse.bin" bs=1M seek=700 co
 head -c $((3 << 20)) /dev/urandom >"$linked/a.bin"
 ln "$linked/a.bin" "$linked/b.bin"
 ln "$linked/a.bin" "$linked/sub/c.bin"
+# wait_for_handler PID: waits until the tolva-copy started under PID (by timeout) catches SIGTERM. No
+# program can catch a signal before its first instruction runs; from then on every stop must give 130.
+wait_for_handler() {
+  local child="" mask
+  for _ in $(seq 500); do
+    [ -n "$child" ] || child=$(pgrep -P "$1" -x tolva-copy || true)
+    if [ -n "$child" ]; then
+      mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$child/status" 2>/dev/null || true)
+      [ -n "$mask" ] && (((0x$mask >> 14) & 1)) && return 0
+    fi
+    sleep 0.002
+  done
+}
 tree_right() {
   local to=$1
   cmp -s "$to/sparse.bin" "$linked/sparse.bin" && cmp -s "$to/a.bin" "$linked/a.bin" || return 1
@@ -252,7 +265,8 @@ for _ in $(seq "$RUNS"); do
   for f in sparse.bin a.bin b.bin sub/c.bin; do echo "old $f" >"$out/linked/$f"; done
   timeout -s KILL "$DEADLINE" "$TOLVA_COPY" "$linked" "$out" >/dev/null 2>&1 &
   pid=$!
-  sleep "0.0$((RANDOM % 10))"
+  wait_for_handler "$pid"
+  sleep "0.00$((RANDOM % 10))"
   pkill -TERM -P "$pid" -x tolva-copy 2>/dev/null || true
   wait "$pid"
   code=$?
