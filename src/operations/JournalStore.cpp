@@ -1,22 +1,17 @@
 #include "operations/JournalStore.h"
 
 #include "platform/Files.h"
+#include "platform/RawFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 namespace velmora {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Our paths are UTF-8 everywhere; a narrow path would be read in the ANSI code page on Windows.
-fs::path FsPath(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 constexpr int64_t kSecondsPerDay = 86400;
 // "20261218T013045.123Z-" and at least one digit of the process.
@@ -54,16 +49,28 @@ bool Digits(const std::string& s, size_t at, size_t count, int64_t& value) {
     return true;
 }
 
-int64_t FolderBytes(const fs::path& dir) {
+int64_t FolderBytes(const std::string& dir) {
     int64_t total = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        std::error_code sizeError;
-        const auto size = entry.file_size(sizeError);
-        if (!sizeError)
-            total += static_cast<int64_t>(size);
+    std::vector<platform::DirEntry> entries;
+    (void)platform::ListDirectory(dir, entries);
+    for (const auto& entry : entries) {
+        if (entry.IsDir || entry.IsLink)
+            continue;
+        const int64_t size = platform::RegularFileSize(platform::JoinPath(dir, entry.Name));
+        if (size > 0)
+            total += size;
     }
     return total;
+}
+
+// Removes a batch's folder with the files in it (a batch holds no folders); whether it is gone.
+bool RemoveBatchFolder(const std::string& dir) {
+    std::vector<platform::DirEntry> entries;
+    if (!platform::ListDirectory(dir, entries))
+        return false;
+    for (const auto& entry : entries)
+        (void)platform::DeleteFile(platform::JoinPath(dir, entry.Name));
+    return platform::RemoveEmptyDir(dir).ok();
 }
 
 } // namespace
@@ -95,16 +102,16 @@ std::string BatchName(int64_t seconds, int milliseconds, int64_t pid) {
 
 std::vector<TBatch> ListBatches(const std::string& journalFolder) {
     std::vector<TBatch> batches;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(FsPath(journalFolder), ec)) {
-        const std::string name = entry.path().filename().string(); // ASCII for a batch
-        std::error_code kindError;
-        if (!entry.is_directory(kindError) || BatchTime(name) < 0)
+    std::vector<platform::DirEntry> entries;
+    (void)platform::ListDirectory(journalFolder, entries);
+    for (const auto& entry : entries) {
+        const std::string& name = entry.Name;
+        if (!entry.IsDir || entry.IsLink || BatchTime(name) < 0)
             continue;
         TBatch b;
         b.Name = name;
         b.Folder = platform::JoinPath(journalFolder, name);
-        b.Bytes = FolderBytes(entry.path());
+        b.Bytes = FolderBytes(b.Folder);
         std::string undone;
         if (platform::ReadWholeFile(platform::JoinPath(b.Folder, UndoneFileName), undone).ok())
             b.UndoneBy = undone;
@@ -161,10 +168,9 @@ platform::Result<std::string> ReadKeptBytes(const TBatch& batch, int64_t offset,
 platform::Result<void> MarkUndone(const TBatch& batch, const std::string& by) {
     const std::string path = platform::JoinPath(batch.Folder, UndoneFileName);
     if (by.empty()) {
-        std::error_code ec;
-        fs::remove(FsPath(path), ec);
-        if (ec)
-            return platform::Error::FromErrno(ec.value(), path);
+        auto removed = platform::DeleteFile(path);
+        if (!removed && removed.code() != ENOENT)
+            return removed;
         return {};
     }
     return platform::WriteFileAtomic(path, by);
@@ -181,9 +187,7 @@ void PruneJournal(const std::string& journalFolder, const TJournalLimits& limits
     for (size_t i = 0; i + 1 < batches.size(); ++i) {
         if (BatchTime(batches[i].Name) >= oldest && total <= limits.MaxBytes)
             break;
-        std::error_code ec;
-        fs::remove_all(FsPath(batches[i].Folder), ec);
-        if (!ec)
+        if (RemoveBatchFolder(batches[i].Folder))
             total -= batches[i].Bytes;
     }
 }
