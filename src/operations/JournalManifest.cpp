@@ -1,5 +1,7 @@
 #include "operations/JournalManifest.h"
 
+#include "platform/NumberText.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -34,16 +36,6 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> Unescaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -54,7 +46,7 @@ std::optional<std::string> Unescaped(std::string_view text) {
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
+        const int hi = platform::HexDigit(text[i + 1]), lo = platform::HexDigit(text[i + 2]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
@@ -80,7 +72,7 @@ std::optional<std::string> FromHex(std::string_view hex) {
     std::string out;
     out.reserve(hex.size() / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+        const int hi = platform::HexDigit(hex[i]), lo = platform::HexDigit(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);

@@ -63,9 +63,8 @@ TStep UndoChange(const TBatch& batch, const TEntry& e, TWriteGuard& guard) {
         if (left && !is)
             return Refused("removed since the batch");
         if (!left && is)
-            return is->Size == e.Before.Size && is->Hash == e.Before.Hash
-                       ? TStep{TOutcome::Skipped, {}}
-                       : Refused("a file of that name was made since the batch");
+            return SameContent(*is, e.Before) ? TStep{TOutcome::Skipped, {}}
+                                              : Refused("a file of that name was made since the batch");
         if (left && !SameContent(*is, *left))
             return SameContent(*is, e.Before) ? TStep{TOutcome::Skipped, {}}
                                               : Refused("changed since the batch");

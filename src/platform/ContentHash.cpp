@@ -1,5 +1,7 @@
 #include "platform/ContentHash.h"
 
+#include <algorithm>
+#include <vector>
 #include <xxhash.h>
 
 namespace platform {
@@ -29,6 +31,16 @@ void TContentHash::Reset() {
 void TContentHash::Add(const void* bytes, size_t count) {
     if (state_ && count > 0)
         XXH3_64bits_update(StateOf(state_.get()), bytes, count);
+}
+
+void TContentHash::AddZeros(int64_t count) {
+    constexpr int64_t kPiece = 64 * 1024;
+    const std::vector<char> zeros(static_cast<size_t>(std::min(count, kPiece)), '\0');
+    for (int64_t left = count; left > 0;) {
+        const int64_t n = std::min(left, kPiece);
+        Add(zeros.data(), static_cast<size_t>(n));
+        left -= n;
+    }
 }
 
 uint64_t TContentHash::Digest() const {

@@ -22,6 +22,8 @@ public:
     void Reset();
     /// Adds the next bytes of the file.
     void Add(const void* bytes, size_t count);
+    /// Adds count zero bytes: what a hole of a sparse file reads as.
+    void AddZeros(int64_t count);
     /// The hash of the bytes added since Reset: HashFileContent of a file that holds them.
     uint64_t Digest() const;
 

@@ -1,5 +1,6 @@
 #include "platform/FileHash.h"
 
+#include "platform/ContentHash.h"
 #include "platform/RawFile.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include <xxhash.h>
 
 namespace platform {
 
@@ -51,7 +51,7 @@ ssize_t ReadPiece(int fd, void* memory, int64_t offset, int64_t count) {
 
 // Hashes the bytes [from, to) of the file, read kPiecesInFlight pieces at a time by as many threads and
 // hashed in order; false with errno set on a read that fails or ends early.
-bool HashRange(int fd, XXH3_state_t* state, int64_t from, int64_t to) {
+bool HashRange(int fd, TContentHash& hash, int64_t from, int64_t to) {
     const int64_t pieces = (to - from + kPiece - 1) / kPiece;
     if (pieces <= 1) {
         if (to <= from)
@@ -66,7 +66,7 @@ bool HashRange(int fd, XXH3_state_t* state, int64_t from, int64_t to) {
             errno = got < 0 ? errno : EIO;
             return false;
         }
-        XXH3_64bits_update(state, memory.get(), static_cast<size_t>(got));
+        hash.Add(memory.get(), static_cast<size_t>(got));
         return true;
     }
     struct TSlot {
@@ -124,7 +124,7 @@ bool HashRange(int fd, XXH3_state_t* state, int64_t from, int64_t to) {
                 break;
             }
             guard.unlock();
-            XXH3_64bits_update(state, slot.Memory.get(), static_cast<size_t>(slot.Got));
+            hash.Add(slot.Memory.get(), static_cast<size_t>(slot.Got));
             guard.lock();
             slot.Ready = false;
             changed.notify_all();
@@ -137,16 +137,6 @@ bool HashRange(int fd, XXH3_state_t* state, int64_t from, int64_t to) {
     return error == 0;
 }
 
-// Hashes count zeros.
-void HashZeros(XXH3_state_t* state, int64_t count) {
-    const std::vector<char> zeros(static_cast<size_t>(std::min<int64_t>(count, int64_t{1} << 20)), '\0');
-    for (int64_t left = count; left > 0;) {
-        const auto n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(zeros.size())));
-        XXH3_64bits_update(state, zeros.data(), n);
-        left -= static_cast<int64_t>(n);
-    }
-}
-
 } // namespace
 
 Result<uint64_t> HashFileContent(const std::string& path) {
@@ -155,32 +145,31 @@ Result<uint64_t> HashFileContent(const std::string& path) {
         return opened.error();
     const FileHandle h = opened.value();
     const int fd = static_cast<int>(h);
-    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
+    TContentHash hash;
     const auto facts = GetFileFacts(h);
-    if (!facts || !state) {
+    if (!facts || !hash.ok()) {
         const int e = !facts ? facts.code() : ENOMEM;
         (void)CloseFile(h);
         return Error::FromErrno(e, path);
     }
     const int64_t size = facts.value().Size;
-    XXH3_64bits_reset(state.get());
     // The holes of a sparse file are hashed as the zeros they read as, without reading them.
     int64_t at = 0;
     bool read = true;
     for (const TByteRange& hole : HolesOf(h, size)) {
-        read = HashRange(fd, state.get(), at, hole.Start);
+        read = HashRange(fd, hash, at, hole.Start);
         if (!read)
             break;
-        HashZeros(state.get(), hole.End - hole.Start);
+        hash.AddZeros(hole.End - hole.Start);
         at = hole.End;
     }
     if (read)
-        read = HashRange(fd, state.get(), at, size);
+        read = HashRange(fd, hash, at, size);
     const int e = errno;
     (void)CloseFile(h);
     if (!read)
         return Error::FromErrno(e, path);
-    return static_cast<uint64_t>(XXH3_64bits_digest(state.get()));
+    return hash.Digest();
 }
 
 } // namespace platform

@@ -166,7 +166,8 @@ platform::Result<int64_t> TSourceCursor::ReadAroundHoles(char* buffer, int64_t w
             // moves past the same holes and never writes them. Its end is a whole page, where direct reads
             // may go on.
             const int64_t n = std::min({want - got, remaining - got, hole->End - at});
-            HashZeros(n);
+            if (hash_)
+                hash_->AddZeros(n);
             if (const auto moved = platform::SeekFile(handle_, platform::SeekOrigin::FromCurrent, n); !moved)
                 return moved.error();
             got += n;
@@ -183,18 +184,6 @@ platform::Result<int64_t> TSourceCursor::ReadAroundHoles(char* buffer, int64_t w
             break;
     }
     return got;
-}
-
-void TSourceCursor::HashZeros(int64_t count) const {
-    if (!hash_)
-        return;
-    if (zeros_.empty())
-        zeros_.assign(size_t{1} << 20, '\0');
-    for (int64_t left = count; left > 0;) {
-        const int64_t n = std::min(left, static_cast<int64_t>(zeros_.size()));
-        hash_->Add(zeros_.data(), static_cast<size_t>(n));
-        left -= n;
-    }
 }
 
 void TSourceCursor::Close() {

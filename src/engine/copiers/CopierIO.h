@@ -80,7 +80,6 @@ private:
     void NoteSizeChange(int64_t now) const;
     // ReadSourceData, with the holes of a sparse source moved past instead of read (and hashed as zeros).
     platform::Result<int64_t> ReadAroundHoles(char* buffer, int64_t want, int64_t remaining) const;
-    void HashZeros(int64_t count) const;
 
     TCopierData& data_;
     TFileListRecords& files_;
@@ -89,7 +88,6 @@ private:
     // With verification: the hash of the open source's bytes read so far, kept in the file's SourceHash
     // once its end is read, so that the copy is checked without reading the source again.
     mutable std::optional<platform::TContentHash> hash_;
-    mutable std::vector<char> zeros_; // what a hole reads as, for the hash
 };
 
 /// The destination a writing thread has created and not yet finished: the only file that a stop
