@@ -1,6 +1,7 @@
 #include "operations/CommandBatch.h"
 
 #include "operations/Undo.h"
+#include "platform/AppPaths.h"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ std::string BatchQuestion(const std::string& command, int maps) {
 }
 
 TCommandBatch::TCommandBatch(const std::string& command, bool keep)
-    : journal_(JournalFolder(), command, TJournalLimits(), keep) {}
+    : journal_(JournalFolder(), command, ReadJournalLimits(platform::SettingsFilePath("vlm.ini")), keep) {}
 
 void TCommandBatch::End(ICommandHost& host, int marked, bool summary) {
     journal_.Finish();

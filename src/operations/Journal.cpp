@@ -6,6 +6,7 @@
 #include "platform/FileHash.h"
 #include "platform/FileState.h"
 #include "platform/Files.h"
+#include "platform/IniFile.h"
 #include "platform/Process.h"
 
 #include <algorithm>
@@ -19,6 +20,9 @@ using journal::TFileFacts;
 
 // How many files one flush of the journal keeps at most, the one about to change and those expected next.
 constexpr int kKeptPerFlush = 256;
+
+// The settings section of the journal's limits.
+constexpr const char* JournalSection = "Journal";
 
 // Files up to this size are hashed from memory; larger ones (images) from the disk, never held whole.
 constexpr int64_t kHashInMemory = int64_t(1) << 20;
@@ -76,6 +80,18 @@ platform::Result<std::optional<TFileFacts>> CurrentFacts(const platform::TFolder
 }
 
 } // namespace
+
+TJournalLimits ReadJournalLimits(const std::string& iniFile) {
+    const platform::IniFile ini(iniFile);
+    TJournalLimits limits;
+    const int64_t days = ini.ReadInteger(JournalSection, "MaxAgeDays", 0);
+    const int64_t mib = ini.ReadInteger(JournalSection, "MaxSizeMiB", 0);
+    if (days >= 1)
+        limits.MaxAgeDays = days;
+    if (mib >= 1)
+        limits.MaxBytes = mib << 20;
+    return limits;
+}
 
 std::string JournalFolder() {
     return platform::JoinPath(platform::StateDir(), "journal");

@@ -30,6 +30,10 @@ struct TJournalLimits {
     int64_t MaxBytes = int64_t(1) << 30;
 };
 
+/// The limits as the settings file (vlm.ini) keeps them, in its section [Journal]: MaxAgeDays (days) and
+/// MaxSizeMiB (MiB). A missing key or one below 1 gives the default.
+TJournalLimits ReadJournalLimits(const std::string& iniFile);
+
 /// The journal's folder: "journal" in the programs' state folder.
 std::string JournalFolder();
 

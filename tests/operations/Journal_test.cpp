@@ -104,6 +104,27 @@ INSTANTIATE_TEST_SUITE_P(
         PruneCase{"WithinBoth", {{2, 100}, {1, 100}}, {30, 1000}, {true, true}}),
     [](const testing::TestParamInfo<PruneCase>& info) { return info.param.name; });
 
+// A limit the user wrote wrong must not prune the whole journal down to its last batch.
+TEST(JournalLimits, ReadFromTheSettingsFileWithDefaultsForWhatIsMissingOrNonsense) {
+    TempDir dir;
+    const struct {
+        const char* text;
+        int64_t days;
+        int64_t bytes;
+    } cases[] = {
+        {"", 30, int64_t(1) << 30},
+        {"[Journal]\nMaxAgeDays=7\nMaxSizeMiB=200\n", 7, int64_t(200) << 20},
+        {"[Journal]\nMaxAgeDays=0\nMaxSizeMiB=-5\n", 30, int64_t(1) << 30},
+        {"[Journal]\nMaxAgeDays=many\nMaxSizeMiB=4096\n", 30, int64_t(4096) << 20},
+    };
+    for (const auto& c : cases) {
+        const std::string ini = dir.write("vlm.ini", c.text);
+        const TJournalLimits limits = ReadJournalLimits(ini);
+        EXPECT_EQ(limits.MaxAgeDays, c.days) << c.text;
+        EXPECT_EQ(limits.MaxBytes, c.bytes) << c.text;
+    }
+}
+
 TEST(JournalStore, BatchNamesSortAsTheirTimesAndTellThem) {
     const std::string a = BatchName(kNow, 5, 99999), b = BatchName(kNow, 6, 1), c = BatchName(kNow + 1, 0, 1);
     EXPECT_LT(a, b);
