@@ -9,14 +9,17 @@
 #include "operations/CheckMapsThread.h"
 #include "operations/EngineCopy.h"
 #include "operations/FunctionalCopy.h"
+#include "operations/Journal.h"
 #include "operations/MapListLoad.h"
 #include "operations/PlainCopies.h"
 #include "platform/AppPaths.h"
 #include "platform/Console.h"
 #include "platform/Files.h"
+#include "platform/FolderHandle.h"
 #include "platform/IniFile.h"
 #include "platform/RawFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <thread>
@@ -69,6 +72,8 @@ platform::Result<bool> CopyImagesByEngine(TMapRows& rows, const TImageCopyPairs&
     std::vector<tolva::TFileCopyTask> tasks;
     if (!PlanImageCopy(pairs, settings, tasks, host))
         return false;
+    if (auto kept = KeepEngineTargets(pairs.Targets, host); !kept)
+        return kept.error();
     platform::Result<TCutImageLines> cutLines = CutImageLines(rows, host);
     if (!cutLines)
         return cutLines.error();
@@ -89,9 +94,29 @@ platform::Result<bool> CopyImagesByEngine(TMapRows& rows, const TImageCopyPairs&
     }
     const int found = TCheckMapsThread::CountMapsWithImage(cut.MapList);
     host.Log(CopyCompletionLine(0, taskDir, found, cut.MapList.size()));
+    RecordEngineTargets(pairs.Targets, host);
     RestoreImageLines(cut, host);
     RereadRows(rows, false, host);
     return allDone && found == static_cast<int>(cut.MapList.size());
+}
+
+// Makes the destination with its missing parents beneath the nearest folder of it that exists; made names
+// each folder made, outermost first, for the journal.
+platform::Result<void> MakeDestination(const std::string& dest, std::vector<platform::TMadeFolder>& made) {
+    std::string base = dest;
+    while (!platform::IsDirectory(base)) {
+        const std::string up = platform::PathDir(base);
+        if (up.empty() || up == base)
+            return platform::Error{ENOENT, dest, "no folder of its path exists"};
+        base = up;
+    }
+    platform::Result<platform::TFolder> folder = platform::TFolder::Open(base);
+    if (!folder)
+        return folder.error();
+    platform::Result<platform::TFolder> madeFolder = folder.value().MakeFolder(dest.substr(base.size()), &made);
+    if (!madeFolder)
+        return madeFolder.error();
+    return {};
 }
 
 const std::set<std::string> NeedDestination = {"functional", "flat", "plain"};
@@ -122,15 +147,22 @@ int RunCopy(const std::vector<std::string>& args) {
     }
     // A folder made here for a copy that is then refused goes again, so that a refusal leaves nothing.
     const bool destMade = needsDest && !platform::IsDirectory(dest);
-    if (needsDest && !MakeFolders(dest)) {
-        ReportError(dest + ": the folder cannot be made");
-        return ExitFailed;
+    std::vector<platform::TMadeFolder> made;
+    if (needsDest) {
+        if (auto madeDest = MakeDestination(dest, made); !madeDest) {
+            ReportError(dest + ": the folder cannot be made: " + madeDest.error().Text);
+            return ExitFailed;
+        }
     }
 
     TLoadedRows loaded = LoadMarkedRows(a.Dirs, a.Has("--recursive"));
     DestinationHost host(a.Has("--yes"), a.Has("--outside-images"), dest);
     host.UseFolders(a.AllDirs, a.WaitSeconds);
     host.UseJournal(JournalCommand("copy", args), !a.Has("--no-journal"));
+    if (TJournal* journal = host.Journal()) {
+        for (const auto& m : made)
+            journal->FolderMade(m);
+    }
     TMapRows& rows = loaded.Rows;
     std::string currentDir;
     bool done = true;

@@ -130,6 +130,45 @@ void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host) {
     }
 }
 
+namespace {
+
+std::vector<std::string> FoldersOf(const std::vector<std::string>& paths) {
+    std::vector<std::string> dirs;
+    dirs.reserve(paths.size());
+    for (const auto& p : paths)
+        dirs.push_back(platform::PathDir(p));
+    return dirs;
+}
+
+} // namespace
+
+platform::Result<void> KeepEngineTargets(const std::vector<std::string>& targets, ICommandHost& host) {
+    if (!host.Journal())
+        return {};
+    // The guard's locks are given back before the engine starts: its threads take none.
+    TWriteGuard guard(FoldersOf(targets), host);
+    guard.ExpectChanges(targets);
+    for (const auto& target : targets) {
+        const platform::Result<TFilePlace> place = guard.Place(target);
+        if (!place)
+            return place.error();
+        if (auto kept = guard.BeforeChange(place.value()); !kept)
+            return kept.error();
+    }
+    return {};
+}
+
+void RecordEngineTargets(const std::vector<std::string>& targets, ICommandHost& host) {
+    if (!host.Journal())
+        return;
+    TWriteGuard guard(FoldersOf(targets), host);
+    for (const auto& target : targets) {
+        // What cannot be reached now was not recorded as changed: the undo then leaves it alone.
+        if (const platform::Result<TFilePlace> place = guard.Place(target))
+            guard.AfterChange(place.value());
+    }
+}
+
 std::string CopyCompletionLine(int k, const std::string& taskDir, int found, std::size_t count) {
     return "File copy task " + std::to_string(k) + " (" + taskDir + ")  completed. " + std::to_string(found) +
            " of " + std::to_string(count) + " ok.";

@@ -39,6 +39,39 @@ platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& hos
 /// to host.Failed, and the others are still restored.
 void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host);
 
+/// The journal's side of an image copy by the engine, whose threads write beyond the write guard: every
+/// target that exists is kept before the engine may replace it (a target that cannot be kept is the error:
+/// the copy must not start), and what each target became is recorded once the copy is over, so that the
+/// copy is undone with the maps' image lines. Nothing is kept without a journal.
+platform::Result<void> KeepEngineTargets(const std::vector<std::string>& targets, ICommandHost& host);
+void RecordEngineTargets(const std::vector<std::string>& targets, ICommandHost& host);
+
+/// A host that hands everything to another one but keeps its own journal batch: a copy whose files arrive
+/// after its command returned ends its batch once they have.
+class TBatchHost : public ICommandHost {
+public:
+    TBatchHost(ICommandHost& host, TJournal* journal) : host_(host), journal_(journal) {}
+    void Log(const std::string& line) override { host_.Log(line); }
+    bool AskYesNo(const std::string& text) override { return host_.AskYesNo(text); }
+    std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& startDir) override {
+        return host_.ChooseFolder(caption, startDir);
+    }
+    void Failed(const std::string& path, const std::string& reason) override { host_.Failed(path, reason); }
+    bool ConfirmOutsideFiles(const std::string& question, const std::vector<std::string>& files) override {
+        return host_.ConfirmOutsideFiles(question, files);
+    }
+    bool KeepWaiting(const std::string& dir, const std::string& holder, int64_t waitedMs) override {
+        return host_.KeepWaiting(dir, holder, waitedMs);
+    }
+    void WaitOver() override { host_.WaitOver(); }
+    std::vector<std::string> FoldersBeingProcessed() const override { return host_.FoldersBeingProcessed(); }
+    TJournal* Journal() override { return journal_; }
+
+private:
+    ICommandHost& host_;
+    TJournal* journal_;
+};
+
 /// "File copy task k (dir)  completed. n of count ok."
 std::string CopyCompletionLine(int k, const std::string& taskDir, int found, std::size_t count);
 

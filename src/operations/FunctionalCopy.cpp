@@ -131,10 +131,6 @@ bool ChooseCopyFolder(const std::string& caption, std::string& currentDir, IComm
     return true;
 }
 
-bool MakeFolders(const std::string& dir) {
-    return platform::MakeDirs(dir).ok() && platform::IsDirectory(dir);
-}
-
 void LogStop(ICommandHost& host, const std::string& line, const std::string& path,
              const std::string& reason) {
     host.Log(line);

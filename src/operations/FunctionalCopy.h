@@ -65,8 +65,6 @@ std::optional<TFilePlace> ReachCopyTarget(TWriteGuard& guard, const std::string&
 /// being processed, not copied" then.
 bool MapReachedInside(TFolderScope& sources, const TMapRow& row, ICommandHost& host);
 
-/// Creates the folder with its missing parents; false when it does not exist afterwards.
-bool MakeFolders(const std::string& dir);
 
 /// A command stops at a map: logs line (the status-log text, such as "... Stopped."), then the map and the
 /// reason as "<path> - <reason>", and tells the host that the map was refused.

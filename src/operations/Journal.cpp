@@ -287,6 +287,33 @@ void TJournal::Created(const platform::TFolder& folder, std::string_view name) {
     (void)Append(journal::CreatedRecord(e), false);
 }
 
+void TJournal::FolderMade(const platform::TMadeFolder& folder) {
+    if (!keep_ || !Open())
+        return;
+    journal::TEntry e;
+    e.Kind = journal::TEntryKind::FolderMade;
+    e.Number = next_++;
+    e.Path = folder.Path;
+    e.Before.Id = folder.Id;
+    changed_.insert(e.Path);
+    (void)Append(journal::FolderMadeRecord(e), false);
+}
+
+void TJournal::FolderRemoved(const std::string& path) {
+    if (!keep_) {
+        changed_.insert(path);
+        return;
+    }
+    if (!Open())
+        return;
+    journal::TEntry e;
+    e.Kind = journal::TEntryKind::FolderRemoved;
+    e.Number = next_++;
+    e.Path = path;
+    changed_.insert(path);
+    (void)Append(journal::FolderRemovedRecord(e), false);
+}
+
 void TJournal::Renamed(const platform::TFolder& from, std::string_view fromName, const platform::TFolder& to,
                        std::string_view toName) {
     if (!keep_) {

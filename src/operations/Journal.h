@@ -67,6 +67,10 @@ public:
     void AfterChange(const platform::TFolder& folder, std::string_view name);
     /// The command made the file.
     void Created(const platform::TFolder& folder, std::string_view name);
+    /// The command made the folder (with nothing in it yet).
+    void FolderMade(const platform::TMadeFolder& folder);
+    /// The command (an undo) removed the empty folder at path.
+    void FolderRemoved(const std::string& path);
     /// The command moved a file as it was from one name to another.
     void Renamed(const platform::TFolder& from, std::string_view fromName, const platform::TFolder& to,
                  std::string_view toName);

@@ -174,9 +174,13 @@ bool ParseRecord(std::string_view line, TManifest& m, std::map<int, size_t>& byN
         entry.After = std::optional<TFileFacts>(after);
         return true;
     }
-    if (kind == "created") {
-        e.Kind = TEntryKind::Created;
+    if (kind == "created" || kind == "folder-made") {
+        e.Kind = kind == "created" ? TEntryKind::Created : TEntryKind::FolderMade;
         if (f.size() != 6 || !ParseText(f[2], e.Path) || !ParseFacts(f, 3, e.Before))
+            return false;
+    } else if (kind == "folder-removed") {
+        e.Kind = TEntryKind::FolderRemoved;
+        if (f.size() != 3 || !ParseText(f[2], e.Path))
             return false;
     } else if (kind == "renamed") {
         e.Kind = TEntryKind::Renamed;
@@ -247,6 +251,15 @@ std::string UntouchedRecord(int number) {
 std::string CreatedRecord(const TEntry& e) {
     return "created\t" + std::to_string(e.Number) + "\t" + Escaped(e.Path) + "\t" + FactsFields(e.Before) +
            "\n";
+}
+
+std::string FolderMadeRecord(const TEntry& e) {
+    return "folder-made\t" + std::to_string(e.Number) + "\t" + Escaped(e.Path) + "\t" + FactsFields(e.Before) +
+           "\n";
+}
+
+std::string FolderRemovedRecord(const TEntry& e) {
+    return "folder-removed\t" + std::to_string(e.Number) + "\t" + Escaped(e.Path) + "\n";
 }
 
 std::string RenamedRecord(const TEntry& e) {

@@ -12,6 +12,8 @@
 //                             did not change it after all)
 //   created <n> <path> <facts>
 //   renamed <n> <path> <new path> <facts>
+//   folder-made <n> <path> <facts>  (a folder the command made; size and hash 0)
+//   folder-removed <n> <path>  (an empty folder an undo removed)
 //   done
 //
 // Fields are separated by tabs; texts have "%", tab and line breaks written as %25, %09, %0A, %0D.
@@ -40,7 +42,9 @@ struct TFileFacts {
 enum class TEntryKind {
     Changed, // rewritten or removed: its bytes and attributes were kept first
     Created, // made by the command (a copy, a map under a new name)
-    Renamed  // moved to a new name as it was (an image renamed with its map)
+    Renamed, // moved to a new name as it was (an image renamed with its map)
+    FolderMade,   // a folder made by the command (a copy's target folder)
+    FolderRemoved // an empty folder removed by an undo
 };
 
 struct TEntry {
@@ -74,6 +78,8 @@ std::string AfterRecord(int number, const std::optional<TFileFacts>& after);
 std::string UntouchedRecord(int number);
 std::string CreatedRecord(const TEntry& entry);
 std::string RenamedRecord(const TEntry& entry);
+std::string FolderMadeRecord(const TEntry& entry);
+std::string FolderRemovedRecord(const TEntry& entry);
 std::string DoneRecord();
 
 /// Reads a manifest; a last line cut short by a crash is left out. Anything else malformed fails.

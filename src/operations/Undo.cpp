@@ -137,6 +137,63 @@ TStep UndoRename(const TEntry& e, TWriteGuard& guard) {
     return {};
 }
 
+// Removes a folder the batch made, while it is that folder and holds nothing; the files the batch put in it
+// went first, as the entries are undone last to first.
+TStep UndoFolderMade(const TEntry& e, TWriteGuard& guard, TJournal* journal) {
+    platform::Result<TFilePlace> place = guard.Place(e.Path);
+    if (!place)
+        return Refused(place.error().Text);
+    const platform::TFolder& parent = *place.value().Folder;
+    platform::Result<platform::TFolder> folder = parent.OpenFolder(place.value().Name);
+    if (!folder)
+        return folder.code() == ENOENT ? TStep{TOutcome::Skipped, {}} : Refused(folder.error().Text);
+    if (folder.value().Id() != e.Before.Id)
+        return Refused("another folder of that name was made since the batch");
+    if (platform::Result<void> removed = parent.RemoveEmptyFolder(place.value().Name); !removed)
+        return Refused(removed.code() == ENOTEMPTY || removed.code() == EEXIST
+                           ? std::string("files were put in it since the batch")
+                           : removed.error().Text);
+    parent.Sync();
+    if (journal)
+        journal->FolderRemoved(e.Path);
+    return {};
+}
+
+// Makes a folder an undo removed again, for the files that come back into it.
+TStep UndoFolderRemoved(const TEntry& e, TWriteGuard& guard, TJournal* journal) {
+    platform::Result<TFilePlace> place = guard.Place(e.Path);
+    if (!place)
+        return Refused(place.error().Text);
+    const platform::TFolder& parent = *place.value().Folder;
+    if (parent.OpenFolder(place.value().Name))
+        return TStep{TOutcome::Skipped, {}};
+    std::vector<platform::TMadeFolder> made;
+    if (platform::Result<platform::TFolder> folder = parent.MakeFolder(place.value().Name, &made); !folder)
+        return Refused(folder.error().Text);
+    parent.Sync();
+    for (const auto& m : made) {
+        if (journal)
+            journal->FolderMade(m);
+    }
+    return {};
+}
+
+TStep UndoEntry(const TBatch& batch, const TEntry& e, TWriteGuard& guard, TJournal* journal) {
+    switch (e.Kind) {
+    case TEntryKind::Changed:
+        return UndoChange(batch, e, guard);
+    case TEntryKind::Created:
+        return UndoCreate(e, guard);
+    case TEntryKind::Renamed:
+        return UndoRename(e, guard);
+    case TEntryKind::FolderMade:
+        return UndoFolderMade(e, guard, journal);
+    case TEntryKind::FolderRemoved:
+        return UndoFolderRemoved(e, guard, journal);
+    }
+    return Refused("unknown record");
+}
+
 } // namespace
 
 std::string SummaryLine(int changed, int skipped, int failed) {
@@ -177,9 +234,7 @@ platform::Result<TUndoSummary> UndoBatch(const TBatch& batch, const std::vector<
         for (auto e = m.Entries.rbegin(); e != m.Entries.rend(); ++e) {
             if (e->Untouched)
                 continue;
-            const TStep step = e->Kind == TEntryKind::Changed   ? UndoChange(batch, *e, guard)
-                               : e->Kind == TEntryKind::Created ? UndoCreate(*e, guard)
-                                                                : UndoRename(*e, guard);
+            const TStep step = UndoEntry(batch, *e, guard, host.Journal());
             switch (step.Outcome) {
             case TOutcome::Undone:
                 ++summary.Changed;

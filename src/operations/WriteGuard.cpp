@@ -59,7 +59,8 @@ TFolderScope::TFolderScope(const std::vector<std::string>& folders) : roots_(fol
     roots_.erase(std::unique(roots_.begin(), roots_.end()), roots_.end());
 }
 
-platform::Result<platform::TFolder> TFolderScope::OpenBeneathRoots(const std::string& dir, bool create) {
+platform::Result<platform::TFolder> TFolderScope::OpenBeneathRoots(const std::string& dir, bool create,
+                                                                   std::vector<platform::TMadeFolder>* made) {
     // The outermost folder that the text puts dir under is tried first: a subfolder given as a folder of
     // its own may itself have been swapped for a link.
     for (const auto& root : roots_) {
@@ -76,7 +77,7 @@ platform::Result<platform::TFolder> TFolderScope::OpenBeneathRoots(const std::st
             handle = std::make_unique<platform::TFolder>(std::move(opened.value()));
         }
         platform::Result<platform::TFolder> folder =
-            create ? handle->MakeFolder(*below) : handle->OpenFolder(*below);
+            create ? handle->MakeFolder(*below, made) : handle->OpenFolder(*below);
         if (folder || (folder.code() != EXDEV && folder.code() != ELOOP))
             return folder;
         return OutsideError(dir);
@@ -85,13 +86,14 @@ platform::Result<platform::TFolder> TFolderScope::OpenBeneathRoots(const std::st
 }
 
 platform::Result<const platform::TFolder*> TFolderScope::Folder(const std::string& dir, bool allowOutside,
-                                                                bool create) {
+                                                                bool create,
+                                                                std::vector<platform::TMadeFolder>* made) {
     if (auto it = folders_.find(dir); it != folders_.end()) {
         if (outside_.count(dir) != 0 && !allowOutside)
             return OutsideError(dir);
         return static_cast<const platform::TFolder*>(it->second.get());
     }
-    platform::Result<platform::TFolder> folder = OpenBeneathRoots(dir, create);
+    platform::Result<platform::TFolder> folder = OpenBeneathRoots(dir, create, made);
     bool outside = false;
     if (!folder && folder.code() == EXDEV && allowOutside) {
         folder = platform::TFolder::Open(dir);
@@ -174,7 +176,13 @@ platform::Result<const platform::TFolder*> TWriteGuard::MakeFolder(const std::st
 platform::Result<const platform::TFolder*> TWriteGuard::Reach(const std::string& dir, bool create) {
     if (auto failed = lockFails_.find(dir); failed != lockFails_.end())
         return platform::Error{failed->second, dir, "another run is changing this folder; not changed"};
-    platform::Result<const platform::TFolder*> folder = scope_.Folder(dir, allowed_.count(dir) != 0, create);
+    std::vector<platform::TMadeFolder> made;
+    platform::Result<const platform::TFolder*> folder =
+        scope_.Folder(dir, allowed_.count(dir) != 0, create, &made);
+    if (TJournal* journal = host_.Journal()) {
+        for (const auto& m : made)
+            journal->FolderMade(m);
+    }
     if (!folder || locks_.Holds(folder.value()->Id()))
         return folder;
     bool told = false;

@@ -47,9 +47,11 @@ public:
     explicit TFolderScope(const std::vector<std::string>& folders);
 
     /// The handle of dir, opened beneath a folder being processed, or with allowOutside as a folder of its
-    /// own. EXDEV "lies outside the folders being processed" when it is neither.
+    /// own. EXDEV "lies outside the folders being processed" when it is neither. With create the folders
+    /// missing beneath a folder being processed are made, and named in made.
     platform::Result<const platform::TFolder*> Folder(const std::string& dir, bool allowOutside = false,
-                                                      bool create = false);
+                                                      bool create = false,
+                                                      std::vector<platform::TMadeFolder>* made = nullptr);
     /// Whether the file's folder can be reached beneath a folder being processed.
     bool Inside(const std::string& path);
     /// The folders being processed, as given.
@@ -58,7 +60,8 @@ public:
     bool ReachedOutside(const std::string& dir) const { return outside_.count(dir) != 0; }
 
 private:
-    platform::Result<platform::TFolder> OpenBeneathRoots(const std::string& dir, bool create);
+    platform::Result<platform::TFolder> OpenBeneathRoots(const std::string& dir, bool create,
+                                                         std::vector<platform::TMadeFolder>* made);
 
     std::vector<std::string> roots_;
     std::map<std::string, std::unique_ptr<platform::TFolder>> rootHandles_;

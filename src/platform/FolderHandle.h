@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <tuple>
 
 namespace platform {
@@ -29,6 +30,12 @@ struct TFileId {
     friend bool operator<(const TFileId& a, const TFileId& b) {
         return std::tie(a.Device, a.Inode) < std::tie(b.Device, b.Inode);
     }
+};
+
+/// A folder that MakeFolder made: where, and which folder it is.
+struct TMadeFolder {
+    std::string Path;
+    TFileId Id;
 };
 
 /// What a name in a folder is, looked at without following a link.
@@ -58,7 +65,8 @@ public:
     /// this folder. EXDEV when the walk would leave this folder.
     Result<TFolder> OpenFolder(std::string_view relative) const;
     /// The same, making the folders of relative that do not exist yet (as mkdir -p does beneath this one).
-    Result<TFolder> MakeFolder(std::string_view relative) const;
+    /// made receives each folder made, outermost first.
+    Result<TFolder> MakeFolder(std::string_view relative, std::vector<TMadeFolder>* made = nullptr) const;
 
     /// What the name is now, its last link not followed; TEntryKind::None when nothing has that name.
     Result<TEntryKind> Kind(std::string_view name) const;
@@ -68,6 +76,8 @@ public:
     Result<void> ReadFile(std::string_view name, std::string& bytes, TFileStamp* stamp = nullptr) const;
     /// Removes the name (a link itself, never what it points to).
     Result<void> Remove(std::string_view name) const;
+    /// Removes the folder of that name while it is empty (ENOTEMPTY when it is not); never a link's target.
+    Result<void> RemoveEmptyFolder(std::string_view name) const;
     /// Moves name to toName in folder to. Without replace an existing toName fails with EEXIST.
     Result<void> Rename(std::string_view name, const TFolder& to, std::string_view toName,
                         bool replace) const;

@@ -141,23 +141,35 @@ Result<TFolder> TFolder::OpenFolder(std::string_view relative) const {
     return Adopt(fd.release(), path);
 }
 
-Result<TFolder> TFolder::MakeFolder(std::string_view relative) const {
+Result<TFolder> TFolder::MakeFolder(std::string_view relative, std::vector<TMadeFolder>* made) const {
     Result<TFolder> current = OpenFolder("");
     for (const std::string_view name : detail::RelativeNames(relative)) {
         if (!current)
             break;
         const std::string part(name);
+        const std::string path = current.value().PathOf(part);
         // mkdirat never follows a link at the name; the step into it is the walk's, beneath the folder.
-        if (IsLeafName(part) && ::mkdirat(FdOf(current.value()), part.c_str(), 0777) != 0 && errno != EEXIST)
-            return Error::FromLastErrno(current.value().PathOf(part));
+        const bool making = IsLeafName(part) && ::mkdirat(FdOf(current.value()), part.c_str(), 0777) == 0;
+        if (!making && IsLeafName(part) && errno != EEXIST)
+            return Error::FromLastErrno(path);
         current = current.value().OpenFolder(part);
         if (!current && current.code() == ELOOP)
             return Error{EXDEV, PathOf(relative), "leads out of the folder"};
+        if (making && made && current)
+            made->push_back({path, current.value().Id()});
     }
     if (!current)
         return current.error();
     current.value().path_ = relative.empty() || relative == "." ? path_ : PathOf(relative);
     return current;
+}
+
+Result<void> TFolder::RemoveEmptyFolder(std::string_view name) const {
+    if (!IsLeafName(name))
+        return NotALeaf(name, *this);
+    if (::unlinkat(FdOf(*this), std::string(name).c_str(), AT_REMOVEDIR) != 0)
+        return Error::FromLastErrno(PathOf(name));
+    return {};
 }
 
 Result<TEntryKind> TFolder::Kind(std::string_view name) const {

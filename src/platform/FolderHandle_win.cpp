@@ -100,15 +100,28 @@ Result<TFolder> TFolder::OpenFolder(std::string_view relative) const {
     return Adopt(reinterpret_cast<intptr_t>(h), path_);
 }
 
-Result<TFolder> TFolder::MakeFolder(std::string_view relative) const {
+Result<TFolder> TFolder::MakeFolder(std::string_view relative, std::vector<TMadeFolder>* made) const {
     std::string path = path_;
+    std::string below;
     for (const std::string_view name : detail::RelativeNames(relative)) {
         if (!IsLeafName(name))
             return Error{EXDEV, JoinPath(path, name), "leads out of the folder"};
         path = JoinPath(path, name);
-        ::CreateDirectoryW(detail::LongPath(path).c_str(), nullptr);
+        below = below.empty() ? std::string(name) : JoinPath(below, name);
+        if (::CreateDirectoryW(detail::LongPath(path).c_str(), nullptr) && made) {
+            if (Result<TFolder> folder = OpenFolder(below))
+                made->push_back({path, folder.value().Id()});
+        }
     }
     return OpenFolder(relative);
+}
+
+Result<void> TFolder::RemoveEmptyFolder(std::string_view name) const {
+    if (!IsLeafName(name))
+        return NotALeaf(name, *this);
+    if (!::RemoveDirectoryW(detail::LongPath(PathOf(name)).c_str()))
+        return detail::LastWin32Error(PathOf(name));
+    return {};
 }
 
 Result<TEntryKind> TFolder::Kind(std::string_view name) const {

@@ -3,6 +3,7 @@
 
 #include "RunProgram.h"
 #include "operations/MapBytes.h"
+#include "support/DefaultTolvaIni.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -49,10 +50,15 @@ struct FileState {
 
 using Snapshot = std::map<std::string, FileState>;
 
-// Every regular file below root, read without touching its access time.
+// Every regular file below root, read without touching its access time, and every folder (by its name
+// alone: an undo must not leave a folder the command made).
 Snapshot Take(const std::string& root) {
     Snapshot snap;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.is_directory() && !e.is_symlink()) {
+            snap[fs::relative(e.path(), root).string() + "/"] = FileState{};
+            continue;
+        }
         if (!e.is_regular_file())
             continue;
         const std::string path = e.path().string();
@@ -145,12 +151,13 @@ struct UndoCase {
 
 class CliUndo : public testing::TestWithParam<UndoCase> {};
 
-TEST_P(CliUndo, GivesBackEveryByteAndAttribute) {
-    Collection c;
+// Runs the command on the dressed collection, undoes it (every byte, attribute and folder as at the start),
+// then undoes the undo (the command's changes back).
+void ExpectUndoneAndRedone(const Collection& c, const std::vector<std::string>& args) {
     Dress(c.dir.str());
     const Snapshot start = Take(c.dir.str());
 
-    const ProgramResult done = RunProgram("velmora-cli", Expand(GetParam().args, c.dir));
+    const ProgramResult done = RunProgram("velmora-cli", Expand(args, c.dir));
     const Snapshot changed = Take(c.dir.str());
     ASSERT_NE(changed, start) << "the command changed nothing: " << done.Out << done.Err;
     EXPECT_NE(done.Out.find("Journal: "), std::string::npos) << done.Out;
@@ -171,6 +178,23 @@ TEST_P(CliUndo, GivesBackEveryByteAndAttribute) {
         ASSERT_NE(found, again.end()) << path << " was not made again";
         EXPECT_EQ(found->second.Bytes, state.Bytes) << path;
     }
+}
+
+TEST_P(CliUndo, GivesBackEveryByteAndAttribute) {
+    Collection c;
+    ExpectUndoneAndRedone(c, GetParam().args);
+}
+
+// The copy engine writes the images on threads of its own, beyond the commands' folder handles: its copies
+// are journaled all the same, and undone with the maps' image lines.
+TEST(CliUndo, GivesBackACopyOfImagesByTheCopyEngine) {
+    Collection c;
+    TempDir config;
+    config.write("vlm.ini", "[main]\r\nvlUseTolva=1\r\n");
+    config.write("tolva.ini", kDefaultTolvaIni);
+    ::setenv("VELMORA_CONFIG_DIR", config.str().c_str(), 1);
+    ExpectUndoneAndRedone(c, {"copy", "images", "--outside-images", "@/b"});
+    ::unsetenv("VELMORA_CONFIG_DIR");
 }
 
 std::vector<UndoCase> WriteCommands() {
@@ -209,6 +233,24 @@ TEST(CliUndo, KeepsAFileChangedSinceAndUndoesTheRest) {
     EXPECT_EQ(ReadBytes(c.dir.file("a/1.map")), "changed by another program\r\n");
     EXPECT_EQ(ReadBytes(c.dir.file("a/2.map")), before2);
     EXPECT_NE(r.Out.find("Changed: 1, skipped: 0, failed: 1"), std::string::npos) << r.Out;
+}
+
+// The copy made dest/new/deeper; another program then put a file in dest/new. The copies and the empty
+// deeper folder go; dest/new with the stranger's file stays and is named.
+TEST(CliUndo, KeepsAFolderTheCopyMadeOnceSomethingElseLiesInIt) {
+    Collection c;
+    const std::string to = c.dir.file("dest/new/deeper");
+    ASSERT_EQ(RunProgram("velmora-cli", {"copy", "functional", "--to", to, c.dir.str() + "/a"}).ExitCode, 0);
+    ASSERT_TRUE(fs::exists(to + "/1.map"));
+    c.dir.write("dest/new/notes.txt", "mine");
+
+    const ProgramResult r = RunProgram("velmora-cli", {"undo"});
+    EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Err.find(c.dir.file("dest/new") + ": not undone: files were put in it since the batch"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(ReadBytes(c.dir.file("dest/new/notes.txt")), "mine");
+    EXPECT_FALSE(fs::exists(to));
 }
 
 TEST(CliUndo, NoJournalKeepsNothing) {

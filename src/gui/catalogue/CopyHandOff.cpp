@@ -51,21 +51,23 @@ TCopyHandOff::~TCopyHandOff() {
     ControllerList.OnEmpty = nullptr;
     while (ControllerList.Count() > 0)
         ControllerList.Remove(ControllerList.Panel(ControllerList.Count() - 1)->GetTaskId());
-    TStderrHost host;
-    for (const auto& copy : VLMTasks) {
+    TStderrHost stderrHost;
+    for (auto& copy : VLMTasks) {
         try {
-            RestoreImageLines({copy.MapList, copy.FormerImageLines}, host);
+            EndCopy(copy, stderrHost, false);
         } catch (const std::exception& e) {
-            host.Log(e.what());
+            stderrHost.Log(e.what());
         }
     }
 }
 
 platform::Result<void> TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs) {
-    ICommandHost& host = form_.Host();
+    TWindowHost& host = form_.Host();
     std::vector<tolva::TFileCopyTask> tasks;
     if (!PlanImageCopy(pairs, Settings, tasks, host))
         return {};
+    if (auto kept = KeepEngineTargets(pairs.Targets, host); !kept)
+        return kept.error();
 
     const int k = static_cast<int>(VLMTasks.size());
     TVLMFileCopyTask copy;
@@ -118,6 +120,8 @@ platform::Result<void> TCopyHandOff::QueueCopyTask(const TImageCopyPairs& pairs)
     }
     copy.MapList = std::move(cut.value().MapList);
     copy.FormerImageLines = std::move(cut.value().FormerImageLines);
+    copy.Targets = pairs.Targets;
+    copy.Batch = host.TakeBatch();
 
     copy.LastId = ControllerList.LastTaskId();
     VLMTasks.push_back(std::move(copy));
@@ -193,16 +197,30 @@ void TCopyHandOff::MapCheckDone(int taskIndex, int foundCount) {
     // A copy whose every task completed and whose every map found its image has nothing to give back;
     // otherwise each map whose image did not arrive gets its former line again.
     const bool complete = copy.AllDone && foundCount == static_cast<int>(copy.MapList.size());
-    if (!complete)
-        RestoreImageLines({copy.MapList, copy.FormerImageLines}, form_.Host());
-    copy.MapList.clear();
-    copy.MapList.shrink_to_fit();
-    copy.FormerImageLines.clear();
-    copy.FormerImageLines.shrink_to_fit();
+    EndCopy(copy, form_.Host(), complete);
     if (!form_.ListChanged) {
         RereadRows(form_.Rows, false, form_.Host());
         form_.Model->RowsChanged();
     }
+}
+
+void TCopyHandOff::EndCopy(TVLMFileCopyTask& copy, ICommandHost& host, bool complete) {
+    // What the engine wrote and the image lines given back go into the batch of the command that handed
+    // the copy off, which ends here with its summary.
+    TBatchHost batchHost(host, copy.Batch ? &copy.Batch->Journal() : nullptr);
+    RecordEngineTargets(copy.Targets, batchHost);
+    if (!complete)
+        RestoreImageLines({copy.MapList, copy.FormerImageLines}, batchHost);
+    if (copy.Batch) {
+        copy.Batch->End(host, static_cast<int>(copy.MapList.size()));
+        copy.Batch.reset();
+    }
+    copy.MapList.clear();
+    copy.MapList.shrink_to_fit();
+    copy.FormerImageLines.clear();
+    copy.FormerImageLines.shrink_to_fit();
+    copy.Targets.clear();
+    copy.Targets.shrink_to_fit();
 }
 
 void TCopyHandOff::FitColumn() {

@@ -9,6 +9,7 @@
 // panel and no rewritten map file behind. Each map keeps its former image line with the copy, so that a
 // copy that ends cancelled or failed gives the line back to every map whose image did not arrive.
 
+#include "operations/CommandBatch.h"
 #include "operations/PlainCopies.h"
 
 #include "engine/progress/ControllerList.h"
@@ -46,6 +47,11 @@ struct TVLMFileCopyTask {
     /// Whether every task of the copy that has ended so far completed; a task cancelled or failed, or
     /// a panel removed before it ran, clears it.
     bool AllDone = true;
+    /// The journal batch of the command that handed the copy off, ended once the copy is over: the
+    /// engine's files arrive after the command returned. None when the window keeps no journal.
+    std::unique_ptr<TCommandBatch> Batch;
+    /// The images the copy writes, kept before the engine may replace them.
+    std::vector<std::string> Targets;
 };
 using TVLMTasks = std::vector<TVLMFileCopyTask>;
 
@@ -88,6 +94,9 @@ private:
     void PostRemovePanel(int32_t taskId);
     /// Keeps the panel column's content as tall as the stacked panels, so that it scrolls.
     void FitColumn();
+    /// Ends the copy: what the engine wrote recorded, the former image lines given back unless complete,
+    /// the batch ended.
+    void EndCopy(TVLMFileCopyTask& copy, ICommandHost& host, bool complete);
 
     TMainForm& form_;
     /// Passes over the panels removed before they started; tagged with their copy's number.

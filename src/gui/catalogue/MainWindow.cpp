@@ -530,6 +530,12 @@ void TMainForm::RunWriteCommand(QAction* item, const std::function<void()>& comm
 
 void TMainForm::mnuUndoClick() {
     RunCommand([this] {
+        // A copy by the engine ends its batch when its last image has arrived; its batch is not undone
+        // under its feet.
+        if (CopyHandOff && CopyHandOff->ControllerList.Count() > 0) {
+            host_->Log("A copy is running: undo once it has ended.");
+            return;
+        }
         const std::vector<TBatch> batches = ListBatches(JournalFolder());
         const std::optional<TBatch> last = LastUndoableBatch(batches);
         if (!last) {

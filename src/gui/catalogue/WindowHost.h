@@ -44,6 +44,9 @@ public:
     void BeginBatch(const std::string& command);
     void EndBatch(int marked, bool summary = true);
     TJournal* Journal() override { return batch_ ? &batch_->Journal() : nullptr; }
+    /// Takes the batch over from the window: a command whose work goes on after it returned (a copy by the
+    /// engine) ends it itself.
+    std::unique_ptr<TCommandBatch> TakeBatch() { return std::move(batch_); }
 
     /// The folders the window works on, asked for at each command.
     std::function<std::vector<std::string>()> WorkFolders;

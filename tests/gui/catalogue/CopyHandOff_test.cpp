@@ -163,11 +163,13 @@ private slots:
         dir->write("config/tolva.ini",
                    "[ct]\nctDontLessThan=" + std::to_string(SmallFileLimit) + "\nctPlanner=classic\n");
         qputenv("VELMORA_CONFIG_DIR", QByteArray::fromStdString(dir->file("config")));
+        qputenv("VELMORA_STATE_DIR", QByteArray::fromStdString(dir->file("state")));
     }
     void cleanup() {
         form.reset();
         dir.reset();
         qunsetenv("VELMORA_CONFIG_DIR");
+        qunsetenv("VELMORA_STATE_DIR");
     }
 
     // Large images form one task, those below ctDontLessThan a second one shown by the simple panel;
@@ -199,6 +201,30 @@ private slots:
         QVERIFY(!LogLines(*form).join('\n').contains("image path restored"));
         QTRY_VERIFY_WITH_TIMEOUT(!form->TaskPanelsShown(), Wait);
         QCOMPARE(list.Count(), 0);
+    }
+
+    // The engine's images arrive after the menu command returned: the copy's batch ends with them, and
+    // one Edit > Undo takes back both the images and the maps' image lines.
+    void undoTakesTheEnginesCopyBack() {
+        open({{"maps/north/n1.map", 3 << 20}, {"maps/south/s1.map", 1000}});
+        std::map<std::string, std::string> start;
+        for (const auto& m : maps)
+            start[m.Rel] = ReadBytes(dir->file(m.Rel));
+        copyImages();
+        QVERIFY(mostBusyUntilLogged(completion(0, 2, 2)) >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(AllLogLines(*form).last().startsWith("Journal: "), Wait);
+        QVERIFY(AllLogLines(*form).contains("Changed: 4, skipped: 0, failed: 0"));
+        for (const auto& m : maps)
+            verifyArrived(m);
+
+        form->MenuItem("mnuUndo")->trigger();
+        form->WaitForLoad();
+        for (const auto& m : maps) {
+            QCOMPARE(ReadBytes(dir->file(m.Rel)), start[m.Rel]);
+            QVERIFY2(!std::filesystem::exists(imageNextTo(m)), imageNextTo(m).c_str());
+            QVERIFY(std::filesystem::exists(image(m)));
+        }
+        QVERIFY(host->Errors.empty());
     }
 
     // A copy queued while another runs waits with all its panels, gets the next task ids, and its
