@@ -3,6 +3,7 @@
 #include "operations/JournalStore.h"
 #include "platform/AppPaths.h"
 #include "platform/ContentHash.h"
+#include "platform/FileCopy.h"
 #include "platform/FileHash.h"
 #include "platform/FileState.h"
 #include "platform/Files.h"
@@ -178,6 +179,9 @@ platform::Result<bool> TJournal::Keep(const platform::TFolder& folder, std::stri
     journal::TEntry e;
     e.Kind = journal::TEntryKind::Changed;
     e.Path = path;
+    if (platform::Result<platform::TFileStamp> size = folder.Stamp(name);
+        size && size.value().Size >= kKeptApartFrom)
+        return KeepApart(folder, name, e, records);
     std::string bytes;
     platform::TFileStamp stamp;
     if (auto read = platform::ReadFileState(folder, name, bytes, stamp, e.Attributes); !read) {
@@ -205,6 +209,41 @@ platform::Result<bool> TJournal::Keep(const platform::TFolder& folder, std::stri
     if (kept != kept_.end() && !kept->second.Changed)
         records += journal::UntouchedRecord(kept->second.Number); // superseded by what the file is now
     kept_[path] = TKept{e.Number, stamp, false};
+    records += journal::BeforeRecord(e);
+    return true;
+}
+
+platform::Result<bool> TJournal::KeepApart(const platform::TFolder& folder, std::string_view name,
+                                           journal::TEntry& e, std::string& records) {
+    platform::TFileStamp stamp;
+    if (auto read = platform::ReadFileAttributes(folder, name, stamp, e.Attributes); !read) {
+        if (read.code() == ENOENT)
+            return false;
+        return read.error();
+    }
+    if (auto opened = Open(); !opened)
+        return opened.error();
+    const std::string dir = platform::JoinPath(folder_, batch_);
+    platform::Result<platform::TFolder> batch = platform::TFolder::Open(dir);
+    if (!batch)
+        return batch.error();
+    e.Number = next_++;
+    const std::string kept = KeptApartName(e.Number);
+    // Flushed by the copy itself: the record written after it must always find it.
+    if (auto copied = platform::CopyFileIntoPlace(folder, name, false, batch.value(), kept, -1, {}, true);
+        !copied)
+        return copied.error();
+    platform::Result<uint64_t> hash = platform::HashFileContent(batch.value().PathOf(kept));
+    if (!hash)
+        return hash.error();
+    // What was kept is what the undo gives back: its size, should the file have grown while it was copied.
+    stamp.Size = platform::RegularFileSize(batch.value().PathOf(kept));
+    e.Before = FactsOf(stamp, hash.value());
+    e.Offset = -1;
+    auto known = kept_.find(e.Path);
+    if (known != kept_.end() && !known->second.Changed)
+        records += journal::UntouchedRecord(known->second.Number);
+    kept_[e.Path] = TKept{e.Number, stamp, false};
     records += journal::BeforeRecord(e);
     return true;
 }

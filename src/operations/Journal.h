@@ -97,6 +97,9 @@ private:
     };
     /// Reads the file and adds its bytes and record to the pending group; false when there is no file.
     platform::Result<bool> Keep(const platform::TFolder& folder, std::string_view name, std::string& records);
+    /// The same for a large file: copied whole into a file of its own in the batch's folder.
+    platform::Result<bool> KeepApart(const platform::TFolder& folder, std::string_view name,
+                                     journal::TEntry& e, std::string& records);
     platform::Result<void> Open();
     platform::Result<void> Append(const std::string& record, bool flush);
 

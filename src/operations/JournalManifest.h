@@ -18,7 +18,8 @@
 //
 // Fields are separated by tabs; texts have "%", tab and line breaks written as %25, %09, %0A, %0D.
 // <facts> is "device:inode size hash" (the hash as 16 hex digits); times are "seconds.nanoseconds"; the
-// bytes of a file recorded "before" lie at <offset> in the batch's data file, size bytes long.
+// bytes of a file recorded "before" lie at <offset> in the batch's data file, size bytes long, or with the
+// offset -1 in a file of their own in the batch's folder, "kept-<n>".
 
 #include "platform/FileState.h"
 #include "platform/FolderHandle.h"

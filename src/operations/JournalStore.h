@@ -17,6 +17,13 @@ inline constexpr const char* ManifestFileName = "manifest";
 inline constexpr const char* DataFileName = "data";
 inline constexpr const char* UndoneFileName = "undone";
 
+/// Files from this size on (images) are kept apart, each copied whole into a file of its own
+/// (KeptApartName), never held in memory; their "before" record has the offset -1.
+inline constexpr int64_t kKeptApartFrom = int64_t(16) << 20;
+inline std::string KeptApartName(int number) {
+    return "kept-" + std::to_string(number);
+}
+
 struct TBatch {
     std::string Name;
     std::string Folder;   // the batch's folder

@@ -3,6 +3,7 @@
 #include "operations/Journal.h"
 #include "operations/WriteGuard.h"
 #include "platform/ContentHash.h"
+#include "platform/FileCopy.h"
 #include "platform/FileHash.h"
 #include "platform/FileSave.h"
 #include "platform/FileState.h"
@@ -49,6 +50,32 @@ bool SameContent(const TFileFacts& a, const TFileFacts& b) {
     return a.Size == b.Size && a.Hash == b.Hash;
 }
 
+constexpr const char* DamagedText = "its bytes in the journal are damaged";
+
+// A large file kept in a file of its own is copied back whole into place, never held in memory; it gets
+// a new identity, as any copy does.
+TStep UndoChangeKeptApart(const TBatch& batch, const TEntry& e, const TFilePlace& place, TWriteGuard& guard) {
+    platform::Result<platform::TFolder> folder = platform::TFolder::Open(batch.Folder);
+    if (!folder)
+        return Refused("its bytes cannot be read from the journal: " + folder.error().Text);
+    const std::string kept = KeptApartName(e.Number);
+    platform::Result<uint64_t> hash = platform::HashFileContent(folder.value().PathOf(kept));
+    if (!hash)
+        return Refused("its bytes cannot be read from the journal: " + hash.error().Text);
+    if (hash.value() != e.Before.Hash)
+        return Refused(DamagedText);
+    if (auto before = guard.BeforeChange(place); !before)
+        return Refused(before.error().Text);
+    platform::Result<void> written = platform::CopyFileIntoPlace(folder.value(), kept, false, *place.Folder,
+                                                                 place.Name, e.Before.Size, {}, true);
+    guard.AfterChange(place);
+    if (written)
+        written = platform::RestoreAttributes(*place.Folder, place.Name, e.Attributes);
+    if (!written)
+        return Refused(written.error().Text);
+    return {};
+}
+
 // Gives a file rewritten or removed by the batch its bytes and attributes back.
 TStep UndoChange(const TBatch& batch, const TEntry& e, TWriteGuard& guard) {
     platform::Result<TFilePlace> place = guard.Place(e.Path);
@@ -72,13 +99,15 @@ TStep UndoChange(const TBatch& batch, const TEntry& e, TWriteGuard& guard) {
         // The batch ended before it changed this file.
         return TStep{TOutcome::Skipped, {}};
     }
+    if (e.Offset < 0)
+        return UndoChangeKeptApart(batch, e, place.value(), guard);
     platform::Result<std::string> bytes = ReadKeptBytes(batch, e.Offset, e.Before.Size);
     if (!bytes)
         return Refused("its bytes cannot be read from the journal: " + bytes.error().Text);
     platform::TContentHash hash;
     hash.Add(bytes.value().data(), bytes.value().size());
     if (hash.Digest() != e.Before.Hash)
-        return Refused("its bytes in the journal are damaged");
+        return Refused(DamagedText);
     if (auto kept = guard.BeforeChange(place.value()); !kept)
         return Refused(kept.error().Text);
     const platform::TFolder& folder = *place.value().Folder;

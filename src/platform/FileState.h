@@ -34,6 +34,10 @@ struct TFileAttributes {
 Result<void> ReadFileState(const TFolder& folder, std::string_view name, std::string& bytes,
                            TFileStamp& stamp, TFileAttributes& attributes);
 
+/// The same without the bytes: a file too large to hold is copied whole on its own.
+Result<void> ReadFileAttributes(const TFolder& folder, std::string_view name, TFileStamp& stamp,
+                                TFileAttributes& attributes);
+
 /// Gives the regular file name in folder (never through a link) the attributes: its extended attributes
 /// become exactly those given (the ACL written last), then its owner and group, its permission bits and
 /// last its times, since each of the others changes the file. An owner the process may not give fails

@@ -45,15 +45,13 @@ Result<int> OpenLeaf(const TFolder& folder, std::string_view name, int access) {
 
 } // namespace
 
-Result<void> ReadFileState(const TFolder& folder, std::string_view name, std::string& bytes,
-                           TFileStamp& stamp, TFileAttributes& attributes) {
-    bytes.clear();
-    Result<int> opened = OpenLeaf(folder, name, O_RDONLY);
-    if (!opened)
-        return opened.error();
-    Fd fd(opened.value());
+namespace {
+
+// The stamp and attributes of the file open as fd.
+Result<void> StateOf(int fd, const TFolder& folder, std::string_view name, TFileStamp& stamp,
+                     TFileAttributes& attributes) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return Error::FromLastErrno(folder.PathOf(name));
     stamp = TFileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
                        st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
@@ -63,19 +61,42 @@ Result<void> ReadFileState(const TFolder& folder, std::string_view name, std::st
     attributes.Accessed = TimeOf(st.st_atim);
     attributes.Modified = TimeOf(st.st_mtim);
     attributes.Extended.clear();
-    Result<std::vector<std::string>> names = detail::AttributeNames(fd.get());
+    Result<std::vector<std::string>> names = detail::AttributeNames(fd);
     if (!names)
         return Error{names.code(), folder.PathOf(name), names.error().Text};
     for (const std::string& attr : names.value()) {
-        Result<std::string> value = detail::AttributeValue(fd.get(), attr);
+        Result<std::string> value = detail::AttributeValue(fd, attr);
         if (!value && value.code() == ENODATA)
             continue; // gone since it was listed
         if (!value)
             return Error{value.code(), folder.PathOf(name), "cannot read its extended attribute " + attr};
         attributes.Extended.push_back({attr, std::move(value.value())});
     }
-    bytes.reserve(static_cast<size_t>(st.st_size));
+    return {};
+}
+
+} // namespace
+
+Result<void> ReadFileState(const TFolder& folder, std::string_view name, std::string& bytes,
+                           TFileStamp& stamp, TFileAttributes& attributes) {
+    bytes.clear();
+    Result<int> opened = OpenLeaf(folder, name, O_RDONLY);
+    if (!opened)
+        return opened.error();
+    Fd fd(opened.value());
+    if (auto state = StateOf(fd.get(), folder, name, stamp, attributes); !state)
+        return state;
+    bytes.reserve(static_cast<size_t>(stamp.Size));
     return detail::ReadToEnd(fd.get(), bytes, folder.PathOf(name));
+}
+
+Result<void> ReadFileAttributes(const TFolder& folder, std::string_view name, TFileStamp& stamp,
+                                TFileAttributes& attributes) {
+    Result<int> opened = OpenLeaf(folder, name, O_RDONLY);
+    if (!opened)
+        return opened.error();
+    Fd fd(opened.value());
+    return StateOf(fd.get(), folder, name, stamp, attributes);
 }
 
 Result<void> RestoreAttributes(const TFolder& folder, std::string_view name,

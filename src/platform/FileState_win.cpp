@@ -14,6 +14,17 @@ Result<void> ReadFileState(const TFolder& folder, std::string_view name, std::st
     return {};
 }
 
+Result<void> ReadFileAttributes(const TFolder& folder, std::string_view name, TFileStamp& stamp,
+                                TFileAttributes& attributes) {
+    Result<TFileStamp> now = folder.Stamp(name);
+    if (!now)
+        return now.error();
+    stamp = now.value();
+    attributes = TFileAttributes();
+    attributes.Modified = FileTime{stamp.MtimeSec, static_cast<int32_t>(stamp.MtimeNsec)};
+    return {};
+}
+
 Result<void> RestoreAttributes(const TFolder& folder, std::string_view name,
                                const TFileAttributes& attributes) {
     Result<FileHandle> file = OpenForWriting(folder.PathOf(name));

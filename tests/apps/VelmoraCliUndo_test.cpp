@@ -235,6 +235,20 @@ TEST(CliUndo, KeepsAFileChangedSinceAndUndoesTheRest) {
     EXPECT_NE(r.Out.find("Changed: 1, skipped: 0, failed: 1"), std::string::npos) << r.Out;
 }
 
+// An image too large to hold in memory, replaced by a copy, is kept in a file of its own and copied back.
+TEST(CliUndo, GivesBackALargeImageACopyReplaced) {
+    Collection c;
+    std::string big(24 << 20, '\0'), old(20 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + i / 4096);
+    for (size_t i = 0; i < old.size(); ++i)
+        old[i] = static_cast<char>(i * 13 + 1);
+    c.dir.write("img/big.jpg", big);
+    WriteMap(c.dir, "big/big.map", "Big", c.dir.file("img/big.jpg"));
+    c.dir.write("big/big.jpg", old);
+    ExpectUndoneAndRedone(c, {"copy", "images", "--yes", "--outside-images", "@/big"});
+}
+
 // The copy made dest/new/deeper; another program then put a file in dest/new. The copies and the empty
 // deeper folder go; dest/new with the stranger's file stays and is named.
 TEST(CliUndo, KeepsAFolderTheCopyMadeOnceSomethingElseLiesInIt) {
