@@ -124,8 +124,8 @@ bool ParseOptions(const std::vector<TOptionSpec>& options, const std::vector<std
     return Parse(options, args, false, out, error);
 }
 
-const std::vector<TOptionSpec>& QtOptions() {
-    static const std::vector<TOptionSpec> options = {
+std::vector<TOptionSpec> QtOptions() {
+    return {
         {"-platform", "", "NAME", ""},      {"-platformtheme", "", "NAME", ""},
         {"-plugin", "", "NAME", ""},        {"-display", "", "NAME", ""},
         {"-style", "", "NAME", ""},         {"-stylesheet", "", "FILE", ""},
@@ -134,7 +134,6 @@ const std::vector<TOptionSpec>& QtOptions() {
         {"-reverse", "", "", ""},           {"-session", "", "NAME", ""},
         {"-widgetcount", "", "", ""},
     };
-    return options;
 }
 
 std::string VersionText(const std::string& programName) {

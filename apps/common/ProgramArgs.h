@@ -55,7 +55,7 @@ struct TProgram {
 };
 
 /// The options that Qt's application object takes from a window program's command line.
-const std::vector<TOptionSpec>& QtOptions();
+std::vector<TOptionSpec> QtOptions();
 
 /// The text of --version: the program's name, the version, the licence.
 std::string VersionText(const std::string& programName);

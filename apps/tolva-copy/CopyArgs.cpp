@@ -5,8 +5,8 @@
 
 namespace tolvacopy {
 
-const velmora::args::TProgram& CopyProgram() {
-    static const velmora::args::TProgram program = [] {
+velmora::args::TProgram CopyProgram() {
+    return [] {
         velmora::args::TProgram p;
         p.Name = "tolva-copy";
         p.Usage = "tolva-copy [options] SOURCE... DESTDIR\n       tolva-copy [options] --pairs FILE";
@@ -63,11 +63,10 @@ const velmora::args::TProgram& CopyProgram() {
             "or pairs, 130 canceled (at any moment, also while the list is read, validated and planned).\n";
         return p;
     }();
-    return program;
 }
 
 std::optional<int> ParseArgs(const std::vector<std::string>& args, CopyArgs& out) {
-    const velmora::args::TProgram& program = CopyProgram();
+    const velmora::args::TProgram program = CopyProgram();
     velmora::args::TArgs given;
     if (auto exit = ParseProgramArgs(program, args, given))
         return exit;

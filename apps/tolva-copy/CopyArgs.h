@@ -28,7 +28,7 @@ struct CopyArgs {
 };
 
 /// What tolva-copy says of itself in --help and in a usage error.
-const velmora::args::TProgram& CopyProgram();
+velmora::args::TProgram CopyProgram();
 
 /// Parses the arguments (without the program name). An exit code when the program ends here: 0 after
 /// --help or --version, 2 after a usage error reported on standard error.

@@ -25,15 +25,14 @@ void CheckNames(const TMapRows& rows, ICommandHost& host) {
     }
 }
 
-const std::map<std::string, TCheck>& Checks() {
-    static const std::map<std::string, TCheck> checks = {
+std::map<std::string, TCheck> Checks() {
+    return {
         {"unique", CheckUnique},
         {"names", CheckNames},
         {"map-paths", CheckMapNamesAndMapPathsAreUnique},
         {"image-paths", CheckMapNamesAndImagePathsAreUnique},
         {"size", CalcImagesSize},
     };
-    return checks;
 }
 
 } // namespace
@@ -42,8 +41,9 @@ int RunCheck(const std::vector<std::string>& args) {
     TRowCommandArgs a;
     if (!ParseRowCommandArgs("check", args, {"--recursive"}, a))
         return ExitUsage;
-    auto check = Checks().find(a.Kind);
-    if (check == Checks().end()) {
+    const std::map<std::string, TCheck> checks = Checks();
+    auto check = checks.find(a.Kind);
+    if (check == checks.end()) {
         ReportError("check: unknown check '" + a.Kind + "' (see velmora-cli check --help)");
         return ExitUsage;
     }

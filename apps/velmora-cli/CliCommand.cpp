@@ -9,13 +9,12 @@ namespace velmora::cli {
 #include "Commands.inc"
 #undef VELMORA_CLI_COMMAND
 
-const std::vector<CliCommand>& CliCommands() {
-    static const std::vector<CliCommand> commands = {
+std::vector<CliCommand> CliCommands() {
+    return {
 #define VELMORA_CLI_COMMAND(name, function, usage, summary, help) {name, function, usage, summary, help},
 #include "Commands.inc"
 #undef VELMORA_CLI_COMMAND
     };
-    return commands;
 }
 
 void ReportError(const std::string& text) {

@@ -24,7 +24,7 @@ struct CliCommand {
 };
 
 /// Every command, in the order of Commands.inc.
-const std::vector<CliCommand>& CliCommands();
+std::vector<CliCommand> CliCommands();
 
 /// Writes "velmora-cli: " + text and a line break to standard error.
 void ReportError(const std::string& text);

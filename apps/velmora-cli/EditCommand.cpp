@@ -16,8 +16,8 @@ namespace {
 
 using TEdit = platform::Result<void> (*)(TMapRows&, ICommandHost&);
 
-const std::map<std::string, TEdit>& Edits() {
-    static const std::map<std::string, TEdit> edits = {
+std::map<std::string, TEdit> Edits() {
+    return {
         {"remove-image-path", RemoveImagePathSafely},
         {"include-mm", IncludeInMovingMap},
         {"exclude-mm", ExcludeFromMovingMap},
@@ -29,7 +29,6 @@ const std::map<std::string, TEdit>& Edits() {
         {"default-borders", SetDefaultBorders},
 #endif
     };
-    return edits;
 }
 
 } // namespace
@@ -38,14 +37,15 @@ int RunEdit(const std::vector<std::string>& args) {
     TRowCommandArgs a;
     if (!ParseRowCommandArgs("edit", args, {"--recursive", "--yes", "--unsafe", "--no-journal"}, a))
         return ExitUsage;
-    auto edit = Edits().find(a.Kind);
+    const std::map<std::string, TEdit> edits = Edits();
+    auto edit = edits.find(a.Kind);
 #ifndef VELMORA_HAVE_GEO
     if (a.Kind == "resave") {
         ReportError("edit: resave: this build has no GDAL, which reads the images to resave the maps");
         return ExitFailed;
     }
 #endif
-    if (edit == Edits().end()) {
+    if (edit == edits.end()) {
         ReportError("edit: unknown edit '" + a.Kind + "' (see velmora-cli edit --help)");
         return ExitUsage;
     }

@@ -43,7 +43,7 @@ char TakeHemisphere(std::string_view& s) {
 // The marks that end a degree, minute or second field: blanks, the letter d, the degree, ordinal, prime and
 // double prime signs in ASCII or UTF-8, and a colon.
 size_t MarkLength(std::string_view s) {
-    static const char* const Marks[] = {
+    constexpr const char* Marks[] = {
         "\xC2\xB0", "\xC2\xBA", "\xE2\x80\xB2", "\xE2\x80\xB3", "''", "d", "D", "'", "\"", ":", " ", "\t"};
     for (const char* m : Marks) {
         const std::string_view mark(m);

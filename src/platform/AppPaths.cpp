@@ -21,9 +21,8 @@ void CarryOverOldSettings(const std::string& old, const std::string& dir) {
 
 } // namespace
 
-const std::vector<std::string>& SettingsFileNames() {
-    static const std::vector<std::string> names = {"vlm.ini", "tolva.ini"};
-    return names;
+std::vector<std::string> SettingsFileNames() {
+    return {"vlm.ini", "tolva.ini"};
 }
 
 std::string SettingsDir() {

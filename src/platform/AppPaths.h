@@ -13,7 +13,7 @@ std::string ProgramDir();
 inline constexpr const char* PortableMarkerName = "velmora-portable.ini";
 
 /// The settings files of all programs, carried over from the program folder once (see SettingsDir).
-const std::vector<std::string>& SettingsFileNames();
+std::vector<std::string> SettingsFileNames();
 
 /// The folder of the settings files, the same for all programs of one user:
 /// - VELMORA_CONFIG_DIR when set (tests, special set-ups);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -33,7 +34,7 @@ const MountEntry* MountTable::Find(const std::string& canonicalPath) const {
 }
 
 bool IsNetworkFsType(const std::string& fsType) {
-    static const std::array<const char*, 18> kNetwork = {
+    constexpr std::array<std::string_view, 18> kNetwork = {
         "nfs",   "nfs4",  "cifs", "smb3",      "smbfs",       "fuse.sshfs",
         "sshfs", "9p",    "ceph", "fuse.ceph", "glusterfs",   "fuse.glusterfs",
         "afs",   "ncpfs", "coda", "davfs",     "fuse.davfs2", "lustre"};

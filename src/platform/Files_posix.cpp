@@ -77,11 +77,12 @@ Result<void> ReadToEnd(int fd, std::string& bytes, const std::string& path) {
     }
 }
 
+// Read once, as the program starts: a copy of many files asked for it at every file, four system calls each
+// time. The programs set no umask of their own, so the one they started with holds throughout.
+const mode_t kStartUmask = ReadUmask();
+
 mode_t CurrentUmask() {
-    // Read once: a copy of many files asked for it at every file, four system calls each time. The
-    // programs set no umask of their own, so the one they started with holds throughout.
-    static const mode_t mask = ReadUmask();
-    return mask;
+    return kStartUmask;
 }
 
 void SyncFolder(const std::string& dir) {

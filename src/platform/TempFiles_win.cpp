@@ -10,7 +10,7 @@ namespace platform {
 namespace {
 
 std::string RandomPart() {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 gen(std::random_device{}() ^ ::GetCurrentProcessId() ^ ::GetCurrentThreadId());
     std::string part(6, 'a');
     for (char& c : part)

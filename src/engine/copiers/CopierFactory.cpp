@@ -48,11 +48,13 @@ public:
     }
 };
 
+// The factory holds nothing: one for the whole program.
+TEngineCopiers engineCopiers;
+
 } // namespace
 
 TCopierFactory& EngineCopiers() {
-    static TEngineCopiers copiers;
-    return copiers;
+    return engineCopiers;
 }
 
 } // namespace tolva

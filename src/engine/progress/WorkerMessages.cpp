@@ -7,7 +7,7 @@
 namespace tolva {
 
 std::string WorkerErrorText(uint32_t errorNumber) {
-    static const std::array<const char*, 7> texts = {
+    constexpr std::array<const char*, 7> texts = {
         "Could not open file for reading.",   "Writen bytes count is not equal expected.",
         "Could not create file for writing.", "Could not read file.",
         "Could not copy small file.",         "Could not create directory.",

@@ -30,7 +30,7 @@ bool IsCp1251(const std::string& bytes) {
 
 std::string ToCp1251(const QString& text) {
     // The code page's characters, taken from the display decoding of each single byte.
-    static const auto table = [] {
+    const auto table = [] {
         std::array<char16_t, 128> t{};
         for (int b = 0x80; b <= 0xFF; ++b)
             t[static_cast<std::size_t>(b - 0x80)] =

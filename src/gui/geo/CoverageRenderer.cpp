@@ -63,7 +63,7 @@ void TCoverageRenderer::PaintLand(QPainter& painter, const TViewport& view) cons
     painter.setPen(QPen(QColor(150, 140, 110), 1));
     painter.setBrush(QColor(238, 234, 220));
     // Land that runs on past the 180th meridian is drawn once more a turn away, to show on both sides of it.
-    for (const QPolygonF& ring : WorldOutline())
+    for (const QPolygonF& ring : land_)
         for (double shift : {0.0, -360.0}) {
             const QRectF r = ring.boundingRect().translated(shift, 0);
             if ((shift != 0 && r.right() < -180) || r.right() < visible.MinLon || r.left() > visible.MaxLon ||
@@ -74,7 +74,7 @@ void TCoverageRenderer::PaintLand(QPainter& painter, const TViewport& view) cons
 }
 
 double GraticuleStep(double pixelsPerDegree, double spacing) {
-    static const double Steps[] = {1.0 / 60, 2.0 / 60, 5.0 / 60, 10.0 / 60, 0.25, 0.5, 1,
+    constexpr double Steps[] = {1.0 / 60, 2.0 / 60, 5.0 / 60, 10.0 / 60, 0.25, 0.5, 1,
                                    2,        5,        10,       15,        30,   45,  90};
     for (double s : Steps)
         if (s * pixelsPerDegree >= spacing)

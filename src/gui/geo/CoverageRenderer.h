@@ -8,6 +8,7 @@
 // whole collection most footprints are that small, and this is what keeps a view of 200 000 of them fast.
 
 #include "geo/FootprintIndex.h"
+#include "gui/geo/WorldOutline.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -101,6 +102,8 @@ public:
 private:
     void PaintLand(QPainter& painter, const TViewport& view) const;
     void PaintGraticule(QPainter& painter, const TViewport& view) const;
+
+    std::vector<QPolygonF> land_ = WorldOutline(); // read once, for every paint
 };
 
 } // namespace velmora::geoview

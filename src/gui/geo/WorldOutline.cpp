@@ -65,9 +65,8 @@ std::vector<QPolygonF> Load() {
 
 } // namespace
 
-const std::vector<QPolygonF>& WorldOutline() {
-    static const std::vector<QPolygonF> rings = Load();
-    return rings;
+std::vector<QPolygonF> WorldOutline() {
+    return Load();
 }
 
 } // namespace velmora::geoview

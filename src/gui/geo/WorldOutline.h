@@ -10,6 +10,6 @@
 namespace velmora::geoview {
 
 /// Every ring of the land polygons (outer rings and lakes alike: the map draws outlines only).
-const std::vector<QPolygonF>& WorldOutline();
+std::vector<QPolygonF> WorldOutline();
 
 } // namespace velmora::geoview

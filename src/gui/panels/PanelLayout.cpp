@@ -158,7 +158,7 @@ std::vector<int> TPanelLayout::ColumnStretches(const std::string& key) const {
 }
 
 std::string TPanelLayout::Encode(const std::string& properties) {
-    static const char digits[] = "0123456789ABCDEF";
+    constexpr char digits[] = "0123456789ABCDEF";
     std::string hex;
     for (unsigned char c : properties) {
         hex.push_back(digits[c >> 4]);

@@ -52,11 +52,10 @@ bool TFootprintJob::Feed(size_t count) {
 }
 
 const mapfiles::TItemData& TFootprintJob::Item(size_t i) {
-    static const mapfiles::TItemData Nothing;
     std::unique_lock lock(mutex_);
     more_.wait(lock, [&] { return fed_ > i || cancel_; });
     // Cancelled before the row came: an empty map, and the computation stops before the next one.
-    return fed_ > i ? items_[i] : Nothing;
+    return fed_ > i ? items_[i] : nothing_;
 }
 
 TCollectionFootprints TFootprintJob::Take() {

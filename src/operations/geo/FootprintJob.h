@@ -45,6 +45,7 @@ private:
     std::vector<const TMapRow*> rows_;
     // What the rows fed so far need; the worker reads them while more are added, so they never move.
     std::deque<mapfiles::TItemData> items_;
+    const mapfiles::TItemData nothing_; // the item of a row that never came
     size_t fed_ = 0;
     std::mutex mutex_;
     std::condition_variable more_;
