@@ -113,7 +113,8 @@ platform::Result<void> MakeDestination(const std::string& dest, std::vector<plat
     platform::Result<platform::TFolder> folder = platform::TFolder::Open(base);
     if (!folder)
         return folder.error();
-    platform::Result<platform::TFolder> madeFolder = folder.value().MakeFolder(dest.substr(base.size()), &made);
+    platform::Result<platform::TFolder> madeFolder =
+        folder.value().MakeFolder(dest.substr(base.size()), &made);
     if (!madeFolder)
         return madeFolder.error();
     return {};

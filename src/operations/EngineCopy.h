@@ -53,7 +53,8 @@ public:
     TBatchHost(ICommandHost& host, TJournal* journal) : host_(host), journal_(journal) {}
     void Log(const std::string& line) override { host_.Log(line); }
     bool AskYesNo(const std::string& text) override { return host_.AskYesNo(text); }
-    std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& startDir) override {
+    std::optional<std::string> ChooseFolder(const std::string& caption,
+                                            const std::string& startDir) override {
         return host_.ChooseFolder(caption, startDir);
     }
     void Failed(const std::string& path, const std::string& reason) override { host_.Failed(path, reason); }

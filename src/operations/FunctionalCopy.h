@@ -65,7 +65,6 @@ std::optional<TFilePlace> ReachCopyTarget(TWriteGuard& guard, const std::string&
 /// being processed, not copied" then.
 bool MapReachedInside(TFolderScope& sources, const TMapRow& row, ICommandHost& host);
 
-
 /// A command stops at a map: logs line (the status-log text, such as "... Stopped."), then the map and the
 /// reason as "<path> - <reason>", and tells the host that the map was refused.
 void LogStop(ICommandHost& host, const std::string& line, const std::string& path, const std::string& reason);

@@ -254,8 +254,8 @@ std::string CreatedRecord(const TEntry& e) {
 }
 
 std::string FolderMadeRecord(const TEntry& e) {
-    return "folder-made\t" + std::to_string(e.Number) + "\t" + Escaped(e.Path) + "\t" + FactsFields(e.Before) +
-           "\n";
+    return "folder-made\t" + std::to_string(e.Number) + "\t" + Escaped(e.Path) + "\t" +
+           FactsFields(e.Before) + "\n";
 }
 
 std::string FolderRemovedRecord(const TEntry& e) {

@@ -41,9 +41,9 @@ struct TFileFacts {
 };
 
 enum class TEntryKind {
-    Changed, // rewritten or removed: its bytes and attributes were kept first
-    Created, // made by the command (a copy, a map under a new name)
-    Renamed, // moved to a new name as it was (an image renamed with its map)
+    Changed,      // rewritten or removed: its bytes and attributes were kept first
+    Created,      // made by the command (a copy, a map under a new name)
+    Renamed,      // moved to a new name as it was (an image renamed with its map)
     FolderMade,   // a folder made by the command (a copy's target folder)
     FolderRemoved // an empty folder removed by an undo
 };

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
+#include <sstream>
 
 namespace tolva {
 
@@ -57,7 +59,147 @@ constexpr PreservePart kPreserveParts[] = {
     {"sparse", &platform::TKeptAttributes::Holes},
 };
 
+constexpr double kInt32Max = 2147483647.0;
+constexpr double kGiB = 1073741824.0;
+
+// In the order of kSettings.
+const SettingMeaning kMeanings[] = {
+    {"ctMinRAM",
+     "Least copy memory of a task",
+     "bytes",
+     "Also the first block size the single-thread copier tries.",
+     65536,
+     kInt32Max,
+     {}},
+    {"ctMaxRAM",
+     "Most copy memory of a task",
+     "bytes",
+     "The blocks of a task never take more.",
+     65536,
+     kInt32Max,
+     {}},
+    {"ctMinBlocks",
+     "Fewest blocks of a block copy",
+     "blocks",
+     "A block size leaving fewer is not taken.",
+     1,
+     1024,
+     {}},
+    {"ctMaxBlocks",
+     "Most blocks of a block copy",
+     "blocks",
+     "More blocks let reading run further ahead.",
+     1,
+     1024,
+     {}},
+    {"ctMaxBlockSizeLocal",
+     "Largest block between local disks",
+     "bytes",
+     "The most one read or write moves when source and destination are on this machine.",
+     4096,
+     kGiB,
+     {}},
+    {"ctMaxBlockSizeLAN",
+     "Largest block over the network",
+     "bytes",
+     "The most one read or write moves when the source or the destination is on the network.",
+     4096,
+     kGiB,
+     {}},
+    {"ctSupposedSectorSize",
+     "Sector size assumed",
+     "bytes",
+     "Files are padded to multiples of it for unbuffered writes; twice it is the smallest block.",
+     512,
+     kGiB,
+     {}},
+    {"ctLowWeight",
+     "Low weight",
+     "share of the task's bytes (0 to 1)",
+     "When files smaller than a block hold this share of the bytes, that block size is taken.",
+     0,
+     1,
+     {}},
+    {"ctHighWeight",
+     "High weight",
+     "share of the task's bytes (0 to 1)",
+     "When they hold this share, the next smaller block size is taken instead.",
+     0,
+     1,
+     {}},
+    {"ctBlockSizeToTotalSize",
+     "Largest block to the task's size",
+     "share of the task's bytes (0 to 1)",
+     "A block is never larger than this share of all the bytes of the task.",
+     0,
+     1,
+     {}},
+    {"ctFileSizeOnCreate",
+     "Give each new file its size first",
+     "switch: -1, 0 or 1",
+     "1 always, 0 never, -1 when source and destination are different drives.",
+     -1,
+     1,
+     {-1, 0, 1}},
+    {"ctMemAllocNoCache",
+     "Copy memory without processor caching",
+     "switch: 0 or 1",
+     "1 takes copy memory the processor does not cache, 0 normal memory.",
+     0,
+     1,
+     {0, 1}},
+    {"ctDontLessThan",
+     "Small files below",
+     "bytes",
+     "Files smaller than this form the small-files task.",
+     0,
+     kInt32Max,
+     {}},
+    {"ctMultiThreadM2",
+     "Two-thread block copier",
+     "switch: -1, 0 or 1",
+     "1 always the two-thread copier, 0 always the one-thread copier, -1 planning chooses.",
+     -1,
+     1,
+     {-1, 0, 1}},
+    {"ctMinM2Weight",
+     "Small-file weight for one thread",
+     "share of the task's bytes (0 to 1)",
+     "Above this share of small-file bytes, planning left to choose takes the one-thread copier.",
+     0,
+     1,
+     {}},
+};
+
 } // namespace
+
+const SettingMeaning* MeaningOf(std::string_view key) {
+    for (const SettingMeaning& m : kMeanings)
+        if (key == m.key)
+            return &m;
+    return nullptr;
+}
+
+std::optional<std::string> SettingValueProblem(const SettingMeaning& meaning, double value) {
+    const auto number = [](double v) {
+        std::ostringstream text;
+        text << std::setprecision(15) << v;
+        return text.str();
+    };
+    if (!meaning.choices.empty()) {
+        for (const int32_t choice : meaning.choices)
+            if (value == choice)
+                return std::nullopt;
+        std::string list;
+        for (const int32_t choice : meaning.choices)
+            list += (list.empty() ? "" : ", ") + std::to_string(choice);
+        return std::string(meaning.key) + ": " + number(value) + " is not one of " + list;
+    }
+    if (value >= meaning.least && value <= meaning.most)
+        return std::nullopt;
+    return std::string(meaning.key) + ": " + number(value) + " is not between " + number(meaning.least) +
+           " and " + number(meaning.most);
+}
 
 std::string PlannerName(int32_t planner) {
     return planner == kPlannerClassic ? "classic" : "auto";

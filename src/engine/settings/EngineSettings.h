@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolva {
 
@@ -73,6 +74,24 @@ std::optional<platform::TKeptAttributes> PreserveFromText(std::string_view text)
 /// kept without the parts that off holds.
 platform::TKeptAttributes KeptWithout(const platform::TKeptAttributes& kept,
                                       const platform::TKeptAttributes& off);
+
+/// What a setting of the fifteen means to a user, and the values it takes: a switch lists its values,
+/// any other setting its least and greatest.
+struct SettingMeaning {
+    const char* key;
+    const char* caption; // what it is, as a user would say it
+    const char* unit;    // "bytes", "blocks", "share of the file", or "" for a switch
+    const char* help;    // what changing it does
+    double least;
+    double most;
+    std::vector<int32_t> choices; // a switch: the only values it takes; empty otherwise
+};
+
+/// The meaning of the setting of that key; nullptr for another key.
+const SettingMeaning* MeaningOf(std::string_view key);
+
+/// Why value does not fit the setting ("ctMemAllocNoCache: 5 is not one of 0, 1"); no value when it fits.
+std::optional<std::string> SettingValueProblem(const SettingMeaning& meaning, double value);
 
 /// The settings in the ini file; missing or malformed values give their defaults.
 EngineSettings ReadTolvaSettings(const std::string& fileName);

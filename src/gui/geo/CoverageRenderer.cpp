@@ -75,7 +75,7 @@ void TCoverageRenderer::PaintLand(QPainter& painter, const TViewport& view) cons
 
 double GraticuleStep(double pixelsPerDegree, double spacing) {
     constexpr double Steps[] = {1.0 / 60, 2.0 / 60, 5.0 / 60, 10.0 / 60, 0.25, 0.5, 1,
-                                   2,        5,        10,       15,        30,   45,  90};
+                                2,        5,        10,       15,        30,   45,  90};
     for (double s : Steps)
         if (s * pixelsPerDegree >= spacing)
             return s;

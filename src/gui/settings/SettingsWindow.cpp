@@ -138,6 +138,21 @@ QString Shown(const Field& f, const tolva::EngineSettings& settings) {
     return QString::number(settings.*f.integer);
 }
 
+// "<caption> (<unit>): <help> Values from <least> to <most>." for the field's tooltip.
+QString Meaning(const Field& f) {
+    const tolva::SettingMeaning* m = tolva::MeaningOf(Key(f).toStdString());
+    if (!m)
+        return {};
+    QString text = QString::fromUtf8(m->caption);
+    if (*m->unit)
+        text += QStringLiteral(" (%1)").arg(QString::fromUtf8(m->unit));
+    text += QStringLiteral(": ") + QString::fromUtf8(m->help);
+    if (m->choices.empty())
+        text += QStringLiteral(" From %1 to %2.")
+                    .arg(QString::number(m->least, 'g', 15), QString::number(m->most, 'g', 15));
+    return text;
+}
+
 } // namespace
 
 std::string TmForm::DefaultFileName() {
@@ -172,6 +187,12 @@ TmForm::TmForm(std::string fileName, QWidget* parent) : QDialog(parent), fileNam
         AddLabel(*grid, control, QString::fromLatin1(f.label),
                  QStringLiteral("lb") + QString::fromLatin1(f.name).mid(f.kind == Kind::Edit ? 2 : 3),
                  rows[left ? 0 : 1]++, left ? kLeftLabel : kRightLabel);
+        // The key names the setting as tolva.ini does; what it means, in what unit, shows on hovering.
+        const QString meaning = Meaning(f);
+        control->setToolTip(meaning);
+        grid->itemAtPosition(rows[left ? 0 : 1] - 1, left ? kLeftLabel : kRightLabel)
+            ->widget()
+            ->setToolTip(meaning);
     }
 
     auto* planner = new QComboBox;
@@ -251,6 +272,12 @@ void TmForm::btnOkClick() {
                           .arg(Key(f), text,
                                f.form == Form::Float ? QStringLiteral("floating point")
                                                      : QStringLiteral("integer")));
+            return;
+        }
+        // A value the engine cannot mean (5 for a switch of 0 and 1) is never written.
+        const double value = f.form == Form::Float ? double(settings_.*f.real) : double(settings_.*f.integer);
+        if (const auto problem = tolva::SettingValueProblem(*tolva::MeaningOf(Key(f).toStdString()), value)) {
+            ShowError(QString::fromStdString(*problem));
             return;
         }
     }

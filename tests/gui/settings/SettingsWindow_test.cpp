@@ -281,34 +281,63 @@ private slots:
         QCOMPARE(ReadBytes(iniPath()), written);
     }
 
-    void textsThatDoNotConvertStopOkAndWriteNothing_data() {
+    void valuesThatDoNotConvertOrFitStopOkAndWriteNothing_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("mended");
         QTest::newRow("letters in a spaced field") << "edMinBlocks"
                                                    << "abc"
-                                                   << "ctMinBlocks: 'abc' is not a valid integer value";
+                                                   << "ctMinBlocks: 'abc' is not a valid integer value"
+                                                   << "1";
         QTest::newRow("too large for 32 bits") << "cmbMaxRAM"
                                                << "4 294 967 296"
-                                               << "ctMaxRAM: '4 294 967 296' is not a valid integer value";
+                                               << "ctMaxRAM: '4 294 967 296' is not a valid integer value"
+                                               << "65 536";
         QTest::newRow("blank in a plain integer field")
             << "edMultiThreadM2"
             << "- 1"
-            << "ctMultiThreadM2: '- 1' is not a valid integer value";
+            << "ctMultiThreadM2: '- 1' is not a valid integer value"
+            << "1";
         QTest::newRow("empty integer") << "edMemAllocNoCache"
                                        << ""
-                                       << "ctMemAllocNoCache: '' is not a valid integer value";
+                                       << "ctMemAllocNoCache: '' is not a valid integer value"
+                                       << "1";
         QTest::newRow("comma in a point locale") << "edHighWeight"
                                                  << "0,5"
-                                                 << "ctHighWeight: '0,5' is not a valid floating point value";
+                                                 << "ctHighWeight: '0,5' is not a valid floating point value"
+                                                 << "1";
         QTest::newRow("empty float") << "edMinM2Weight"
                                      << ""
-                                     << "ctMinM2Weight: '' is not a valid floating point value";
+                                     << "ctMinM2Weight: '' is not a valid floating point value"
+                                     << "1";
+        // Values that convert but that the engine cannot mean.
+        QTest::newRow("5 for a switch of 0 and 1") << "edMemAllocNoCache"
+                                                   << "5"
+                                                   << "ctMemAllocNoCache: 5 is not one of 0, 1"
+                                                   << "1";
+        QTest::newRow("2 for a switch of -1, 0 and 1") << "edFileSizeOnCreate"
+                                                       << "2"
+                                                       << "ctFileSizeOnCreate: 2 is not one of -1, 0, 1"
+                                                       << "1";
+        QTest::newRow("a share above the whole") << "edHighWeight"
+                                                 << "1.5"
+                                                 << "ctHighWeight: 1.5 is not between 0 and 1"
+                                                 << "1";
+        QTest::newRow("no blocks") << "edMinBlocks"
+                                   << "0"
+                                   << "ctMinBlocks: 0 is not between 1 and 1024"
+                                   << "1";
+        QTest::newRow("negative memory") << "cmbMinRAM"
+                                         << "-1"
+                                         << "ctMinRAM: -1 is not between 65536 and 2147483647"
+                                         << "65 536";
     }
-    void textsThatDoNotConvertStopOkAndWriteNothing() {
+    void valuesThatDoNotConvertOrFitStopOkAndWriteNothing() {
         QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QString, message);
+        QFETCH(QString, mended);
         const std::string before = "[ct]\nctMinBlocks=8\n[other]\nkeep=1\n";
         dir_->write("tolva.ini", before);
         RecordingForm form;
@@ -320,7 +349,7 @@ private slots:
         QCOMPARE(ReadBytes(iniPath()), before);
 
         // Mended, the same window writes all fields.
-        Type(form, field, QStringLiteral("1"));
+        Type(form, field, mended);
         Click(form, "btnOk");
         QCOMPARE(form.errors.size(), 1);
         QVERIFY(!form.isVisible());
