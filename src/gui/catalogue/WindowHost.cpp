@@ -10,6 +10,7 @@
 #include <QProgressDialog>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velmora {
@@ -22,6 +23,26 @@ void TWindowHost::Log(const std::string& line) {
     if (EchoToStdout) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+}
+
+void TWindowHost::LogLines(const std::vector<std::string>& lines) {
+    constexpr std::size_t LinesPerAppend = 2000;
+    for (std::size_t start = 0; log_ && start < lines.size(); start += LinesPerAppend) {
+        const std::size_t end = std::min(lines.size(), start + LinesPerAppend);
+        QString block = DisplayText(lines[start]);
+        for (std::size_t i = start + 1; i < end; ++i) {
+            block += QLatin1Char('\n');
+            block += DisplayText(lines[i]);
+        }
+        log_->appendPlainText(block);
+    }
+    if (EchoToStdout) {
+        for (const auto& line : lines) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+        }
         std::fflush(stdout);
     }
 }

@@ -23,6 +23,8 @@ public:
     TWindowHost(QPlainTextEdit* log, QWidget* dialogParent);
 
     void Log(const std::string& line) override;
+    /// Appends lines as Log does each, in blocks: each append lays out and scrolls the log once.
+    void LogLines(const std::vector<std::string>& lines);
     bool AskYesNo(const std::string& text) override;
     std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& startDir) override;
     /// The error box for an error that ended a command.
