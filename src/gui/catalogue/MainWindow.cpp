@@ -482,6 +482,7 @@ bool TMainForm::Loading() const {
 
 void TMainForm::WaitForLoad() {
     loader_->Wait();
+    host_->FlushLog();
 }
 
 void TMainForm::CancelLoad() {
