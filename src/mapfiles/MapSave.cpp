@@ -57,4 +57,11 @@ platform::Result<void> SaveMapInPlace(const TLines& lines, const platform::TFold
                       folder.PathOf(name));
 }
 
+platform::Result<void> PrepareMapSave(const TLines& lines, const platform::TFolder& folder,
+                                      std::string_view name, const platform::TFileStamp& stamp,
+                                      platform::TTempFile& prepared) {
+    return WriteError(platform::PrepareSaveInPlace(folder, name, JoinMapLines(lines), &stamp, prepared),
+                      folder.PathOf(name));
+}
+
 } // namespace mapfiles

@@ -2,6 +2,7 @@
 
 #include "mapfiles/MapItem.h"
 #include "platform/FolderHandle.h"
+#include "platform/TempFiles.h"
 
 #include <string>
 
@@ -32,5 +33,11 @@ platform::Result<void> SaveMapLines(const TLines& lines, const platform::TFolder
                                     std::string_view name);
 platform::Result<void> SaveMapInPlace(const TLines& lines, const platform::TFolder& folder,
                                       std::string_view name, const platform::TFileStamp& stamp);
+
+/// SaveMapInPlace up to the flush (platform::PrepareSaveInPlace): the same refusals and errors; the lines
+/// wait in prepared for a flush together with other files and then take the map's name.
+platform::Result<void> PrepareMapSave(const TLines& lines, const platform::TFolder& folder,
+                                      std::string_view name, const platform::TFileStamp& stamp,
+                                      platform::TTempFile& prepared);
 
 } // namespace mapfiles

@@ -5,6 +5,7 @@
 #include "operations/NotLoadedRows.h"
 #include "operations/RowReload.h"
 #include "operations/RowSave.h"
+#include "operations/SaveBatch.h"
 #include "operations/WriteGuard.h"
 #include "platform/Files.h"
 #include "platform/Names.h"
@@ -24,39 +25,41 @@ platform::Result<void> RequireLines(const TMapRow& row, std::size_t count) {
     return {};
 }
 
-// An edit of a row that saves through the command's guard.
-using TGuardedEdit = std::function<platform::Result<bool>(TMapRow&, TWriteGuard&)>;
+// An edit of a row that saves through the command's batch.
+using TBatchEdit = std::function<platform::Result<bool>(TMapRow&, TSaveBatch&)>;
 
-// Applies `edit` to every marked row in list order; `edit` saves the file when it changes it and says so.
-// Each changed file is logged at once, so that an error further on leaves it named; its row is then read
-// again and counted.
-platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TGuardedEdit& guardedEdit) {
+// Applies `edit` to every marked row in list order; `edit` adds the row to the batch when it changes its
+// lines and says so. Each changed file is logged once it is saved, so that an error further on leaves it
+// named; its row is then read again and counted.
+platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TBatchEdit& batchEdit) {
     SkipRowsNotLoaded(rows, host);
     TWriteGuard guard(MarkedMapFolders(rows), host);
     ExpectMarkedMaps(rows, guard);
-    const TRowEdit edit = [&](TMapRow& row) { return guardedEdit(row, guard); };
     int changed = 0;
+    TSaveBatch batch(guard, [&](TMapRow& row) -> platform::Result<void> {
+        host.Log(row.Data.MapFileName + " - saved");
+        if (auto reread = ReloadRow(row); !reread)
+            return reread;
+        ++changed;
+        return {};
+    });
+    const TRowEdit edit = [&](TMapRow& row) { return batchEdit(row, batch); };
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
         if (auto usable = RequireLines(*row, 1); !usable)
-            return usable.error();
-        const platform::Result<bool> edited = EditWithReread(*row, edit);
-        if (!edited)
-            return edited.error();
-        if (!edited.value())
-            continue;
-        host.Log(row->Data.MapFileName + " - saved");
-        if (auto reread = ReloadRow(*row); !reread)
-            return reread.error();
-        ++changed;
+            return batch.Stop(usable.error());
+        if (const platform::Result<bool> edited = EditWithReread(*row, edit); !edited)
+            return batch.Stop(edited.error());
     }
+    if (auto committed = batch.Commit(); !committed)
+        return committed.error();
     return changed;
 }
 
 // Runs the edit on the marked rows and logs the closing line with their number.
 platform::Result<void> EditMarked(TMapRows& rows, ICommandHost& host, const std::string& closing,
-                                  const TGuardedEdit& edit) {
+                                  const TBatchEdit& edit) {
     const platform::Result<int> n = ForEachMarked(rows, host, edit);
     if (!n)
         return n.error();
@@ -64,30 +67,44 @@ platform::Result<void> EditMarked(TMapRows& rows, ICommandHost& host, const std:
     return {};
 }
 
-// A row's edit that always changes the lines: true once they are saved.
-platform::Result<bool> Saved(TMapRow& row, TWriteGuard& guard) {
-    if (auto saved = SaveRow(row, guard); !saved)
-        return saved.error();
+// A row's edit that always changes the lines: true once they are in the batch.
+platform::Result<bool> Saved(TMapRow& row, TSaveBatch& batch) {
+    if (auto added = batch.Add(row); !added)
+        return added.error();
     return true;
+}
+
+// Leaves only the image's file name in the image line.
+platform::Result<void> StripImagePath(TMapRow& row) {
+    if (auto usable = RequireLines(row, ImageLine + 1); !usable)
+        return usable;
+    auto& lines = row.Data.Lines;
+    lines.Set(ImageLine, mapfiles::ExtractImageName(lines[ImageLine]));
+    return {};
+}
+
+// The same, the row then added to the batch.
+platform::Result<bool> StripImagePath(TMapRow& row, TSaveBatch& batch) {
+    if (auto stripped = StripImagePath(row); !stripped)
+        return stripped.error();
+    return Saved(row, batch);
 }
 
 platform::Result<void> SetMovingMap(TMapRows& rows, ICommandHost& host, const char* value) {
     if (rows.empty())
         return {};
-    return EditMarked(rows, host, "Maps proceeded: ", [value](TMapRow& row, TWriteGuard& guard) {
+    return EditMarked(rows, host, "Maps proceeded: ", [value](TMapRow& row, TSaveBatch& batch) {
         int pos = 0;
         mapfiles::SetKeyValue(row.Data.Lines, "MM0", value, pos);
-        return Saved(row, guard);
+        return Saved(row, batch);
     });
 }
 
 } // namespace
 
 platform::Result<void> RemoveImagePath(TMapRow& row, TWriteGuard& guard) {
-    if (auto usable = RequireLines(row, ImageLine + 1); !usable)
-        return usable;
-    auto& lines = row.Data.Lines;
-    lines.Set(ImageLine, mapfiles::ExtractImageName(lines[ImageLine]));
+    if (auto stripped = StripImagePath(row); !stripped)
+        return stripped;
     return SaveRow(row, guard);
 }
 
@@ -95,7 +112,7 @@ platform::Result<void> RemoveImagePathSafely(TMapRows& rows, ICommandHost& host)
     if (rows.empty())
         return {};
     const platform::Result<int> n =
-        ForEachMarked(rows, host, [](TMapRow& row, TWriteGuard& guard) -> platform::Result<bool> {
+        ForEachMarked(rows, host, [](TMapRow& row, TSaveBatch& batch) -> platform::Result<bool> {
             // Where file names heed letter case, a folder spelled in another case is another folder: the
             // image found there would be lost to the map once only its name is left.
             const std::string& mapDir = row.Texts[mapfiles::colMapPath];
@@ -104,9 +121,7 @@ platform::Result<void> RemoveImagePathSafely(TMapRows& rows, ICommandHost& host)
                 platform::FileNamesHeedCase ? mapDir == imageDir : platform::AsciiEqual(mapDir, imageDir);
             if (!sameFolder && row.Texts[mapfiles::colImageNear] != "yes")
                 return false;
-            if (auto removed = RemoveImagePath(row, guard); !removed)
-                return removed.error();
-            return true;
+            return StripImagePath(row, batch);
         });
     if (!n)
         return n.error();
@@ -118,10 +133,8 @@ platform::Result<void> RemoveImagePathNotSafely(TMapRows& rows, ICommandHost& ho
     if (rows.empty() || !host.AskYesNo("Shure? Some maps can become incorrect!"))
         return {};
     return EditMarked(rows, host,
-                      "Maps proceeded: ", [](TMapRow& row, TWriteGuard& guard) -> platform::Result<bool> {
-                          if (auto removed = RemoveImagePath(row, guard); !removed)
-                              return removed.error();
-                          return true;
+                      "Maps proceeded: ", [](TMapRow& row, TSaveBatch& batch) -> platform::Result<bool> {
+                          return StripImagePath(row, batch);
                       });
 }
 
@@ -136,13 +149,13 @@ platform::Result<void> ExcludeFromMovingMap(TMapRows& rows, ICommandHost& host) 
 platform::Result<void> SetDefaultBorders(TMapRows& rows, ICommandHost& host) {
     if (rows.empty())
         return {};
-    const platform::Result<int> n = ForEachMarked(rows, host, [](TMapRow& row, TWriteGuard& guard) {
+    const platform::Result<int> n = ForEachMarked(rows, host, [](TMapRow& row, TSaveBatch& batch) {
         auto& d = row.Data;
         // The full width and height, not width - 1: these are the corners the reader shows as default
         // borders.
         d.Points = {{0, 0}, {d.ImgWidth, 0}, {d.ImgWidth, d.ImgHeight}, {0, d.ImgHeight}};
         mapfiles::WriteMMPXY(d.Lines, d.Points);
-        return Saved(row, guard);
+        return Saved(row, batch);
     });
     if (!n)
         return n.error();

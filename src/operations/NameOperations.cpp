@@ -6,6 +6,7 @@
 #include "operations/NotLoadedRows.h"
 #include "operations/RowReload.h"
 #include "operations/RowSave.h"
+#include "operations/SaveBatch.h"
 #include "operations/WriteGuard.h"
 #include "platform/FileMove.h"
 #include "platform/FileSave.h"
@@ -13,6 +14,9 @@
 #include "platform/Names.h"
 
 #include <functional>
+#include <memory>
+#include <set>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -28,20 +32,30 @@ platform::Result<void> RequireLines(const TMapRow& row) {
     return {};
 }
 
-// Rows whose map files a command rewrites in place, each once more from what the file holds now when
-// someone else changed it after it was read. The file is named in the log as soon as it is saved.
-platform::Result<void> SaveAndReread(TMapRow& row, TWriteGuard& guard, ICommandHost& host,
-                                     const std::function<void(TMapRow&)>& edit) {
+// What a command that rewrites map files in place does once a file is saved: names it in the log, reads
+// its row again and counts it.
+TSaveBatch::TSaved SavedAndReread(ICommandHost& host, int& proceeded) {
+    return [&host, &proceeded](TMapRow& row) -> platform::Result<void> {
+        host.Log(row.Data.MapFileName + " - saved");
+        if (auto reread = ReloadRow(row); !reread)
+            return reread;
+        ++proceeded;
+        return {};
+    };
+}
+
+// Adds the row to the batch after edit, once more from what the file holds now when someone else changed
+// it after it was read.
+platform::Result<void> AddEdited(TMapRow& row, TSaveBatch& batch, const std::function<void(TMapRow&)>& edit) {
     const platform::Result<bool> edited = EditWithReread(row, [&](TMapRow& r) -> platform::Result<bool> {
         edit(r);
-        if (auto saved = SaveRow(r, guard); !saved)
-            return saved.error();
+        if (auto added = batch.Add(r); !added)
+            return added.error();
         return true;
     });
     if (!edited)
         return edited.error();
-    host.Log(row.Data.MapFileName + " - saved");
-    return ReloadRow(row);
+    return {};
 }
 
 // Logs a map that could not be renamed and tells the host.
@@ -83,6 +97,8 @@ struct TRenamePlaces {
         }
         return true;
     }
+    /// Whether Reach succeeded.
+    bool Reached() const { return Old.Folder && Image.Folder && NewImage.Folder && NewMap.Folder; }
 };
 
 platform::TEntryKind KindOf(const TFilePlace& place) {
@@ -156,98 +172,233 @@ void RemoveInterruptedRenames(TMapRows& rows, TWriteGuard& guard, ICommandHost& 
     }
 }
 
-// Renames one row's image and map file after its map name; true when every step succeeded, false when the
-// map was left as it was and logged, an error when its new map file could not be written or read.
+// A rename by map name runs in groups of rows, in steps: each row of the group is checked and its new map
+// file written under a temporary name (Prepare); the group's new map files go onto the disk together; each
+// row's files then get their new names (Place); each folder is flushed once; and each row is told in the
+// log in list order (Tell).
 //
-// The order keeps every map file naming an image that exists, whenever the run is killed: the new map
-// file is written and flushed under a temporary name first; the image then gets its new name beside the
-// old one (a hard link), the new map file its name, and only then do the old names go. A run killed in
-// between leaves at worst both map files, each naming an existing image, or a temporary file that the
-// next run removes. Where the file system has no hard links, the image is moved instead, and a kill
-// between that move and the map's rename leaves the old map file naming the old image name.
-platform::Result<bool> RenameRow(TMapRow& row, TWriteGuard& guard, ICommandHost& host) {
+// The order keeps every map file naming an image that exists, whenever the run is killed: a row's new map
+// file is on the disk under its temporary name before any of its names change; the image then gets its
+// new name beside the old one (a hard link), the new map file its name, and only then do the old names go.
+// A run killed in between leaves at worst both map files, each naming an existing image, or a temporary
+// file that the next run removes. Where the file system has no hard links, the image is moved instead, and
+// a kill between that move and the map's rename leaves the old map file naming the old image name.
+struct TRenameStep {
+    TMapRow* Row = nullptr;
+    TRenameNames Names;
+    TRenamePlaces Places;
+    platform::TTempFile NewMapFile;
+    bool ImageCaseOnly = false;
+    bool MapCaseOnly = false;
+    bool Linked = false;
+    // A row left as it was: the end of its log line and the reason told to the host; Note comes first.
+    bool Left = false;
+    std::string Line, Reason, Note;
+
+    explicit TRenameStep(TMapRow& row) : Row(&row), Names(row) {}
+
+    bool Leave(std::string line, std::string reason) {
+        Left = true;
+        Line = std::move(line);
+        Reason = std::move(reason);
+        return false;
+    }
+};
+
+// The names a step reads or makes, each as the folder's identity and the name folded, for telling whether
+// two rows of a group touch one name.
+std::vector<std::pair<platform::TFileId, std::string>> NamesTouched(const TRenamePlaces& p) {
+    std::vector<std::pair<platform::TFileId, std::string>> names;
+    names.reserve(4);
+    for (const TFilePlace* place : {&p.Old, &p.Image, &p.NewImage, &p.NewMap})
+        names.emplace_back(place->Folder->Id(), platform::FoldedPath(place->Name));
+    return names;
+}
+
+// Checks the row and writes its new map file under a temporary name, not yet flushed; true when it is
+// ready, false when the row is left as it was (step.Left), an error when its new map file could not be
+// written.
+platform::Result<bool> PrepareRename(TRenameStep& step, TWriteGuard& guard) {
     using platform::TEntryKind;
+    TMapRow& row = *step.Row;
     if (auto usable = RequireLines(row); !usable)
         return usable.error();
-    const TRenameNames n(row);
+    const TRenameNames& n = step.Names;
     const std::string& old = n.Old;
-    TRenamePlaces p;
+    TRenamePlaces& p = step.Places;
     if (std::string reason; !p.Reach(n, guard, reason))
-        return NotRenamed(host, old, " - could not proceed - " + reason + ".", reason);
+        return step.Leave(" - could not proceed - " + reason + ".", reason);
 
-    const bool imageCaseOnly = CaseOnlyChange(p.Image, p.NewImage);
-    const bool mapCaseOnly = CaseOnlyChange(p.Old, p.NewMap);
+    step.ImageCaseOnly = CaseOnlyChange(p.Image, p.NewImage);
+    step.MapCaseOnly = CaseOnlyChange(p.Old, p.NewMap);
     for (const auto* target : {&p.NewImage, &p.NewMap}) {
-        const bool itself = target == &p.NewImage ? imageCaseOnly : mapCaseOnly;
+        const bool itself = target == &p.NewImage ? step.ImageCaseOnly : step.MapCaseOnly;
         if (!itself && KindOf(*target) != TEntryKind::None)
-            return NotRenamed(host, old, " - could not proceed - " + target->Path() + " already exists.",
+            return step.Leave(" - could not proceed - " + target->Path() + " already exists.",
                               target->Path() + " already exists");
     }
     for (const auto* file : {&p.Image, &p.Old}) {
         if (KindOf(*file) != TEntryKind::RegularFile)
-            return NotRenamed(host, old, " - could not proceed - " + file->Path() + " is not a regular file.",
+            return step.Leave(" - could not proceed - " + file->Path() + " is not a regular file.",
                               file->Path() + " is not a regular file");
     }
     if (platform::Result<void> r = platform::CheckRewritable(*p.Old.Folder, p.Old.Name); !r.ok())
-        return NotRenamed(host, old,
-                          " - could not proceed - the map file cannot be written: " + r.error().Text + ".",
+        return step.Leave(" - could not proceed - the map file cannot be written: " + r.error().Text + ".",
                           "cannot be written: " + r.error().Text);
     const platform::Result<platform::TFileStamp> now = p.Old.Folder->Stamp(p.Old.Name);
     if (!now || !(now.value() == row.Data.Stamp))
-        return NotRenamed(host, old, " - could not proceed - the map file was changed by someone else.",
+        return step.Leave(" - could not proceed - the map file was changed by someone else.",
                           "changed by someone else");
 
     if (auto kept = guard.BeforeChange(p.Old); !kept)
-        return NotRenamed(host, old, " - could not proceed - " + kept.error().Text + ".", kept.error().Text);
+        return step.Leave(" - could not proceed - " + kept.error().Text + ".", kept.error().Text);
 
     mapfiles::TLines lines = row.Data.Lines;
     if (const platform::Result<void> set = mapfiles::SetPathLine(lines, ImageLine, n.NewImage); !set)
-        return NotRenamed(host, old, " - could not proceed - the new image path " + set.error().Text + ".",
+        return step.Leave(" - could not proceed - the new image path " + set.error().Text + ".",
                           "the new image path " + set.error().Text);
-    platform::TTempFile newMapFile;
-    if (platform::Result<void> r = platform::WriteTempLike(*p.NewMap.Folder, mapfiles::JoinMapLines(lines),
-                                                           *p.Old.Folder, p.Old.Name, newMapFile);
+    if (platform::Result<void> r =
+            platform::WriteTempLike(*p.NewMap.Folder, mapfiles::JoinMapLines(lines), *p.Old.Folder,
+                                    p.Old.Name, step.NewMapFile, platform::TTempFlush::Later);
         !r.ok())
         return platform::Error{r.code(), old, "cannot be written: " + r.error().Text};
+    return true;
+}
 
-    const bool linked =
-        !imageCaseOnly && p.Image.Folder->Link(p.Image.Name, *p.NewImage.Folder, p.NewImage.Name).ok();
+// Gives the prepared row's image and new map file their new names and removes the old ones, the folders
+// not flushed; false when the row was left as it was (step.Left).
+bool PlaceRename(TRenameStep& step) {
+    const TRenameNames& n = step.Names;
+    TRenamePlaces& p = step.Places;
+    step.Linked =
+        !step.ImageCaseOnly && p.Image.Folder->Link(p.Image.Name, *p.NewImage.Folder, p.NewImage.Name).ok();
     const bool imageMoved =
-        linked ||
-        (imageCaseOnly
+        step.Linked ||
+        (step.ImageCaseOnly
              ? RenameCaseOnly(p.Image, p.NewImage)
              : p.Image.Folder->Rename(p.Image.Name, *p.NewImage.Folder, p.NewImage.Name, false).ok());
     if (!imageMoved)
-        return NotRenamed(host, old, " - could not rename image file.", "could not rename image file");
+        return step.Leave(" - could not rename image file.", "could not rename image file");
     // A map file whose name changes only in letter case takes the new lines under its old name first, so
     // that it names the image by its new name at every moment, and then its new name.
-    const bool mapCommitted = mapCaseOnly ? newMapFile.Commit(*p.Old.Folder, p.Old.Name, true).ok() &&
-                                                RenameCaseOnly(p.Old, p.NewMap)
-                                          : newMapFile.Commit(*p.NewMap.Folder, p.NewMap.Name, false).ok();
+    const bool mapCommitted =
+        step.MapCaseOnly ? step.NewMapFile.Commit(*p.Old.Folder, p.Old.Name, true, false).ok() &&
+                               RenameCaseOnly(p.Old, p.NewMap)
+                         : step.NewMapFile.Commit(*p.NewMap.Folder, p.NewMap.Name, false, false).ok();
     if (!mapCommitted) {
         // The old map file still names the image by its old name: that name must stay or come back.
-        if (linked)
+        if (step.Linked)
             (void)p.NewImage.Folder->Remove(p.NewImage.Name);
         else if (!p.NewImage.Folder->Rename(p.NewImage.Name, *p.Image.Folder, p.Image.Name, false).ok())
-            host.Log(old + " - could not rename map file, image file is now " + n.NewImage);
-        return NotRenamed(host, old, " - could not rename map file.", "could not rename map file");
+            step.Note = n.Old + " - could not rename map file, image file is now " + n.NewImage;
+        return step.Leave(" - could not rename map file.", "could not rename map file");
     }
     // The new names are in place; an old name that cannot go is a leftover that the next run removes.
-    if (!mapCaseOnly)
+    if (!step.MapCaseOnly)
         (void)p.Old.Folder->Remove(p.Old.Name);
-    if (linked)
+    if (step.Linked)
         (void)p.Image.Folder->Remove(p.Image.Name);
-    p.Image.Folder->Sync();
+    return true;
+}
+
+// Tells the log, the host and the journal what became of the row; an error when its new map file could
+// not be read.
+platform::Result<bool> TellRename(TRenameStep& step, TWriteGuard& guard, ICommandHost& host) {
+    const TRenameNames& n = step.Names;
+    if (!step.Note.empty())
+        host.Log(step.Note);
+    if (step.Left)
+        return NotRenamed(host, n.Old, step.Line, step.Reason);
+    const TRenamePlaces& p = step.Places;
     guard.AfterChange(p.NewMap);
     guard.Renamed(p.Image, p.NewImage);
     guard.AfterChange(p.Old);
     // Named before the reread: a new file that cannot be read ends the command, renamed all the same.
-    host.Log(old + " - Ok.");
-    row.Data.MapFileName = n.NewMap;
-    if (auto reread = ReloadRow(row); !reread)
+    host.Log(n.Old + " - Ok.");
+    step.Row->Data.MapFileName = n.NewMap;
+    if (auto reread = ReloadRow(*step.Row); !reread)
         return reread.error();
     return true;
 }
+
+// The rows renamed together.
+class TRenameGroup {
+public:
+    TRenameGroup(TWriteGuard& guard, ICommandHost& host) : guard_(guard), host_(host) {}
+
+    /// Prepares the row's rename, running the group first when it is full or when the row touches a name
+    /// that a row of the group touches (one's new name the other's old one): that row must be renamed
+    /// first, as it would be one row after another.
+    platform::Result<void> Add(TMapRow& row) {
+        auto step = std::make_unique<TRenameStep>(row);
+        platform::Result<bool> prepared = PrepareRename(*step, guard_);
+        // A row refused for a name in the way is judged again too: the row before it may free that name.
+        bool collides = false;
+        if (step->Places.Reached()) {
+            for (auto& name : NamesTouched(step->Places))
+                collides = collides || touched_.count(name) != 0;
+        }
+        if (collides) {
+            step->NewMapFile.Discard();
+            if (auto ran = Run(); !ran)
+                return ran;
+            return Add(row);
+        }
+        if (!prepared) {
+            if (auto ran = Run(); !ran)
+                return ran;
+            return prepared.error();
+        }
+        if (prepared.value()) {
+            for (auto& name : NamesTouched(step->Places))
+                touched_.insert(std::move(name));
+        }
+        steps_.push_back(std::move(step));
+        return steps_.size() >= kFilesPerSaveGroup ? Run() : platform::Result<void>();
+    }
+
+    /// Renames the rows prepared and tells each; an error of the first row whose new map file could not
+    /// be flushed or read, once every row renamed has been told.
+    platform::Result<void> Run() {
+        std::vector<std::unique_ptr<TRenameStep>> steps = std::exchange(steps_, {});
+        touched_.clear();
+        std::vector<const platform::TTempFile*> files;
+        files.reserve(steps.size());
+        for (const auto& step : steps)
+            files.push_back(&step->NewMapFile);
+        if (auto flushed = platform::FlushTogether(files); !flushed) {
+            const std::string old = steps.empty() ? std::string() : steps.front()->Names.Old;
+            return platform::Error{flushed.code(), old, "cannot be written: " + flushed.error().Text};
+        }
+        std::set<const platform::TFolder*> folders;
+        for (auto& step : steps) {
+            if (step->Left || !PlaceRename(*step))
+                continue;
+            const TRenamePlaces& p = step->Places;
+            folders.insert({p.Old.Folder, p.NewMap.Folder, p.Image.Folder, p.NewImage.Folder});
+        }
+        for (const platform::TFolder* folder : folders)
+            folder->Sync();
+        platform::Result<void> outcome;
+        for (auto& step : steps) {
+            platform::Result<bool> told = TellRename(*step, guard_, host_);
+            if (!told && outcome)
+                outcome = told.error();
+            else if (told && told.value())
+                ++proceeded_;
+        }
+        return outcome;
+    }
+
+    int Proceeded() const { return proceeded_; }
+
+private:
+    TWriteGuard& guard_;
+    ICommandHost& host_;
+    std::vector<std::unique_ptr<TRenameStep>> steps_;
+    std::set<std::pair<platform::TFileId, std::string>> touched_;
+    int proceeded_ = 0;
+};
 
 } // namespace
 
@@ -271,23 +422,25 @@ platform::Result<void> RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) 
     TWriteGuard guard(MarkedMapFolders(rows), host);
     ExpectMarkedMaps(rows, guard);
     int proceeded = 0;
+    TSaveBatch batch(guard, SavedAndReread(host, proceeded));
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
         if (auto usable = RequireLines(*row); !usable)
-            return usable;
+            return batch.Stop(usable.error());
         std::string name(row->Data.Lines[MapNameLine]);
         if (!RemoveFileExtension(name))
             continue;
-        platform::Result<void> saved = SaveAndReread(*row, guard, host, [](TMapRow& r) {
+        platform::Result<void> added = AddEdited(*row, batch, [](TMapRow& r) {
             std::string n(r.Data.Lines[MapNameLine]);
             RemoveFileExtension(n);
             r.Data.Lines.Set(MapNameLine, n);
         });
-        if (!saved)
-            return saved;
-        ++proceeded;
+        if (!added)
+            return batch.Stop(added.error());
     }
+    if (auto committed = batch.Commit(); !committed)
+        return committed;
     host.Log("Maps proceeded: " + std::to_string(proceeded));
     return {};
 }
@@ -318,19 +471,21 @@ platform::Result<TListUpdate> ChangeMapName(TMapRows& rows, std::vector<mapfiles
     TWriteGuard guard(MarkedMapFolders(rows), host);
     ExpectMarkedMaps(rows, guard);
     int proceeded = 0;
+    TSaveBatch batch(guard, SavedAndReread(host, proceeded));
     std::size_t k = 0;
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
         if (auto usable = RequireLines(*row); !usable)
-            return usable.error();
+            return batch.Stop(usable.error());
         const std::string& newName = (*lines)[k++];
-        if (auto saved = SaveAndReread(*row, guard, host,
-                                       [&newName](TMapRow& r) { r.Data.Lines.Set(MapNameLine, newName); });
-            !saved)
-            return saved.error();
-        ++proceeded;
+        if (auto added =
+                AddEdited(*row, batch, [&newName](TMapRow& r) { r.Data.Lines.Set(MapNameLine, newName); });
+            !added)
+            return batch.Stop(added.error());
     }
+    if (auto committed = batch.Commit(); !committed)
+        return committed.error();
     host.Log("Maps proceeded: " + std::to_string(proceeded));
     return TListUpdate::RowsReread;
 }
@@ -427,14 +582,19 @@ platform::Result<TListUpdate> RenameWithMapName(TMapRows& rows, std::vector<bool
         return TListUpdate::None;
     guard.AllowOutside(outside);
     guard.Add(dirs);
-    int proceeded = 0;
+    std::vector<std::string> maps;
+    maps.reserve(marked.size());
+    for (const TMapRow* row : marked)
+        maps.push_back(row->Data.MapFileName);
+    guard.ExpectChanges(maps);
+    TRenameGroup group(guard, host);
     for (TMapRow* row : marked) {
-        const platform::Result<bool> renamed = RenameRow(*row, guard, host);
-        if (!renamed)
-            return renamed.error();
-        proceeded += renamed.value() ? 1 : 0;
+        if (auto added = group.Add(*row); !added)
+            return added.error();
     }
-    host.Log("Maps proceeded: " + std::to_string(proceeded));
+    if (auto ran = group.Run(); !ran)
+        return ran.error();
+    host.Log("Maps proceeded: " + std::to_string(group.Proceeded()));
     return TListUpdate::RowsReread;
 }
 

@@ -14,6 +14,18 @@ Result<TFolder> FolderOf(const std::string& path) {
 
 } // namespace
 
+Result<void> SaveFileInPlace(const TFolder& folder, std::string_view name, std::string_view bytes,
+                             const TFileStamp* expected) {
+    TTempFile prepared;
+    if (Result<void> r = PrepareSaveInPlace(folder, name, bytes, expected, prepared); !r.ok())
+        return r;
+    if (prepared.Fd() == TTempFile::Descriptor(-1))
+        return Result<void>();
+    if (Result<void> r = FlushTogether({&prepared}); !r.ok())
+        return r;
+    return prepared.Commit(folder, name, true);
+}
+
 Result<void> SaveFileInPlace(const std::string& path, std::string_view bytes, const TFileStamp* expected) {
     Result<TFolder> folder = FolderOf(path);
     if (!folder)

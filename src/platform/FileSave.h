@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -55,6 +56,9 @@ Result<void> CheckRewritable(const std::string& path);
 Result<void> WriteTempLike(const std::string& dir, std::string_view bytes, const std::string& like,
                            TTempFile& tmp);
 
+/// Whether a temporary file is flushed as it is written, or later with others by FlushTogether.
+enum class TTempFlush { Now, Later };
+
 // The same four, for the file name in a folder reached through its handle: the forms every command uses.
 // The path forms above open the path's folder and call these.
 
@@ -63,6 +67,19 @@ Result<void> SaveFileInPlace(const TFolder& folder, std::string_view name, std::
 Result<void> WriteFileReplacing(const TFolder& folder, std::string_view name, std::string_view bytes);
 Result<void> CheckRewritable(const TFolder& folder, std::string_view name);
 Result<void> WriteTempLike(const TFolder& dir, std::string_view bytes, const TFolder& likeFolder,
-                           std::string_view likeName, TTempFile& tmp);
+                           std::string_view likeName, TTempFile& tmp, TTempFlush flush = TTempFlush::Now);
+
+// Saves in groups: many files rewritten with one wait for the disk instead of one per file.
+
+/// SaveFileInPlace up to the flush: the same refusals; the new bytes and the old file's attributes go into
+/// prepared, a temporary file beside it, that is neither flushed nor named yet. A file that cannot be
+/// replaced by a new one (more than one name, reached through a link, another user's) is written through
+/// at once, durably, as SaveFileInPlace writes it, and prepared is then left empty (Fd() is -1).
+Result<void> PrepareSaveInPlace(const TFolder& folder, std::string_view name, std::string_view bytes,
+                                const TFileStamp* expected, TTempFile& prepared);
+
+/// Puts the bytes of the temporary files on the disk, waiting once for all rather than file after file.
+/// Empty ones are passed over.
+Result<void> FlushTogether(const std::vector<const TTempFile*>& files);
 
 } // namespace platform

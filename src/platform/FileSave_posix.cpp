@@ -6,6 +6,7 @@
 #include "platform/TempFiles.h"
 #include "platform/UniqueFd_posix_p.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -193,8 +194,9 @@ Result<void> CheckRewritable(const TFolder& folder, std::string_view name) {
     return OpenRewritable(folder, name, fd, st, isLink);
 }
 
-Result<void> SaveFileInPlace(const TFolder& folder, std::string_view name, std::string_view bytes,
-                             const TFileStamp* expected) {
+Result<void> PrepareSaveInPlace(const TFolder& folder, std::string_view name, std::string_view bytes,
+                                const TFileStamp* expected, TTempFile& prepared) {
+    prepared.Discard();
     Fd fd(-1);
     struct stat st {};
     bool isLink = false;
@@ -218,9 +220,27 @@ Result<void> SaveFileInPlace(const TFolder& folder, std::string_view name, std::
         tmp.Discard();
         return WriteThroughBackup(fd.get(), folder, bytes);
     }
-    if (Result<void> r = Flush(tmp); !r.ok())
-        return r;
-    return tmp.Commit(folder, name, true);
+    prepared = std::move(tmp);
+    return Result<void>();
+}
+
+Result<void> FlushTogether(const std::vector<const TTempFile*>& files) {
+    // One flush of each file system the files lie on: the disk then takes them all in one stream, where a
+    // flush of each file would wait for the disk once per file.
+    std::vector<dev_t> flushed;
+    for (const TTempFile* f : files) {
+        struct stat st {};
+        if (f->Fd() < 0)
+            continue;
+        if (::fstat(f->Fd(), &st) != 0)
+            return Error::FromLastErrno(f->Path());
+        if (std::find(flushed.begin(), flushed.end(), st.st_dev) != flushed.end())
+            continue;
+        if (::syncfs(f->Fd()) != 0)
+            return Error::FromLastErrno(f->Path());
+        flushed.push_back(st.st_dev);
+    }
+    return Result<void>();
 }
 
 Result<void> WriteFileReplacing(const TFolder& folder, std::string_view name, std::string_view bytes) {
@@ -241,7 +261,7 @@ Result<void> WriteFileReplacing(const TFolder& folder, std::string_view name, st
 }
 
 Result<void> WriteTempLike(const TFolder& dir, std::string_view bytes, const TFolder& likeFolder,
-                           std::string_view likeName, TTempFile& tmp) {
+                           std::string_view likeName, TTempFile& tmp, TTempFlush flush) {
     const std::string like = likeFolder.PathOf(likeName);
     if (!IsLeafName(likeName))
         return NotALeaf(likeFolder, likeName);
@@ -260,7 +280,7 @@ Result<void> WriteTempLike(const TFolder& dir, std::string_view bytes, const TFo
         if (!r.ok())
             r = Error{r.code(), like, r.error().Text};
     }
-    if (r.ok())
+    if (r.ok() && flush == TTempFlush::Now)
         r = Flush(tmp);
     if (!r.ok())
         tmp.Discard();

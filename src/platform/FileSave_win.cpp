@@ -156,8 +156,10 @@ Result<void> CheckRewritable(const TFolder& folder, std::string_view name) {
     return OpenRewritable(path, target, h, info);
 }
 
-Result<void> SaveFileInPlace(const TFolder& folder, std::string_view name, std::string_view bytes,
-                             const TFileStamp* expected) {
+// A file is saved at once here: the new file takes the old one's marks only after it has its name.
+Result<void> PrepareSaveInPlace(const TFolder& folder, std::string_view name, std::string_view bytes,
+                                const TFileStamp* expected, TTempFile& prepared) {
+    prepared.Discard();
     if (!IsLeafName(name))
         return Refused(EINVAL, "not a single file name", folder.PathOf(name));
     const std::string path = folder.PathOf(name);
@@ -199,8 +201,17 @@ Result<void> WriteFileReplacing(const TFolder& folder, std::string_view name, st
     return tmp.Commit(path, true);
 }
 
+Result<void> FlushTogether(const std::vector<const TTempFile*>& files) {
+    for (const TTempFile* f : files) {
+        if (f->Fd() != -1 && !::FlushFileBuffers(reinterpret_cast<HANDLE>(f->Fd())))
+            return detail::LastWin32Error(f->Path());
+    }
+    return Result<void>();
+}
+
+// Each temporary file is flushed as it is written: flush has nothing left to put off.
 Result<void> WriteTempLike(const TFolder& folder, std::string_view bytes, const TFolder& likeFolder,
-                           std::string_view likeName, TTempFile& tmp) {
+                           std::string_view likeName, TTempFile& tmp, TTempFlush /*flush*/) {
     const std::string dir = folder.Path();
     const std::string like = likeFolder.PathOf(likeName);
     // Windows files have no permission bits or owner to take over; the folder's rules apply.

@@ -319,6 +319,43 @@ TEST_F(NameOperationsTest, RenameSkipsAMapWhoseNewNameIsTaken) {
     EXPECT_EQ(ReadBytes(dir.file("m/b.jpg")), "b");
 }
 
+// Rows are renamed in list order, as if one after another, although their files are written in groups: a
+// row whose new names an earlier row frees takes them, and a row whose new names a later row still holds
+// is refused, its line in its place in the log.
+TEST_F(NameOperationsTest, RenamesFollowListOrderWhereOneRowFreesTheNamesOfAnother) {
+    struct Case {
+        const char* name;
+        bool freedFirst; // the row whose names are taken comes first
+    } cases[] = {{"freed first", true}, {"freed later", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        d.write("m/a.jpg", "a");
+        d.write("m/b.jpg", "b");
+        const std::string a = WriteMap(d, "m/a.map", "b", "a.jpg");
+        const std::string b = WriteMap(d, "m/b.map", "c", "b.jpg");
+        TMapRows list;
+        AddRow(list, c.freedFirst ? b : a);
+        AddRow(list, c.freedFirst ? a : b);
+        RecordingHost h;
+        std::vector<bool> selected;
+
+        Ok(velmora::RenameWithMapName(list, selected, h));
+
+        EXPECT_EQ(ReadBytes(d.file("m/c.jpg")), "b");
+        if (c.freedFirst) {
+            EXPECT_EQ(h.Lines, (Log{b + " - Ok.", a + " - Ok.", "Maps proceeded: 2"}));
+            EXPECT_EQ(ReadBytes(d.file("m/b.jpg")), "a");
+            EXPECT_FALSE(fs::exists(a));
+        } else {
+            EXPECT_EQ(h.Lines, (Log{a + " - could not proceed - " + d.file("m/b.jpg") + " already exists.",
+                                    b + " - Ok.", "Maps proceeded: 1"}));
+            EXPECT_EQ(ReadBytes(d.file("m/a.jpg")), "a");
+            EXPECT_TRUE(fs::exists(a));
+        }
+    }
+}
+
 TEST_F(NameOperationsTest, OnlyRegularFilesThatCanBeWrittenAreRenamed) {
     TempDir outside;
     const std::string secret = outside.write("passwd", "not an image");

@@ -3,6 +3,7 @@
 #include "gui/catalogue/ListLoader.h"
 
 #include "gui/catalogue/CopyHandOff.h"
+#include "gui/catalogue/GatheredLog.h"
 #include "gui/catalogue/ProcessCommands.h"
 #include "gui/catalogue/ProgramSettings.h"
 #include "gui/text/DisplayText.h"
@@ -466,7 +467,8 @@ void TMainForm::LoadFinished() {
     TListLoad load = loader_->TakeLoad();
     {
         TMapListModel::ResetGuard reset(*Model);
-        load.Apply(Rows, DirsInUse, *host_);
+        TGatheredLog log(*host_);
+        load.Apply(Rows, DirsInUse, log);
     }
     if (loadChangesList_)
         ListChanged = true;
@@ -480,6 +482,7 @@ bool TMainForm::Loading() const {
 
 void TMainForm::WaitForLoad() {
     loader_->Wait();
+    host_->FlushLog();
 }
 
 void TMainForm::CancelLoad() {

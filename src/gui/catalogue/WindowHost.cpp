@@ -9,20 +9,72 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QScrollBar>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velmora {
 
-TWindowHost::TWindowHost(QPlainTextEdit* log, QWidget* dialogParent) : log_(log), parent_(dialogParent) {}
+TWindowHost::TWindowHost(QPlainTextEdit* log, QWidget* dialogParent)
+    : appender_(std::make_unique<QObject>()), log_(log), parent_(dialogParent) {}
 
 void TWindowHost::Log(const std::string& line) {
-    if (log_)
+    if (!pending_.empty())
+        pending_.push_back(DisplayText(line));
+    else if (log_)
         log_->appendPlainText(DisplayText(line));
     if (EchoToStdout) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
+    }
+}
+
+void TWindowHost::LogLines(const std::vector<std::string>& lines) {
+    constexpr std::size_t LinesPerAppend = 2000;
+    const bool idle = pending_.empty(); // otherwise the appends to come are under way already
+    for (std::size_t start = 0; log_ && start < lines.size(); start += LinesPerAppend) {
+        const std::size_t end = std::min(lines.size(), start + LinesPerAppend);
+        QString block = DisplayText(lines[start]);
+        for (std::size_t i = start + 1; i < end; ++i) {
+            block += QLatin1Char('\n');
+            block += DisplayText(lines[i]);
+        }
+        if (idle && start == 0)
+            log_->appendPlainText(block);
+        else
+            pending_.push_back(std::move(block));
+    }
+    if (idle)
+        AppendLater();
+    if (EchoToStdout) {
+        for (const auto& line : lines) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+        }
+        std::fflush(stdout);
+    }
+}
+
+void TWindowHost::AppendLater() {
+    if (!pending_.empty())
+        QTimer::singleShot(0, appender_.get(), [this] { AppendNext(); });
+}
+
+void TWindowHost::AppendNext() {
+    if (pending_.empty())
+        return;
+    if (log_)
+        log_->appendPlainText(pending_.front());
+    pending_.pop_front();
+    AppendLater();
+}
+
+void TWindowHost::FlushLog() {
+    for (; !pending_.empty(); pending_.pop_front()) {
+        if (log_)
+            log_->appendPlainText(pending_.front());
     }
 }
 

@@ -7,9 +7,11 @@
 #include "operations/CommandBatch.h"
 #include "operations/CommandHost.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -23,6 +25,12 @@ public:
     TWindowHost(QPlainTextEdit* log, QWidget* dialogParent);
 
     void Log(const std::string& line) override;
+    /// Appends lines as Log does each, in blocks: each append lays out and scrolls the log once, and the
+    /// blocks after the first go in later turns of the event loop, one a turn, so that the window never
+    /// waits for thousands of lines at once. Lines logged meanwhile come after them.
+    void LogLines(const std::vector<std::string>& lines);
+    /// Appends at once the blocks that LogLines left for later.
+    void FlushLog();
     bool AskYesNo(const std::string& text) override;
     std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& startDir) override;
     /// The error box for an error that ended a command.
@@ -58,6 +66,11 @@ protected:
     QWidget* DialogParent() const { return parent_; }
 
 private:
+    void AppendLater();
+    void AppendNext();
+
+    std::deque<QString> pending_;       // blocks of lines still to be appended, in order
+    std::unique_ptr<QObject> appender_; // the context of the appends to come: they go with the host
     QPointer<QPlainTextEdit> log_;
     QPointer<QWidget> parent_;
     std::unique_ptr<QProgressDialog> wait_;

@@ -5,6 +5,7 @@
 #include "operations/NotLoadedRows.h"
 #include "operations/RowReload.h"
 #include "operations/RowSave.h"
+#include "operations/SaveBatch.h"
 #include "operations/WriteGuard.h"
 #include <vector>
 
@@ -24,6 +25,13 @@ platform::Result<void> ResaveRows(const std::vector<TMapRow*>& rows, const std::
     host.Log("Computing map corners without OziExplorer...");
     geo::TReferenceCache references;
     int proceeded = 0;
+    TSaveBatch batch(guard, [&](TMapRow& row) -> platform::Result<void> {
+        host.Log(row.Data.MapFileName + " - corners computed, saved"); // before a reread that may fail
+        if (auto reread = ReloadRow(row); !reread)
+            return reread;
+        ++proceeded;
+        return {};
+    });
     for (TMapRow* row : rows) {
         const std::string path = row->Data.MapFileName;
         std::string reason;
@@ -34,22 +42,22 @@ platform::Result<void> ResaveRows(const std::vector<TMapRow*>& rows, const std::
                 return false;
             }
             geo::WriteMMPLL(r.Data.Lines, corners.value());
-            if (auto written = SaveRow(r, guard); !written)
-                return written.error();
+            if (auto added = batch.Add(r); !added)
+                return added.error();
             return true;
         });
-        if (!saved)
-            return saved.error();
-        if (!saved.value()) {
-            host.Log(path + " - corners not computed: " + reason);
-            host.Failed(path, "corners not computed: " + reason);
+        if (saved && saved.value())
             continue;
-        }
-        host.Log(path + " - corners computed, saved"); // before a reread that may fail
-        if (auto reread = ReloadRow(*row); !reread)
-            return reread;
-        ++proceeded;
+        if (!saved)
+            return batch.Stop(saved.error());
+        // The rows saved before it are named first.
+        if (auto committed = batch.Commit(); !committed)
+            return committed;
+        host.Log(path + " - corners not computed: " + reason);
+        host.Failed(path, "corners not computed: " + reason);
     }
+    if (auto committed = batch.Commit(); !committed)
+        return committed;
     host.Log("Maps proceeded: " + std::to_string(proceeded));
     return {};
 }

@@ -130,6 +130,35 @@ private slots:
         QCOMPARE(markOf(failedMark), int(Qt::Unchecked));
     }
 
+    // Thousands of files that cannot be read go into the log in blocks: the log still holds each one's own
+    // line, none split or run together, then the summary, as one append per line wrote them.
+    void manyFailedFilesKeepTheirOwnLogLines() {
+        constexpr int failed = 4500; // more than two blocks of lines
+        dir->write("maps/ace.map", ReadBytes(Fixture("gt-ozi/ace.map")));
+        dir->write("maps/ace.jpg", ReadBytes(Fixture("gt-ozi/ace.jpg")));
+        QStringList expected;
+        for (int i = 0; i < failed; ++i) {
+            const std::string path = dir->write("maps/f" + std::to_string(i) + ".map", "");
+            expected << QString::fromStdString(path) +
+                            " - not loaded: the file has 0 lines, at least 5 are needed";
+        }
+        auto form = makeForm();
+        Script(*form);
+        const qsizetype before = AllLogLines(*form).size();
+
+        form->OpenDirectory(dir->file("maps"), false);
+        form->WaitForLoad();
+
+        QStringList log = AllLogLines(*form).mid(before);
+        QCOMPARE(log.size(), failed + 4);
+        QCOMPARE(log.mid(failed),
+                 QStringList({"", "Maps loaded: 1", "Maps failed: 4500", "Directories with maps: 1"}));
+        log = log.mid(0, failed);
+        log.sort();
+        expected.sort();
+        QCOMPARE(log, expected);
+    }
+
     void aCancelKeepsTheRowsReadSoFar() {
         const std::string ace = ReadBytes(Fixture("gt-ozi/ace.map"));
         constexpr int count = 2000;
