@@ -7,6 +7,8 @@
 #include <cpl_error.h>
 #include <ogr_spatialref.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -164,6 +166,13 @@ Result<std::shared_ptr<const TMapReference>> Make(const std::vector<std::string>
         std::move(srs), std::move(toDatum), std::move(fromDatum), std::move(toWgs84)));
 }
 
+// A latitude/longitude map's plane runs on past the 180th meridian where the map crosses it, and a fit may
+// put an image corner a hair beyond a pole: the place on the earth is the longitude taken round and the
+// latitude held at the pole.
+TLonLat OnTheEarth(double lon, double lat) {
+    return {std::remainder(lon, 360.0), std::clamp(lat, -90.0, 90.0)};
+}
+
 bool Apply(OGRCoordinateTransformation& t, double x, double y, double& outX, double& outY) {
     double z = 0;
     int ok = 0;
@@ -187,7 +196,7 @@ TMapReference::~TMapReference() = default;
 
 bool TMapReference::ToDatumLonLat(double x, double y, TLonLat& out) const {
     if (IsGeographic()) {
-        out = {x, y};
+        out = OnTheEarth(x, y);
         return true;
     }
     return Apply(*toDatum_, x, y, out.Lon, out.Lat);
@@ -203,6 +212,11 @@ bool TMapReference::FromDatumLonLat(const TLonLat& in, double& x, double& y) con
 }
 
 bool TMapReference::ToWgs84(double x, double y, TLonLat& out) const {
+    if (IsGeographic()) {
+        const TLonLat place = OnTheEarth(x, y);
+        x = place.Lon;
+        y = place.Lat;
+    }
     return Apply(*toWgs84_, x, y, out.Lon, out.Lat);
 }
 

@@ -136,12 +136,12 @@ TEST(HandMadeMaps, FootprintAndBorderMatchProjInEveryProjectionAndDatum) {
         }
         const auto item = MakeMap(c.datum, c.projection, c.setup, points);
         geo::TReferenceCache references;
-        auto footprint = geo::ComputeFootprint(item, references);
+        auto footprint = geo::ComputeFootprint(item, references, velmora::DefaultMaxFitPixels);
         ASSERT_TRUE(footprint) << footprint.error().Text;
         // The points are written to a millionth of a minute and a tenth of a metre: the fit is all but exact.
         EXPECT_LT(footprint.value().RmsPixels, 0.05);
         ASSERT_EQ(footprint.value().Corners.size(), 4u);
-        auto border = geo::BorderLonLats(item, references);
+        auto border = geo::BorderLonLats(item, references, velmora::DefaultMaxFitPixels);
         ASSERT_TRUE(border) << border.error().Text;
         for (int i = 0; i < 4; ++i) {
             auto [x, y] = plane(pixels[i][0], pixels[i][1]);
@@ -218,10 +218,10 @@ TEST(HandMadeMaps, MapsThatCannotBePlacedSayWhy) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         geo::TReferenceCache references;
-        auto footprint = geo::ComputeFootprint(c.item, references);
+        auto footprint = geo::ComputeFootprint(c.item, references, velmora::DefaultMaxFitPixels);
         ASSERT_FALSE(footprint);
         EXPECT_EQ(footprint.error().Text, c.reason);
-        auto border = geo::BorderLonLats(c.item, references);
+        auto border = geo::BorderLonLats(c.item, references, velmora::DefaultMaxFitPixels);
         ASSERT_FALSE(border);
         EXPECT_EQ(border.error().Text, c.reason);
     }
@@ -242,7 +242,7 @@ TEST(HandMadeMaps, RealFilesThatCannotBePlaced) {
         SCOPED_TRACE(c.file);
         const auto item = ReadMap(std::string(VELMORA_FIXTURES_DIR "/maps/") + c.file);
         geo::TReferenceCache references;
-        auto footprint = geo::ComputeFootprint(item, references);
+        auto footprint = geo::ComputeFootprint(item, references, velmora::DefaultMaxFitPixels);
         ASSERT_FALSE(footprint);
         EXPECT_EQ(footprint.error().Text, c.reason);
     }
@@ -270,7 +270,7 @@ TEST(HandMadeMaps, WholeWorldAndAcrossTheMeridianAreToldApart) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         geo::TReferenceCache references;
-        const auto footprint = geo::ComputeFootprint(c.item, references);
+        const auto footprint = geo::ComputeFootprint(c.item, references, velmora::DefaultMaxFitPixels);
         ASSERT_TRUE(footprint) << footprint.error().Text;
         const geo::TFootprintIndex index({footprint.value().Outline});
         for (const auto& p : c.inside)
@@ -279,3 +279,108 @@ TEST(HandMadeMaps, WholeWorldAndAcrossTheMeridianAreToldApart) {
             EXPECT_TRUE(index.Holding(p).empty()) << p.Lon << " " << p.Lat;
     }
 }
+
+namespace {
+
+// Maps across the 180th meridian, 1000 x 800 pixels, border at the image corners: one in latitude and
+// longitude (0.001 degree to the pixel from 179.5 E, 60 N, its points at 179 33'E and 179 33'W), one in
+// UTM zone 60 with grid points (100 m to the pixel from E 620000, N 6680000). PROJ places the image corners
+// from the same plane, written here by hand.
+struct AcrossTheMeridian {
+    const char* file;
+    const char* proj;
+    double x0, y0, perPixel;
+};
+const AcrossTheMeridian Meridian[] = {
+    {"hand-made/meridian-latlon.map", "+proj=longlat +datum=WGS84", 179.5, 60, 0.001},
+    {"hand-made/meridian-utm.map", "+proj=utm +zone=60 +datum=WGS84", 620000, 6680000, 100},
+};
+
+TEST(HandMadeMaps, MapsAcrossTheMeridianArePlacedInOnePieceWithCornersWithin180Degrees) {
+    const int pixels[][2] = {{0, 0}, {1000, 0}, {1000, 800}, {0, 800}};
+    for (const auto& c : Meridian) {
+        SCOPED_TRACE(c.file);
+        const auto item = ReadMap(std::string(VELMORA_FIXTURES_DIR "/maps/") + c.file);
+        geo::TReferenceCache references;
+        auto footprint = geo::ComputeFootprint(item, references, velmora::DefaultMaxFitPixels);
+        ASSERT_TRUE(footprint) << footprint.error().Text;
+        EXPECT_LT(footprint.value().MaxPixels, 0.05);
+        auto border = geo::BorderLonLats(item, references, velmora::DefaultMaxFitPixels);
+        ASSERT_TRUE(border) << border.error().Text;
+        ASSERT_EQ(footprint.value().Corners.size(), 4u);
+        ASSERT_EQ(border.value().size(), 4u);
+        const auto written = FileMMPLL(item.Lines);
+        for (int i = 0; i < 4; ++i) {
+            const geo::TLonLat proj =
+                Proj(c.proj, c.x0 + pixels[i][0] * c.perPixel, c.y0 - pixels[i][1] * c.perPixel);
+            EXPECT_LT(GroundMetres(footprint.value().Corners[i], proj), 1.0) << "corner " << i + 1;
+            EXPECT_LT(GroundMetres(border.value()[i], proj), 1.0) << "border point " << i + 1;
+            for (const geo::TLonLat& p : {footprint.value().Corners[i], border.value()[i]})
+                EXPECT_TRUE(p.Lon >= -180 && p.Lon <= 180) << p.Lon;
+            // The file's own corners are the true ones, to their six decimals.
+            EXPECT_LE(DegreesApart(border.value()[i], written[i]), 0.0000015) << "border point " << i + 1;
+        }
+        // Both sides of the meridian are the map's; the other side of the earth and the map's neighbours
+        // along its latitude are not.
+        const geo::TFootprintIndex index({footprint.value().Outline});
+        for (const geo::TLonLat p : {geo::TLonLat{179.9, 59.6}, {-179.9, 59.6}, {180, 59.6}})
+            EXPECT_EQ(index.Holding(p), std::vector<uint32_t>{0}) << p.Lon << " " << p.Lat;
+        for (const geo::TLonLat p :
+             {geo::TLonLat{0, 59.6}, {-0.1, 59.6}, {90, 59.6}, {-90, 59.6}, {179, 59.6}})
+            EXPECT_TRUE(index.Holding(p).empty()) << p.Lon << " " << p.Lat;
+    }
+}
+
+// The meridian map with one point's longitude a degree off, 1000 pixels away from where the others put it:
+// the least-squares fit stretches to share the fault out, and each point lies 161 pixels from it. A wider
+// limit takes the map as it is; the default refuses it, in every routine that places a map. Taken the long
+// way round the earth, the same points would fit within a few pixels, mirrored: that fit is never the one
+// taken.
+TEST(HandMadeMaps, PointsThatDisagreeBeyondTheLimitLeaveTheMapUnplaced) {
+    const auto bad = ReadMap(VELMORA_FIXTURES_DIR "/maps/hand-made/bad-point.map");
+    const std::string reason = "calibration points disagree by 161 pixels";
+    geo::TReferenceCache references;
+    auto footprint = geo::ComputeFootprint(bad, references, velmora::DefaultMaxFitPixels);
+    ASSERT_FALSE(footprint);
+    EXPECT_EQ(footprint.error().Text, reason);
+    auto border = geo::BorderLonLats(bad, references, velmora::DefaultMaxFitPixels);
+    ASSERT_FALSE(border);
+    EXPECT_EQ(border.error().Text, reason);
+    auto lenient = geo::ComputeFootprint(bad, references, 200);
+    ASSERT_TRUE(lenient) << lenient.error().Text;
+    EXPECT_NEAR(lenient.value().MaxPixels, 160.7, 0.1);
+
+    // A residual of a fraction of a pixel, as careful calibration leaves it, is within the default.
+    auto item = ReadMap(VELMORA_FIXTURES_DIR "/maps/hand-made/meridian-latlon.map");
+    for (std::size_t i = 0; i < item.Lines.size(); ++i) {
+        std::string line(item.Lines[i]);
+        if (line.rfind("Point03", 0) == 0) {
+            line.replace(line.find("14.4000"), 7, "14.3000"); // 0.1 minute: 1.7 pixels, 0.4 at each point
+            item.Lines.Set(i, line);
+        }
+    }
+    auto near = geo::ComputeFootprint(item, references, velmora::DefaultMaxFitPixels);
+    ASSERT_TRUE(near) << near.error().Text;
+    EXPECT_GT(near.value().MaxPixels, 0.3);
+}
+
+// A latitude/longitude map whose image runs 0.3 degree past the north pole: its top corners are the pole
+// itself, for the footprint and for the saved corners, not a place PROJ refuses.
+TEST(HandMadeMaps, ImageRunningPastAPoleStopsAtThePole) {
+    const auto item = MakeMap("WGS 84,WGS 84,   0.0000,   0.0000,WGS 84",
+                              "Map Projection,Latitude/Longitude,PolyCal,No", "Projection Setup,,,,,,,,,,",
+                              {LonLatPoint(1, 50, 400, 10.05, 89.9), LonLatPoint(2, 950, 760, 10.95, 89.54),
+                               LonLatPoint(3, 950, 400, 10.95, 89.9)});
+    geo::TReferenceCache references;
+    auto footprint = geo::ComputeFootprint(item, references, velmora::DefaultMaxFitPixels);
+    ASSERT_TRUE(footprint) << footprint.error().Text;
+    auto border = geo::BorderLonLats(item, references, velmora::DefaultMaxFitPixels);
+    ASSERT_TRUE(border) << border.error().Text;
+    const double lats[] = {90, 90, 89.5, 89.5};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(footprint.value().Corners[i].Lat, lats[i], 1e-6) << "corner " << i + 1;
+        EXPECT_NEAR(border.value()[i].Lat, lats[i], 1e-6) << "border point " << i + 1;
+    }
+}
+
+} // namespace
