@@ -12,11 +12,22 @@
 namespace geo {
 
 bool TGeoreference::PixelToWgs84(double px, double py, TLonLat& out) const {
-    return reference_->ToWgs84(fit_.X(px, py), fit_.Y(px, py), out);
+    TLonLat datum;
+    return PixelToDatum(px, py, datum) && reference_->ToWgs84(fit_.X(px, py), fit_.Y(px, py), out);
 }
 
 bool TGeoreference::PixelToDatum(double px, double py, TLonLat& out) const {
-    return reference_->ToDatumLonLat(fit_.X(px, py), fit_.Y(px, py), out);
+    const double x = fit_.X(px, py), y = fit_.Y(px, py);
+    if (!reference_->ToDatumLonLat(x, y, out))
+        return false;
+    if (reference_->IsGeographic())
+        return true;
+    // PROJ's inverse of some projections answers for a point beyond the edge of the earth's picture (an image
+    // corner of a world map in Van der Grinten's or the sinusoidal projection) with a place that projects
+    // somewhere else: only a place that projects back within a pixel of the point is on the earth.
+    double backX = 0, backY = 0;
+    const double pixel = std::sqrt(std::fabs(fit_.C[1] * fit_.C[5] - fit_.C[2] * fit_.C[4]));
+    return reference_->FromDatumLonLat(out, backX, backY) && std::hypot(backX - x, backY - y) <= pixel;
 }
 
 namespace {

@@ -23,9 +23,10 @@ public:
     const TMapReference& Reference() const { return *reference_; }
     const TPixelFit& Fit() const { return fit_; }
 
-    /// A pixel's longitude and latitude in WGS 84; false when PROJ cannot transform it.
+    /// A pixel's longitude and latitude in WGS 84; false when PROJ cannot transform it or the pixel lies off
+    /// the earth in the map's projection.
     bool PixelToWgs84(double px, double py, TLonLat& out) const;
-    /// A pixel's longitude and latitude in the map's own datum.
+    /// A pixel's longitude and latitude in the map's own datum; false as for PixelToWgs84.
     bool PixelToDatum(double px, double py, TLonLat& out) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "geo/MapReference.h"
 
+#include "geo/ViewerProjections.h"
 #include "mapfiles/Utils.h"
 
 #include <cpl_conv.h>
@@ -16,6 +17,7 @@ namespace geo {
 namespace {
 
 constexpr std::size_t DatumLine = 4;
+constexpr const char* LatLonProjectionLine = "Map Projection,Latitude/Longitude,PolyCal,No";
 
 // GDAL reports through its error handler; these calls keep their messages to themselves and hand back
 // the last one.
@@ -128,12 +130,19 @@ Result<std::shared_ptr<const TMapReference>> Make(const std::vector<std::string>
     // GDAL takes the datum line's first field without looking: an empty one crashes it.
     if (datum.empty())
         return Failure("no datum");
+    // GDAL's reader knows every datum of the format but not every projection: for those of our own it reads
+    // the map as a latitude/longitude one, and the projection is set on that datum afterwards.
+    const bool own = IsViewerProjection(projection);
+    if (own)
+        cLines[DatumLine + 1] = LatLonProjectionLine;
     if (srs->importFromOzi(cLines.data()) != OGRERR_NONE) {
         const std::string message = quiet.Message();
         if (message.find("Failed to find datum") != std::string::npos)
             return Failure("unknown datum \"" + datum + "\"");
         return Failure(message.empty() ? "the projection lines are incomplete" : message);
     }
+    if (own && !SetViewerProjection(*srs, projection, header[DatumLine + 2]))
+        return Failure("unsupported projection \"" + projection + "\"");
     if (srs->IsLocal() || !(srs->IsGeographic() || srs->IsProjected()))
         return Failure("unsupported projection \"" + projection + "\"");
     UseDatumTableShift(*srs, datum);

@@ -120,16 +120,20 @@ TEST(VelmoraCliCovering, WrongCommandLinesDoNothing) {
 TEST(VelmoraCliFootprints, WritesEveryMapAndNamesTheUnplacedOnes) {
     TempDir d;
     d.copyIn(VELMORA_FIXTURES_DIR "/maps/gt-ozi", "maps");
+    std::filesystem::copy_file(VELMORA_FIXTURES_DIR "/maps/hand-made/bad-point.map",
+                               d.file("maps/bad-point.map"));
     const std::string out = d.file("collection.geojson");
     const auto r = RunProgram("velmora-cli", {"footprints", d.file("maps"), "--to", out});
     // Demo1.map has no image size and cannot be listed at all: a failure of the run.
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find("vandg.map: footprint not computed: unsupported projection"), std::string::npos)
+    EXPECT_NE(r.Err.find("bad-point.map: footprint not computed: calibration points disagree by 161 pixels"),
+              std::string::npos)
         << r.Err;
     std::ifstream in(out);
     const std::string json((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(json.find("\"map file\": \"utm11-nad27.map\""), std::string::npos);
-    EXPECT_NE(json.find("\"footprint error\": \"unsupported projection"), std::string::npos);
+    EXPECT_NE(json.find("\"footprint error\": \"calibration points disagree by 161 pixels"),
+              std::string::npos);
     EXPECT_NE(r.Out.find("Maps written: "), std::string::npos);
 
     const auto refused = RunProgram("velmora-cli", {"footprints", d.file("maps"), "--to", d.file("c.shp")});

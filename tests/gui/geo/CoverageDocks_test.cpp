@@ -106,10 +106,15 @@ private slots:
     }
 
     void unplacedMapsAreListedWithTheirReason() {
+        std::filesystem::copy_file(VELMORA_FIXTURES_DIR "/maps/hand-made/bad-point.map",
+                                   dir_->file("maps/bad-point.map"));
+        form_->OpenDirectory(dir_->file("maps"), false);
+        QTRY_VERIFY(RowOfFile("bad-point.map") >= 0);
+        coverage_->Footprints(); // waits for the worker
         QStringList texts;
         for (int i = 0; i < coverage_->UnplacedList()->count(); ++i)
             texts << coverage_->UnplacedList()->item(i)->text();
-        QVERIFY2(texts.join('\n').contains("vandg.map: unsupported projection"),
+        QVERIFY2(texts.join('\n').contains("bad-point.map: calibration points disagree by 161 pixels"),
                  qPrintable(texts.join('\n')));
         QVERIFY(coverage_->UnplacedList()->isVisibleTo(coverage_));
     }
@@ -320,7 +325,8 @@ private slots:
         // Names in the collections' own code page: the dock's texts decode them as the list does.
         const std::string karta = "\xCA\xE0\xF0\xF2\xE0"; // "Карта" in code page 1251
         const QString kartaText = QString::fromUtf8("Карта");
-        std::filesystem::rename(dir_->file("maps/vandg.map"), dir_->file("maps/" + karta + ".map"));
+        std::filesystem::copy_file(VELMORA_FIXTURES_DIR "/maps/hand-made/bad-point.map",
+                                   dir_->file("maps/" + karta + ".map"));
         {
             // A map whose image is there under a CP1251 name but is not an image.
             std::ifstream in(dir_->file("maps/ace.map"), std::ios::binary);
@@ -337,7 +343,7 @@ private slots:
         QStringList unplaced;
         for (int i = 0; i < coverage_->UnplacedList()->count(); ++i)
             unplaced << coverage_->UnplacedList()->item(i)->text();
-        QVERIFY2(unplaced.join('\n').contains(kartaText + ".map: unsupported projection"),
+        QVERIFY2(unplaced.join('\n').contains(kartaText + ".map: calibration points disagree by 161 pixels"),
                  qPrintable(unplaced.join('\n')));
 
         QSignalSpy ended(preview_, &TPreviewDock::LoadEnded);

@@ -183,7 +183,7 @@ TEST_F(CornerResaveTest, AMapThatCannotBePlacedIsLeftAsItIsAndNamed) {
         std::string path;
         const char* reason;
     } cases[] = {
-        {Copy("gt-ozi/vandg.map"), "unsupported projection \"Van Der Grinten\""},
+        {Copy("hand-made/bad-point.map"), "calibration points disagree by 161 pixels"},
         // ace.map with the second of its two calibration points cleared
         {dir.write("m/one-point.map",
                    ReplaceLines(
