@@ -175,9 +175,11 @@ TEST(FootprintExport, GeometriesFollowRfc7946AndAreValid) {
     const mapfiles::TMapTexts texts = Texts("map");
     for (const char* file : {"shapes.geojson", "shapes.gpkg"}) {
         std::vector<geo::Result<geo::TFootprint>> footprints;
+        footprints.reserve(std::size(cases));
         for (const auto& c : cases)
             footprints.emplace_back(Footprint(c.outline, 0));
         std::vector<geo::TExportedMap> maps;
+        maps.reserve(footprints.size());
         for (const auto& f : footprints)
             maps.push_back({&texts, &f});
         ASSERT_TRUE(geo::WriteFootprints(dir.file(file), maps).ok());
