@@ -2,7 +2,9 @@
 
 #include "CliCommand.h"
 #include "mapfiles/MapScan.h"
+#include "operations/PlacingSettings.h"
 #include "operations/RowReload.h"
+#include "platform/AppPaths.h"
 #include "platform/Files.h"
 #include "platform/FolderHandle.h"
 
@@ -56,6 +58,10 @@ std::vector<std::string> OncePerFolder(const std::vector<std::string>& dirs) {
 
 bool TRowCommandArgs::Has(const std::string& option) const {
     return std::find(Options.begin(), Options.end(), option) != Options.end();
+}
+
+int MaxFitPixels() {
+    return ReadMaxFitPixels(platform::SettingsFilePath("vlm.ini"));
 }
 
 std::string JournalCommand(const std::string& command, const std::vector<std::string>& args) {

@@ -45,6 +45,10 @@ struct TRowCommandArgs {
     bool Has(const std::string& option) const;
 };
 
+/// vlMaxFitPixels from vlm.ini, as the window reads it: how far calibration points may lie from their fit
+/// before a map is left unplaced.
+int MaxFitPixels();
+
 /// The words of a command as the journal names it: "velmora-cli" and the command's arguments.
 std::string JournalCommand(const std::string& command, const std::vector<std::string>& args);
 

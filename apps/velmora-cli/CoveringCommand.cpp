@@ -44,7 +44,7 @@ int RunCovering(const std::vector<std::string>& args) {
     const std::vector<std::string> dirs(positional.begin() + 2, positional.end());
 
     auto loaded = LoadMarkedRows(dirs, recursive);
-    const auto footprints = ComputeCollectionFootprints(loaded.Rows);
+    const auto footprints = ComputeCollectionFootprints(loaded.Rows, MaxFitPixels());
     std::string out;
     AppendHeaderLine(out);
     for (uint32_t i : CoveringMaps(footprints, {*lon, *lat}))

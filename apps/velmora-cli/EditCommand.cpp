@@ -23,8 +23,12 @@ std::map<std::string, TEdit> Edits() {
         {"exclude-mm", ExcludeFromMovingMap},
 #ifdef VELMORA_HAVE_GEO
         // The map viewer is never at hand here: its corners are computed instead of left empty.
-        {"default-borders", SetDefaultBordersAndCorners},
-        {"resave", ResaveWithoutViewer},
+        {"default-borders",
+         [](TMapRows& rows, ICommandHost& host) {
+             return SetDefaultBordersAndCorners(rows, host, MaxFitPixels());
+         }},
+        {"resave",
+         [](TMapRows& rows, ICommandHost& host) { return ResaveWithoutViewer(rows, host, MaxFitPixels()); }},
 #else
         {"default-borders", SetDefaultBorders},
 #endif

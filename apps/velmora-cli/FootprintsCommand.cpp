@@ -24,7 +24,7 @@ int RunFootprints(const std::vector<std::string>& args) {
     }
 
     auto loaded = LoadMarkedRows(given.Positional, given.Has("--recursive"));
-    const auto footprints = ComputeCollectionFootprints(loaded.Rows);
+    const auto footprints = ComputeCollectionFootprints(loaded.Rows, MaxFitPixels());
     if (auto written = ExportFootprints(footprints, to); !written) {
         std::fprintf(stderr, "%s: %s\n", written.error().Path.c_str(), written.error().Text.c_str());
         return ExitFailed;

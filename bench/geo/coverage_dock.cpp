@@ -7,6 +7,7 @@
 
 #include "FixtureMaps.h"
 #include "gui/geo/CoverageDock.h"
+#include "operations/PlacingSettings.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
     }
     TRowsModel model(rows);
     QItemSelectionModel selection(&model);
-    velmora::geoview::TCoverageDock dock(rows, model, selection);
+    velmora::geoview::TCoverageDock dock(rows, model, selection, velmora::DefaultMaxFitPixels);
     dock.resize(1280, 800);
 
     bool ready = false;

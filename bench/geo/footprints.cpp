@@ -13,6 +13,7 @@
 #include "geo/Footprint.h"
 #include "mapfiles/MapItem.h"
 #include "mapfiles/Utils.h"
+#include "operations/PlacingSettings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -78,13 +79,16 @@ int main(int argc, char** argv) {
               return !geo::ReadCalibrationPoints(m.Lines).empty();
           }));
     geo::TReferenceCache cache;
-    Print("shared",
-          Time(shared, [&](const mapfiles::TItemData& m) { return geo::ComputeFootprint(m, cache).ok(); }));
+    Print("shared", Time(shared, [&](const mapfiles::TItemData& m) {
+              return geo::ComputeFootprint(m, cache, velmora::DefaultMaxFitPixels).ok();
+          }));
     geo::TReferenceCache cold;
-    Print("distinct",
-          Time(distinct, [&](const mapfiles::TItemData& m) { return geo::ComputeFootprint(m, cold).ok(); }));
+    Print("distinct", Time(distinct, [&](const mapfiles::TItemData& m) {
+              return geo::ComputeFootprint(m, cold, velmora::DefaultMaxFitPixels).ok();
+          }));
     geo::TReferenceCache border;
-    Print("border",
-          Time(shared, [&](const mapfiles::TItemData& m) { return geo::BorderLonLats(m, border).ok(); }));
+    Print("border", Time(shared, [&](const mapfiles::TItemData& m) {
+              return geo::BorderLonLats(m, border, velmora::DefaultMaxFitPixels).ok();
+          }));
     return 0;
 }

@@ -6,11 +6,12 @@
 
 namespace geo {
 
-Result<std::vector<TLonLat>> BorderLonLats(const mapfiles::TItemData& item, TReferenceCache& references) {
+Result<std::vector<TLonLat>> BorderLonLats(const mapfiles::TItemData& item, TReferenceCache& references,
+                                           double maxFitPixels) {
     const auto border = ReadBorder(item.Lines);
     if (!border)
         return Failure("the moving-map border cannot be read");
-    auto georef = Georeference(item.Lines, references);
+    auto georef = Georeference(item.Lines, references, maxFitPixels);
     if (!georef)
         return georef.error();
     std::vector<TLonLat> places;

@@ -14,9 +14,11 @@
 
 namespace geo {
 
-/// The longitude and latitude of every moving-map border point, in order. Fails when the map cannot be
-/// placed or its border cannot be read; a border of no points gives none.
-Result<std::vector<TLonLat>> BorderLonLats(const mapfiles::TItemData& item, TReferenceCache& references);
+/// The longitude and latitude of every moving-map border point, in order, the longitudes within -180 and
+/// 180 degrees. Fails when the map cannot be placed (Georeference) or its border cannot be read; a border of
+/// no points gives none.
+Result<std::vector<TLonLat>> BorderLonLats(const mapfiles::TItemData& item, TReferenceCache& references,
+                                           double maxFitPixels);
 
 /// One line as the map viewer writes it: "MMPLL, 1, -13.131390,   1.569273".
 std::string FormatMMPLL(int number, const TLonLat& place);

@@ -1,22 +1,76 @@
 #include "geo/Footprint.h"
 
 #include "geo/CalibrationPoints.h"
+#include "geo/PlaneRings.h"
 #include "mapfiles/Utils.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <tuple>
 
 namespace geo {
 
 bool TGeoreference::PixelToWgs84(double px, double py, TLonLat& out) const {
-    return reference_->ToWgs84(fit_.X(px, py), fit_.Y(px, py), out);
+    TLonLat datum;
+    return PixelToDatum(px, py, datum) && reference_->ToWgs84(fit_.X(px, py), fit_.Y(px, py), out);
 }
 
 bool TGeoreference::PixelToDatum(double px, double py, TLonLat& out) const {
-    return reference_->ToDatumLonLat(fit_.X(px, py), fit_.Y(px, py), out);
+    const double x = fit_.X(px, py), y = fit_.Y(px, py);
+    if (!reference_->ToDatumLonLat(x, y, out))
+        return false;
+    if (reference_->IsGeographic())
+        return true;
+    // PROJ's inverse of some projections answers for a point beyond the edge of the earth's picture (an image
+    // corner of a world map in Van der Grinten's or the sinusoidal projection) with a place that projects
+    // somewhere else: only a place that projects back within a pixel of the point is on the earth.
+    double backX = 0, backY = 0;
+    const double pixel = std::sqrt(std::fabs(fit_.C[1] * fit_.C[5] - fit_.C[2] * fit_.C[4]));
+    return reference_->FromDatumLonLat(out, backX, backY) && std::hypot(backX - x, backY - y) <= pixel;
 }
 
-Result<TGeoreference> Georeference(const mapfiles::TLines& lines, TReferenceCache& references) {
+namespace {
+
+// Places along each edge of an outline round a pole.
+constexpr int PolarEdgeSteps = 16;
+
+// A fit in the image's own orientation turns the pixels' axes (x right, y down) into east and north the way
+// a map is drawn; a mirrored one (east to the left) is what longitudes taken on the wrong side of the 180th
+// meridian give.
+bool Mirrored(const TPixelFit& fit) {
+    return fit.C[1] * fit.C[5] - fit.C[2] * fit.C[4] > 0;
+}
+
+// The longitudes moved by whole turns to lie within half a turn of the first point's.
+std::vector<TTiePoint> Unwrapped(std::vector<TTiePoint> ties) {
+    for (auto& t : ties)
+        t.X = ties.front().X + std::remainder(t.X - ties.front().X, 360.0);
+    return ties;
+}
+
+// Of the points as given and the points taken together across the 180th meridian, the fit that is not
+// mirrored, then the one within the limit, then the closer one. A map of the whole world needs its longitudes
+// as given (its points lie more than half a turn apart), a map across the meridian needs them unwrapped. The
+// mirrored fit comes last even when it is the closer one: stretched over a whole turn, it makes a point typed
+// a degree off look a few pixels off.
+Result<TPixelFit> FitLonLats(const std::vector<TTiePoint>& ties, double maxFitPixels) {
+    auto given = FitPixels(ties);
+    if (ties.empty())
+        return given;
+    auto unwrapped = FitPixels(Unwrapped(ties));
+    if (!given || !unwrapped)
+        return given ? given : unwrapped;
+    auto rank = [&](const TPixelFit& f) {
+        return std::tuple(Mirrored(f), f.MaxPixels > maxFitPixels, f.MaxPixels);
+    };
+    return rank(unwrapped.value()) < rank(given.value()) ? unwrapped : given;
+}
+
+} // namespace
+
+Result<TGeoreference> Georeference(const mapfiles::TLines& lines, TReferenceCache& references,
+                                   double maxFitPixels) {
     auto reference = references.Get(lines);
     if (!reference)
         return reference.error();
@@ -38,9 +92,12 @@ Result<TGeoreference> Georeference(const mapfiles::TLines& lines, TReferenceCach
         }
         ties.push_back(t);
     }
-    auto fit = FitPixels(ties);
+    auto fit = ref.IsGeographic() ? FitLonLats(ties, maxFitPixels) : FitPixels(ties);
     if (!fit)
         return fit.error();
+    if (fit.value().MaxPixels > maxFitPixels)
+        return Failure("calibration points disagree by " +
+                       std::to_string(std::lround(fit.value().MaxPixels)) + " pixels");
     return TGeoreference(std::move(reference).value(), fit.value());
 }
 
@@ -65,8 +122,9 @@ Result<std::vector<mapfiles::TMMPXY>> OutlinePixels(const mapfiles::TItemData& i
     return Failure("no moving-map border and no image size");
 }
 
-Result<TFootprint> ComputeFootprint(const mapfiles::TItemData& item, TReferenceCache& references) {
-    auto georef = Georeference(item.Lines, references);
+Result<TFootprint> ComputeFootprint(const mapfiles::TItemData& item, TReferenceCache& references,
+                                    double maxFitPixels) {
+    auto georef = Georeference(item.Lines, references, maxFitPixels);
     if (!georef)
         return georef.error();
     auto outline = OutlinePixels(item);
@@ -96,6 +154,24 @@ Result<TFootprint> ComputeFootprint(const mapfiles::TItemData& item, TReferenceC
             middle.Lon < std::max(corners[i].Lon, corners[j].Lon))
             footprint.Outline.push_back(middle);
     }
+    TPole pole = TPole::None;
+    ContinuousRing(footprint.Outline, &pole);
+    if (pole == TPole::None)
+        return footprint;
+    // Round a pole the map's straight edges bend far from the lines between its corners in longitude and
+    // latitude: the outline follows them.
+    std::vector<TLonLat> bent;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const size_t j = (i + 1) % pixels.size();
+        for (int k = 0; k < PolarEdgeSteps; ++k) {
+            const double t = static_cast<double>(k) / PolarEdgeSteps;
+            TLonLat p;
+            if (georef.value().PixelToWgs84(pixels[i].X + t * (pixels[j].X - pixels[i].X),
+                                            pixels[i].Y + t * (pixels[j].Y - pixels[i].Y), p))
+                bent.push_back(p);
+        }
+    }
+    footprint.Outline = std::move(bent);
     return footprint;
 }
 

@@ -23,9 +23,10 @@ public:
     const TMapReference& Reference() const { return *reference_; }
     const TPixelFit& Fit() const { return fit_; }
 
-    /// A pixel's longitude and latitude in WGS 84; false when PROJ cannot transform it.
+    /// A pixel's longitude and latitude in WGS 84; false when PROJ cannot transform it or the pixel lies off
+    /// the earth in the map's projection.
     bool PixelToWgs84(double px, double py, TLonLat& out) const;
-    /// A pixel's longitude and latitude in the map's own datum.
+    /// A pixel's longitude and latitude in the map's own datum; false as for PixelToWgs84.
     bool PixelToDatum(double px, double py, TLonLat& out) const;
 
 private:
@@ -34,8 +35,14 @@ private:
 };
 
 /// Fits the map's calibration points in the map's projection. Fails with the reference's reason, "too few
-/// calibration points", "calibration points in a line", or when a point's place cannot be projected.
-Result<TGeoreference> Georeference(const mapfiles::TLines& lines, TReferenceCache& references);
+/// calibration points", "calibration points in a line", when a point's place cannot be projected, or with
+/// "calibration points disagree by N pixels" when a point lies more than maxFitPixels from the fit (a
+/// degree, a hemisphere or a digit typed wrong): such a fit would put the map somewhere else.
+///
+/// On a latitude/longitude map the points' longitudes are taken on whichever side of the 180th meridian
+/// fits them together, so that a map across it is one continuous plane.
+Result<TGeoreference> Georeference(const mapfiles::TLines& lines, TReferenceCache& references,
+                                   double maxFitPixels);
 
 /// The moving-map border points, or no value when the file has no complete, readable border.
 std::optional<std::vector<mapfiles::TMMPXY>> ReadBorder(const mapfiles::TLines& lines);
@@ -53,11 +60,12 @@ struct TFootprint {
     /// The corners with the middle of every edge that runs the long way round the earth added after the
     /// corner it leaves: a map of the whole world whose corners stop short of the 180th meridian jumps from
     /// west to east like a map across that meridian, and only the edge's middle tells the two apart. What the
-    /// coverage map draws and searches.
+    /// coverage map draws and searches. Round a pole, places along every edge as well, which bends there.
     std::vector<TLonLat> Outline;
 };
 
-/// The map's footprint in WGS 84.
-Result<TFootprint> ComputeFootprint(const mapfiles::TItemData& item, TReferenceCache& references);
+/// The map's footprint in WGS 84; fails as Georeference does.
+Result<TFootprint> ComputeFootprint(const mapfiles::TItemData& item, TReferenceCache& references,
+                                    double maxFitPixels);
 
 } // namespace geo

@@ -1,5 +1,7 @@
 #include "geo/FootprintExport.h"
 
+#include "geo/PlaneRings.h"
+
 #include <cpl_conv.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>
@@ -38,6 +40,71 @@ struct TCloseDataset {
     void operator()(GDALDataset* ds) const { GDALClose(ds); }
 };
 
+// The polygons of a geometry that GEOS made valid; lines and points where an outline folded onto itself
+// are left out.
+void AddPolygons(const OGRGeometry& g, OGRMultiPolygon& into) {
+    switch (wkbFlatten(g.getGeometryType())) {
+    case wkbPolygon: {
+        auto polygon = std::unique_ptr<OGRPolygon>(g.toPolygon()->clone());
+        // RFC 7946: outer rings counter-clockwise, holes clockwise.
+        for (int i = 0; i <= polygon->getNumInteriorRings(); ++i) {
+            OGRLinearRing* ring = i == 0 ? polygon->getExteriorRing() : polygon->getInteriorRing(i - 1);
+            if (ring->isClockwise() == (i == 0))
+                ring->reverseWindingOrder();
+        }
+        into.addGeometryDirectly(polygon.release());
+        break;
+    }
+    case wkbMultiPolygon:
+    case wkbGeometryCollection:
+        for (const OGRGeometry* part : g.toGeometryCollection())
+            AddPolygons(*part, into);
+        break;
+    default:
+        break;
+    }
+}
+
+// An outline whose corners PROJ puts where the image lies off the earth (the corners of a world map in a
+// projection with edges, such as the sinusoidal) can cross itself, which GIS programs refuse or misdraw:
+// where GDAL has GEOS it mends the polygons.
+std::unique_ptr<OGRMultiPolygon> Mended(std::unique_ptr<OGRMultiPolygon> multi) {
+    if (!OGRGeometryFactory::haveGEOS())
+        return multi;
+    // GEOS says where a polygon crosses itself as a warning of its own; the export mends it instead.
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const bool valid = multi->IsValid();
+    const std::unique_ptr<OGRGeometry> made(valid ? nullptr : multi->MakeValid());
+    CPLPopErrorHandler();
+    if (!made)
+        return multi;
+    auto mended = std::make_unique<OGRMultiPolygon>();
+    AddPolygons(*made, *mended);
+    return mended;
+}
+
+// The footprint as GIS programs draw it right (RFC 7946 for GeoJSON): within -180 and 180 degrees, cut in
+// two across the 180th meridian, counter-clockwise. A GeoPackage layer holds one geometry type, so there
+// every footprint is a multipolygon; GeoJSON keeps a footprint of one part a plain polygon.
+std::unique_ptr<OGRGeometry> Geometry(const TFootprint& footprint, bool alwaysMulti) {
+    auto multi = std::make_unique<OGRMultiPolygon>();
+    for (const auto& part : WorldPolygons(footprint.Outline)) {
+        OGRLinearRing ring;
+        for (const auto& c : part)
+            ring.addPoint(c.Lon, c.Lat);
+        ring.closeRings();
+        OGRPolygon polygon;
+        polygon.addRing(&ring);
+        multi->addGeometry(&polygon);
+    }
+    multi = Mended(std::move(multi));
+    if (multi->getNumGeometries() == 0)
+        return nullptr;
+    if (multi->getNumGeometries() == 1 && !alwaysMulti)
+        return std::unique_ptr<OGRGeometry>(multi->getGeometryRef(0)->clone());
+    return multi;
+}
+
 platform::Result<void> WriteLayer(GDALDriver& driver, const std::string& path,
                                   const std::vector<TExportedMap>& maps) {
     std::unique_ptr<GDALDataset, TCloseDataset> ds(
@@ -47,7 +114,9 @@ platform::Result<void> WriteLayer(GDALDriver& driver, const std::string& path,
     OGRSpatialReference wgs84;
     wgs84.SetWellKnownGeogCS("WGS84");
     wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    OGRLayer* layer = ds->CreateLayer("footprints", &wgs84, wkbPolygon, nullptr);
+    const bool alwaysMulti = EQUAL(driver.GetDescription(), "GPKG");
+    OGRLayer* layer =
+        ds->CreateLayer("footprints", &wgs84, alwaysMulti ? wkbMultiPolygon : wkbPolygon, nullptr);
     if (!layer)
         return GdalFailure(path, "cannot create the layer");
     for (const char* caption : mapfiles::ColumnCaptions) {
@@ -67,14 +136,9 @@ platform::Result<void> WriteLayer(GDALDriver& driver, const std::string& path,
         for (int i = 0; i < mapfiles::ColumnCount; ++i)
             feature.SetField(i, Utf8((*map.Texts)[static_cast<size_t>(i)]).c_str());
         const auto& footprint = *map.Footprint;
-        if (footprint.ok() && footprint.value().Corners.size() >= 3) {
-            OGRLinearRing ring;
-            for (const auto& c : footprint.value().Corners)
-                ring.addPoint(c.Lon, c.Lat);
-            ring.closeRings();
-            OGRPolygon polygon;
-            polygon.addRing(&ring);
-            feature.SetGeometry(&polygon);
+        const auto geometry = footprint.ok() ? Geometry(footprint.value(), alwaysMulti) : nullptr;
+        if (geometry) {
+            feature.SetGeometry(geometry.get());
             feature.SetField(RmsPixelsField, footprint.value().RmsPixels);
         } else {
             feature.SetField(FootprintErrorField,

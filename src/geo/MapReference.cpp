@@ -1,5 +1,6 @@
 #include "geo/MapReference.h"
 
+#include "geo/ViewerProjections.h"
 #include "mapfiles/Utils.h"
 
 #include <cpl_conv.h>
@@ -7,6 +8,8 @@
 #include <cpl_error.h>
 #include <ogr_spatialref.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +17,7 @@ namespace geo {
 namespace {
 
 constexpr std::size_t DatumLine = 4;
+constexpr const char* LatLonProjectionLine = "Map Projection,Latitude/Longitude,PolyCal,No";
 
 // GDAL reports through its error handler; these calls keep their messages to themselves and hand back
 // the last one.
@@ -126,12 +130,19 @@ Result<std::shared_ptr<const TMapReference>> Make(const std::vector<std::string>
     // GDAL takes the datum line's first field without looking: an empty one crashes it.
     if (datum.empty())
         return Failure("no datum");
+    // GDAL's reader knows every datum of the format but not every projection: for those of our own it reads
+    // the map as a latitude/longitude one, and the projection is set on that datum afterwards.
+    const bool own = IsViewerProjection(projection);
+    if (own)
+        cLines[DatumLine + 1] = LatLonProjectionLine;
     if (srs->importFromOzi(cLines.data()) != OGRERR_NONE) {
         const std::string message = quiet.Message();
         if (message.find("Failed to find datum") != std::string::npos)
             return Failure("unknown datum \"" + datum + "\"");
         return Failure(message.empty() ? "the projection lines are incomplete" : message);
     }
+    if (own && !SetViewerProjection(*srs, projection, header[DatumLine + 2]))
+        return Failure("unsupported projection \"" + projection + "\"");
     if (srs->IsLocal() || !(srs->IsGeographic() || srs->IsProjected()))
         return Failure("unsupported projection \"" + projection + "\"");
     UseDatumTableShift(*srs, datum);
@@ -164,6 +175,13 @@ Result<std::shared_ptr<const TMapReference>> Make(const std::vector<std::string>
         std::move(srs), std::move(toDatum), std::move(fromDatum), std::move(toWgs84)));
 }
 
+// A latitude/longitude map's plane runs on past the 180th meridian where the map crosses it, and a fit may
+// put an image corner a hair beyond a pole: the place on the earth is the longitude taken round and the
+// latitude held at the pole.
+TLonLat OnTheEarth(double lon, double lat) {
+    return {std::remainder(lon, 360.0), std::clamp(lat, -90.0, 90.0)};
+}
+
 bool Apply(OGRCoordinateTransformation& t, double x, double y, double& outX, double& outY) {
     double z = 0;
     int ok = 0;
@@ -187,7 +205,7 @@ TMapReference::~TMapReference() = default;
 
 bool TMapReference::ToDatumLonLat(double x, double y, TLonLat& out) const {
     if (IsGeographic()) {
-        out = {x, y};
+        out = OnTheEarth(x, y);
         return true;
     }
     return Apply(*toDatum_, x, y, out.Lon, out.Lat);
@@ -203,6 +221,11 @@ bool TMapReference::FromDatumLonLat(const TLonLat& in, double& x, double& y) con
 }
 
 bool TMapReference::ToWgs84(double x, double y, TLonLat& out) const {
+    if (IsGeographic()) {
+        const TLonLat place = OnTheEarth(x, y);
+        x = place.Lon;
+        y = place.Lat;
+    }
     return Apply(*toWgs84_, x, y, out.Lon, out.Lat);
 }
 

@@ -40,7 +40,8 @@ public:
     /// Whether the plane coordinates are longitude and latitude themselves (a Latitude/Longitude map).
     bool IsGeographic() const { return geographic_; }
 
-    /// Plane coordinates to longitude and latitude in the map's own datum; false when PROJ cannot.
+    /// Plane coordinates to longitude and latitude in the map's own datum, the longitude within -180 and 180
+    /// degrees (a latitude/longitude map's plane may run on past them); false when PROJ cannot.
     bool ToDatumLonLat(double x, double y, TLonLat& out) const;
     /// Longitude and latitude in the map's datum to plane coordinates.
     bool FromDatumLonLat(const TLonLat& in, double& x, double& y) const;

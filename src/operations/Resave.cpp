@@ -40,7 +40,7 @@ platform::Result<void> TResave::mnuResaveInOziClick() {
         return {};
 #ifdef VELMORA_HAVE_GEO
     if (!ViewerPresent())
-        return ResaveWithoutViewer(rows_, host_);
+        return ResaveWithoutViewer(rows_, host_, settings_.MaxFitPixels);
 #endif
     int found = 0;
     if (!FindOzi(found))

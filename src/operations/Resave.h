@@ -14,6 +14,7 @@
 #include "operations/CommandHost.h"
 #include "operations/MapList.h"
 #include "operations/OziApi.h"
+#include "operations/PlacingSettings.h"
 
 namespace velmora {
 
@@ -21,6 +22,7 @@ struct TResaveSettings {
     int OziCommandTimeout = 2000; // vlOziCommandTimeout: handed to the API before every load and save
     int WaitForOzi =
         10000; // vlWaitForOzi: the pause in milliseconds between finding OziExplorer and starting
+    int MaxFitPixels = DefaultMaxFitPixels; // vlMaxFitPixels: for the corners computed without OziExplorer
 };
 
 /// What the resave needs of the window besides the status log.

@@ -215,7 +215,7 @@ TEST(CliEdit, EachEditChangesTheFilesAndLogsAsTheWindow) {
 TEST(CliEdit, ResaveComputesTheCornersAndNamesTheMapsItCannotPlace) {
     TempDir dir;
     const std::string good = dir.write("m/out1.map", FixtureBytes("mapsoft2/out1.map"));
-    const std::string bad = dir.write("m/vandg.map", FixtureBytes("gt-ozi/vandg.map"));
+    const std::string bad = dir.write("m/bad-point.map", FixtureBytes("hand-made/bad-point.map"));
     auto r = RunProgram("velmora-cli", {"edit", "resave", dir.file("m")});
     EXPECT_EQ(r.ExitCode, 1);
     auto out = r.CommandLines();
@@ -223,11 +223,11 @@ TEST(CliEdit, ResaveComputesTheCornersAndNamesTheMapsItCannotPlace) {
     EXPECT_EQ(out.front(), "Computing map corners without OziExplorer...");
     EXPECT_NE(std::find(out.begin(), out.end(), good + " - corners computed, saved"), out.end());
     EXPECT_NE(std::find(out.begin(), out.end(),
-                        bad + " - corners not computed: unsupported projection \"Van Der Grinten\""),
+                        bad + " - corners not computed: calibration points disagree by 161 pixels"),
               out.end());
     EXPECT_EQ(out.back(), "Maps proceeded: 1");
     EXPECT_NE(r.Err.find(bad), std::string::npos) << r.Err;
-    EXPECT_EQ(ReadBytes(bad), FixtureBytes("gt-ozi/vandg.map"));
+    EXPECT_EQ(ReadBytes(bad), FixtureBytes("hand-made/bad-point.map"));
     // Every line but the corners is as it was; the first corner is a calibration point itself and comes back
     // to the last digit, in the map viewer's form.
     const auto before = TextLines(FixtureBytes("mapsoft2/out1.map")), after = TextLines(ReadBytes(good));

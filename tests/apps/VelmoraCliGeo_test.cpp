@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -61,6 +63,43 @@ TEST(VelmoraCliCovering, MapsHoldingThePlaceComeLargestScaleFirst) {
                                                    {"latlon-wgs84.map", "0.000000"}}));
 }
 
+// Maps across the 180th meridian are found from both sides of it and never from the other side of the earth.
+// The map whose points disagree is not searched and is counted as such, until vlMaxFitPixels in vlm.ini
+// allows its disagreement.
+TEST(VelmoraCliCovering, MapsAcrossTheMeridianAreFoundFromBothSides) {
+    TempDir d;
+    d.copyIn(VELMORA_FIXTURES_DIR "/maps/hand-made", "maps");
+    const std::string config = d.file("config");
+    std::filesystem::create_directories(config);
+    setenv("VELMORA_CONFIG_DIR", config.c_str(), 1);
+    // The files found, in name order: two of the maps share a scale, and maps of one scale come in the order
+    // the folder lists them.
+    auto files = [&](const char* lon, const char* lat, bool anyUnplaced) {
+        const auto r = RunProgram("velmora-cli", {"covering", "--", lon, lat, d.file("maps")});
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.Err.find("1 map(s) could not be placed") != std::string::npos, anyUnplaced) << r.Err;
+        std::vector<std::string> names;
+        for (const auto& [file, scale] : FileAndScale(r))
+            names.push_back(file);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    const Names both = {"meridian-latlon.map", "meridian-utm.map"};
+    struct Case {
+        const char *lon, *lat;
+        Names found;
+    } cases[] = {{"179.9", "59.6", both}, {"-179.9", "59.6", both}, {"180", "59.6", both},
+                 {"0.1", "59.6", {}},     {"-0.1", "59.6", {}},     {"179", "59.9", {}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(files(c.lon, c.lat, true), c.found) << c.lon << " " << c.lat;
+
+    d.write("config/vlm.ini", "[main]\nvlMaxFitPixels=200\n");
+    const auto lenient = files("179.9", "59.6", false);
+    unsetenv("VELMORA_CONFIG_DIR");
+    EXPECT_EQ(lenient, (Names{"bad-point.map", "meridian-latlon.map", "meridian-utm.map"}));
+}
+
 TEST(VelmoraCliCovering, WrongCommandLinesDoNothing) {
     const std::vector<std::vector<std::string>> cases = {
         {"covering"},
@@ -81,16 +120,20 @@ TEST(VelmoraCliCovering, WrongCommandLinesDoNothing) {
 TEST(VelmoraCliFootprints, WritesEveryMapAndNamesTheUnplacedOnes) {
     TempDir d;
     d.copyIn(VELMORA_FIXTURES_DIR "/maps/gt-ozi", "maps");
+    std::filesystem::copy_file(VELMORA_FIXTURES_DIR "/maps/hand-made/bad-point.map",
+                               d.file("maps/bad-point.map"));
     const std::string out = d.file("collection.geojson");
     const auto r = RunProgram("velmora-cli", {"footprints", d.file("maps"), "--to", out});
     // Demo1.map has no image size and cannot be listed at all: a failure of the run.
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find("vandg.map: footprint not computed: unsupported projection"), std::string::npos)
+    EXPECT_NE(r.Err.find("bad-point.map: footprint not computed: calibration points disagree by 161 pixels"),
+              std::string::npos)
         << r.Err;
     std::ifstream in(out);
     const std::string json((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(json.find("\"map file\": \"utm11-nad27.map\""), std::string::npos);
-    EXPECT_NE(json.find("\"footprint error\": \"unsupported projection"), std::string::npos);
+    EXPECT_NE(json.find("\"footprint error\": \"calibration points disagree by 161 pixels"),
+              std::string::npos);
     EXPECT_NE(r.Out.find("Maps written: "), std::string::npos);
 
     const auto refused = RunProgram("velmora-cli", {"footprints", d.file("maps"), "--to", d.file("c.shp")});

@@ -77,7 +77,7 @@ TEST(BorderCorners, ViewerSavedFilesComeBack) {
                 stripped.push_back(line);
         item.Lines = stripped;
         geo::TReferenceCache references;
-        auto places = geo::BorderLonLats(item, references);
+        auto places = geo::BorderLonLats(item, references, velmora::DefaultMaxFitPixels);
         ASSERT_TRUE(places) << places.error().Text;
         ASSERT_TRUE(geo::WriteMMPLL(item.Lines, places.value()));
 
@@ -98,7 +98,8 @@ TEST(BorderCorners, ViewerSavedFilesComeBack) {
     auto item = ReadMap(VELMORA_FIXTURES_DIR "/maps/gt-ozi/latlon-wgs84.map");
     const auto original = item.Lines;
     geo::TReferenceCache references;
-    ASSERT_TRUE(geo::WriteMMPLL(item.Lines, geo::BorderLonLats(item, references).value()));
+    ASSERT_TRUE(geo::WriteMMPLL(item.Lines,
+                                geo::BorderLonLats(item, references, velmora::DefaultMaxFitPixels).value()));
     EXPECT_EQ(item.Lines, original);
 }
 

@@ -51,7 +51,7 @@ TEST(FixtureCorners, ComputedBorderAgreesWithTheFilesMMPLLInTheMapsDatum) {
             const auto item = ReadMap(path);
             const auto expected = FileMMPLL(item.Lines);
             geo::TReferenceCache references;
-            auto computed = geo::BorderLonLats(item, references);
+            auto computed = geo::BorderLonLats(item, references, velmora::DefaultMaxFitPixels);
             ASSERT_TRUE(computed) << computed.error().Text;
             ASSERT_EQ(computed.value().size(), expected.size());
             for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -77,7 +77,7 @@ TEST(FixtureCorners, FootprintIsTheBorderInWgs84) {
             SCOPED_TRACE(path);
             const auto item = ReadMap(path);
             geo::TReferenceCache references;
-            auto footprint = geo::ComputeFootprint(item, references);
+            auto footprint = geo::ComputeFootprint(item, references, velmora::DefaultMaxFitPixels);
             ASSERT_TRUE(footprint) << footprint.error().Text;
             auto reference = references.Get(item.Lines);
             ASSERT_TRUE(reference);
@@ -97,7 +97,7 @@ TEST(FixtureCorners, FootprintIsTheBorderInWgs84) {
     // gk5-pul42 is on Pulkovo 1942: its WGS 84 corners lie some 120 m from the file's own.
     const auto item = ReadMap(VELMORA_FIXTURES_DIR "/maps/gt-ozi/gk5-pul42.map");
     geo::TReferenceCache references;
-    auto footprint = geo::ComputeFootprint(item, references);
+    auto footprint = geo::ComputeFootprint(item, references, velmora::DefaultMaxFitPixels);
     ASSERT_TRUE(footprint);
     const double apart = GroundMetres(footprint.value().Corners[0], FileMMPLL(item.Lines)[0]);
     EXPECT_GT(apart, 50);

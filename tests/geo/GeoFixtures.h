@@ -6,6 +6,7 @@
 #include "geo/MapReference.h"
 #include "mapfiles/MapItem.h"
 #include "mapfiles/Utils.h"
+#include "operations/PlacingSettings.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -87,8 +87,9 @@ TMainForm::TMainForm(const TOptions& options, QWidget* parent) : QMainWindow(par
     FormCreate();
     ConnectProcessCommands(*this);
 #ifdef VELMORA_HAVE_GEO
-    geoview::AttachGeoDocks(*this, Rows, *Model, *lvMaps->selectionModel(),
-                            [this]() -> ICommandHost& { return Host(); });
+    geoview::AttachGeoDocks(
+        *this, Rows, *Model, *lvMaps->selectionModel(), [this]() -> ICommandHost& { return Host(); },
+        Settings.vlMaxFitPixels);
 #endif
     SetUpDesktop();
 }
@@ -285,7 +286,8 @@ void TMainForm::BuildMenu() {
 #ifdef VELMORA_HAVE_GEO
     // Without the map viewer to recompute the corners, they are computed here rather than left empty.
     edit(process, "mnuDefaultBorders", "Default borders", [this](TMapRows& rows, ICommandHost& host) {
-        return OziApi.IsLoaded() ? SetDefaultBorders(rows, host) : SetDefaultBordersAndCorners(rows, host);
+        return OziApi.IsLoaded() ? SetDefaultBorders(rows, host)
+                                 : SetDefaultBordersAndCorners(rows, host, Settings.vlMaxFitPixels);
     });
 #else
     edit(process, "mnuDefaultBorders", "Default borders", &SetDefaultBorders);

@@ -212,9 +212,10 @@ void ConnectProcessCommands(TMainForm& form) {
     // The resave lives as long as the window: its waits span many events.
     auto* window = new TWindowResave(form);
     auto* host = new TCurrentHost(form);
-    auto* resave =
-        new TResave(form.Rows, form.OziApi, {form.Settings.vlOziCommandTimeout, form.Settings.vlWaitForOzi},
-                    *window, *host);
+    auto* resave = new TResave(
+        form.Rows, form.OziApi,
+        {form.Settings.vlOziCommandTimeout, form.Settings.vlWaitForOzi, form.Settings.vlMaxFitPixels},
+        *window, *host);
     QObject::connect(&form, &QObject::destroyed, [window, host, resave] {
         delete resave;
         delete host;

@@ -13,6 +13,7 @@ ProgramSettings ReadProgramSettings(const std::string& fileName) {
     settings.vlOziCommandTimeout = ini.ReadInteger(Section, "vlOziCommandTimeout", DefaultOziCommandTimeout);
     settings.vlWaitForOzi = ini.ReadInteger(Section, "vlWaitForOzi", DefaultWaitForOzi);
     settings.vlUseTolva = ini.ReadInteger(Section, "vlUseTolva", 0) != 0;
+    settings.vlMaxFitPixels = ReadMaxFitPixels(fileName);
     return settings;
 }
 
@@ -21,6 +22,7 @@ platform::Result<void> WriteProgramSettings(const std::string& fileName, const P
     ini.WriteInteger(Section, "vlOziCommandTimeout", settings.vlOziCommandTimeout);
     ini.WriteInteger(Section, "vlWaitForOzi", settings.vlWaitForOzi);
     ini.WriteString(Section, "vlUseTolva", settings.vlUseTolva ? "1" : "0");
+    ini.WriteInteger(MaxFitPixelsSection, MaxFitPixelsKey, settings.vlMaxFitPixels);
     return ini.Save();
 }
 

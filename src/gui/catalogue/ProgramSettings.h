@@ -1,8 +1,9 @@
 #pragma once
 
-// The main program's three settings (vlm.ini, section "main") as one value; the main window holds
-// them from its start to its close.
+// The main program's settings (vlm.ini, section "main") as one value; the main window holds them from its
+// start to its close.
 
+#include "operations/PlacingSettings.h"
 #include "platform/Result.h"
 
 #include <string>
@@ -21,12 +22,14 @@ struct ProgramSettings {
     int vlWaitForOzi = DefaultWaitForOzi;
     /// Use the Tolva copy engine for image copies.
     bool vlUseTolva = false;
+    /// How far, in pixels, calibration points may lie from their fit before a map is left unplaced.
+    int vlMaxFitPixels = DefaultMaxFitPixels;
 };
 
-/// Reads the three settings from the file; a missing file, section or key, or a value that is not an
-/// integer, gives the default.
+/// Reads the settings from the file; a missing file, section or key, or a value that is not an integer (for
+/// vlMaxFitPixels, not a positive one), gives the default.
 ProgramSettings ReadProgramSettings(const std::string& fileName);
-/// Writes all three settings; the error's text names the file when it cannot be written.
+/// Writes all the settings; the error's text names the file when it cannot be written.
 platform::Result<void> WriteProgramSettings(const std::string& fileName, const ProgramSettings& settings);
 
 } // namespace velmora

@@ -19,8 +19,9 @@
 namespace velmora::geoview {
 
 TCoverageDock::TCoverageDock(TMapRows& rows, QAbstractItemModel& model, QItemSelectionModel& selection,
-                             QWidget* parent)
-    : QDockWidget("Coverage map", parent), rows_(rows), model_(model), selection_(selection) {
+                             int maxFitPixels, QWidget* parent)
+    : QDockWidget("Coverage map", parent), rows_(rows), maxFitPixels_(maxFitPixels), model_(model),
+      selection_(selection) {
     setObjectName("dkCoverage");
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
@@ -142,7 +143,7 @@ void TCoverageDock::Recompute() {
     unplaced_->clear();
     unplaced_->hide();
     const unsigned job = ++jobNumber_;
-    job_ = std::make_unique<TFootprintJob>(rows_, [this, job] {
+    job_ = std::make_unique<TFootprintJob>(rows_, maxFitPixels_, [this, job] {
         // From the worker: the dock takes the answer on its own thread, unless a new list has started another
         // job since (the answer of this one was dropped with it).
         QMetaObject::invokeMethod(

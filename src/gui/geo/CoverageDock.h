@@ -30,8 +30,9 @@ namespace velmora::geoview {
 class TCoverageDock : public QDockWidget {
     Q_OBJECT
 public:
-    /// model shows rows (row i of the model is rows[i]); selection is the list's.
-    TCoverageDock(TMapRows& rows, QAbstractItemModel& model, QItemSelectionModel& selection,
+    /// model shows rows (row i of the model is rows[i]); selection is the list's; a map whose calibration
+    /// points lie more than maxFitPixels from their fit is left unplaced.
+    TCoverageDock(TMapRows& rows, QAbstractItemModel& model, QItemSelectionModel& selection, int maxFitPixels,
                   QWidget* parent = nullptr);
     ~TCoverageDock() override;
 
@@ -73,6 +74,7 @@ private:
     void MarkMaps(const std::vector<uint32_t>& ids);
 
     TMapRows& rows_;
+    int maxFitPixels_;
     QAbstractItemModel& model_;
     QItemSelectionModel& selection_;
     TCoverageCanvas* canvas_ = nullptr;

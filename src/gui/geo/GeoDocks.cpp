@@ -13,9 +13,10 @@
 namespace velmora::geoview {
 
 TGeoDocks AttachGeoDocks(QMainWindow& window, TMapRows& rows, QAbstractItemModel& model,
-                         QItemSelectionModel& selection, const std::function<ICommandHost&()>& host) {
+                         QItemSelectionModel& selection, const std::function<ICommandHost&()>& host,
+                         int maxFitPixels) {
     TGeoDocks docks;
-    docks.Coverage = new TCoverageDock(rows, model, selection, &window);
+    docks.Coverage = new TCoverageDock(rows, model, selection, maxFitPixels, &window);
     docks.Preview = new TPreviewDock(rows, model, selection, &window);
     window.addDockWidget(Qt::RightDockWidgetArea, docks.Coverage);
     window.addDockWidget(Qt::RightDockWidgetArea, docks.Preview);

@@ -26,9 +26,10 @@ struct TGeoDocks {
 /// Adds both docks to the window, hidden (the coverage map on the right, the preview below it), and a menu of
 /// their own before the menu bar's last menu (mnuGeo): the items that show and hide them (mnuCoverageMap,
 /// mnuMapPreview) and "Export footprints..." (mnuExportFootprints). host gives the window's command host at
-/// the time of the command.
+/// the time of the command; maxFitPixels is the program's vlMaxFitPixels.
 TGeoDocks AttachGeoDocks(QMainWindow& window, TMapRows& rows, QAbstractItemModel& model,
-                         QItemSelectionModel& selection, const std::function<ICommandHost&()>& host);
+                         QItemSelectionModel& selection, const std::function<ICommandHost&()>& host,
+                         int maxFitPixels);
 
 /// The export command after its file dialog: writes the list's footprints to path and logs the outcome.
 void ExportFootprintsTo(TCoverageDock& coverage, const std::string& path, ICommandHost& host);

@@ -1,24 +1,26 @@
 #include "operations/geo/CollectionFootprints.h"
 
 #include "geo/FootprintExport.h"
+#include "geo/PlaneRings.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace velmora {
 
-TCollectionFootprints ComputeCollectionFootprints(const TMapRows& rows) {
+TCollectionFootprints ComputeCollectionFootprints(const TMapRows& rows, int maxFitPixels) {
     std::vector<const TMapRow*> owners;
     owners.reserve(rows.size());
     for (const auto& row : rows)
         owners.push_back(row.get());
-    return *ComputeFootprints(std::move(owners),
-                              [&](size_t i) -> const mapfiles::TItemData& { return rows[i]->Data; });
+    return *ComputeFootprints(
+        std::move(owners), [&](size_t i) -> const mapfiles::TItemData& { return rows[i]->Data; },
+        maxFitPixels);
 }
 
 std::optional<TCollectionFootprints>
 ComputeFootprints(std::vector<const TMapRow*> rows,
-                  const std::function<const mapfiles::TItemData&(size_t)>& itemOf,
+                  const std::function<const mapfiles::TItemData&(size_t)>& itemOf, int maxFitPixels,
                   const std::atomic<bool>* cancel, std::atomic<size_t>* done) {
     TCollectionFootprints out;
     geo::TReferenceCache references;
@@ -27,9 +29,9 @@ ComputeFootprints(std::vector<const TMapRow*> rows,
     for (size_t i = 0; i < rows.size(); ++i) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return std::nullopt;
-        out.Footprints.push_back(geo::ComputeFootprint(itemOf(i), references));
+        out.Footprints.push_back(geo::ComputeFootprint(itemOf(i), references, maxFitPixels));
         if (out.Footprints.back().ok())
-            polygons[i] = out.Footprints.back().value().Outline;
+            polygons[i] = geo::ContinuousRing(out.Footprints.back().value().Outline);
         if (done)
             done->store(i + 1, std::memory_order_relaxed);
     }

@@ -25,14 +25,15 @@ struct TCollectionFootprints {
     geo::TFootprintIndex Index;
 };
 
-/// Computes every row's footprint and indexes them.
-TCollectionFootprints ComputeCollectionFootprints(const TMapRows& rows);
+/// Computes every row's footprint and indexes them; a map whose calibration points lie more than
+/// maxFitPixels from their fit is not placed.
+TCollectionFootprints ComputeCollectionFootprints(const TMapRows& rows, int maxFitPixels);
 
 /// The same for the maps of rows, whose item data itemOf(i) gives (the row's own or a copy of it). No value
 /// when cancel is set before the end; done counts the maps computed so far.
 std::optional<TCollectionFootprints>
 ComputeFootprints(std::vector<const TMapRow*> rows,
-                  const std::function<const mapfiles::TItemData&(size_t)>& itemOf,
+                  const std::function<const mapfiles::TItemData&(size_t)>& itemOf, int maxFitPixels,
                   const std::atomic<bool>* cancel = nullptr, std::atomic<size_t>* done = nullptr);
 
 /// The maps whose footprint holds the place, largest scale first: fewest metres per pixel, maps without a

@@ -14,7 +14,7 @@ namespace {
 
 // The rows and the folders they lie in.
 platform::Result<void> ResaveRows(const std::vector<TMapRow*>& rows, const std::vector<std::string>& dirs,
-                                  ICommandHost& host) {
+                                  ICommandHost& host, int maxFitPixels) {
     TWriteGuard guard(dirs, host);
     std::vector<std::string> paths;
     paths.reserve(rows.size());
@@ -36,7 +36,7 @@ platform::Result<void> ResaveRows(const std::vector<TMapRow*>& rows, const std::
         const std::string path = row->Data.MapFileName;
         std::string reason;
         const platform::Result<bool> saved = EditWithReread(*row, [&](TMapRow& r) -> platform::Result<bool> {
-            auto corners = geo::BorderLonLats(r.Data, references);
+            auto corners = geo::BorderLonLats(r.Data, references, maxFitPixels);
             if (!corners) {
                 reason = corners.error().Text;
                 return false;
@@ -72,14 +72,14 @@ std::vector<TMapRow*> MarkedRows(TMapRows& rows) {
 
 } // namespace
 
-platform::Result<void> ResaveWithoutViewer(TMapRows& rows, ICommandHost& host) {
+platform::Result<void> ResaveWithoutViewer(TMapRows& rows, ICommandHost& host, int maxFitPixels) {
     if (rows.empty())
         return {};
     SkipRowsNotLoaded(rows, host);
-    return ResaveRows(MarkedRows(rows), MarkedMapFolders(rows), host);
+    return ResaveRows(MarkedRows(rows), MarkedMapFolders(rows), host, maxFitPixels);
 }
 
-platform::Result<void> SetDefaultBordersAndCorners(TMapRows& rows, ICommandHost& host) {
+platform::Result<void> SetDefaultBordersAndCorners(TMapRows& rows, ICommandHost& host, int maxFitPixels) {
     if (rows.empty())
         return {};
     SkipRowsNotLoaded(rows, host);
@@ -89,7 +89,7 @@ platform::Result<void> SetDefaultBordersAndCorners(TMapRows& rows, ICommandHost&
     const std::vector<std::string> dirs = MarkedMapFolders(rows);
     if (auto set = SetDefaultBorders(rows, host); !set)
         return set;
-    return ResaveRows(marked, dirs, host);
+    return ResaveRows(marked, dirs, host, maxFitPixels);
 }
 
 } // namespace velmora

@@ -13,12 +13,13 @@ namespace velmora {
 
 /// Every marked map gets its corners computed and is saved; each is read again afterwards. Logs
 /// "Computing map corners without OziExplorer...", then per map "<path> - corners computed, saved" or
-/// "<path> - corners not computed: <reason>", then "Maps proceeded: N". A file that cannot be written
-/// or read again ends the command there with its error.
-platform::Result<void> ResaveWithoutViewer(TMapRows& rows, ICommandHost& host);
+/// "<path> - corners not computed: <reason>", then "Maps proceeded: N". A map whose calibration points lie
+/// more than maxFitPixels from their fit is not saved ("calibration points disagree by N pixels"). A file
+/// that cannot be written or read again ends the command there with its error.
+platform::Result<void> ResaveWithoutViewer(TMapRows& rows, ICommandHost& host, int maxFitPixels);
 
 /// "Default borders" followed by the resave above for the maps it changed: with no map viewer to
 /// recompute them, the corners are not left empty.
-platform::Result<void> SetDefaultBordersAndCorners(TMapRows& rows, ICommandHost& host);
+platform::Result<void> SetDefaultBordersAndCorners(TMapRows& rows, ICommandHost& host, int maxFitPixels);
 
 } // namespace velmora

@@ -5,13 +5,14 @@
 
 namespace velmora {
 
-TFootprintJob::TFootprintJob(const TMapRows& rows, std::function<void()> finished) {
+TFootprintJob::TFootprintJob(const TMapRows& rows, int maxFitPixels, std::function<void()> finished) {
     rows_.reserve(rows.size());
     for (const auto& row : rows)
         rows_.push_back(row.get());
-    worker_ = std::thread([this, finished = std::move(finished)] {
+    worker_ = std::thread([this, maxFitPixels, finished = std::move(finished)] {
         auto footprints = ComputeFootprints(
-            rows_, [this](size_t i) -> const mapfiles::TItemData& { return Item(i); }, &cancel_, &done_);
+            rows_, [this](size_t i) -> const mapfiles::TItemData& { return Item(i); }, maxFitPixels, &cancel_,
+            &done_);
         if (!footprints)
             return;
         result_ = std::move(*footprints);

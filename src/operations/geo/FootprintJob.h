@@ -22,9 +22,9 @@ namespace velmora {
 
 class TFootprintJob {
 public:
-    /// Starts the worker over the rows as they stand. finished is called on the worker once every footprint
-    /// is computed, never after a cancel.
-    TFootprintJob(const TMapRows& rows, std::function<void()> finished);
+    /// Starts the worker over the rows as they stand (maxFitPixels as for ComputeCollectionFootprints).
+    /// finished is called on the worker once every footprint is computed, never after a cancel.
+    TFootprintJob(const TMapRows& rows, int maxFitPixels, std::function<void()> finished);
     /// Cancels the job and waits for its thread.
     ~TFootprintJob();
     TFootprintJob(const TFootprintJob&) = delete;

@@ -131,16 +131,19 @@ private slots:
         QTest::addColumn<int>("timeout");
         QTest::addColumn<int>("wait");
         QTest::addColumn<bool>("useTolva");
+        QTest::addColumn<int>("maxFitPixels");
 
-        QTest::newRow("no file") << QByteArray() << 2000 << 10000 << false;
+        QTest::newRow("no file") << QByteArray() << 2000 << 10000 << false << 30;
         QTest::newRow("all set")
-            << QByteArray("[main]\r\nvlOziCommandTimeout=500\r\nvlWaitForOzi=2500\r\nvlUseTolva=1\r\n") << 500
-            << 2500 << true;
+            << QByteArray("[main]\r\nvlOziCommandTimeout=500\r\nvlWaitForOzi=2500\r\nvlUseTolva="
+                          "1\r\nvlMaxFitPixels=12\r\n")
+            << 500 << 2500 << true << 12;
         QTest::newRow("case-blind names, any non-zero is true")
-            << QByteArray("[MAIN]\nvlwaitforozi=3000\nVLUSETOLVA=7\n") << 2000 << 3000 << true;
-        QTest::newRow("not integers")
-            << QByteArray("[main]\nvlOziCommandTimeout=2s\nvlWaitForOzi=\nvlUseTolva=yes\n") << 2000 << 10000
-            << false;
+            << QByteArray("[MAIN]\nvlwaitforozi=3000\nVLUSETOLVA=7\nVLMAXFITPIXELS=8\n") << 2000 << 3000
+            << true << 8;
+        QTest::newRow("not integers, no pixel")
+            << QByteArray("[main]\nvlOziCommandTimeout=2s\nvlWaitForOzi=\nvlUseTolva=yes\nvlMaxFitPixels=0\n")
+            << 2000 << 10000 << false << 30;
     }
 
     void programSettings() {
@@ -148,6 +151,7 @@ private slots:
         QFETCH(int, timeout);
         QFETCH(int, wait);
         QFETCH(bool, useTolva);
+        QFETCH(int, maxFitPixels);
         if (!file.isEmpty())
             dir->write("config/vlm.ini", file.toStdString());
 
@@ -155,6 +159,7 @@ private slots:
         QCOMPARE(form->Settings.vlOziCommandTimeout, timeout);
         QCOMPARE(form->Settings.vlWaitForOzi, wait);
         QCOMPARE(form->Settings.vlUseTolva, useTolva);
+        QCOMPARE(form->Settings.vlMaxFitPixels, maxFitPixels);
         QCOMPARE(form->tmrPause->interval(), wait);
         QCOMPARE(form->tmrWait->interval(), 2000);
         QVERIFY(!form->tmrWait->isActive() && !form->tmrPause->isActive());
@@ -175,6 +180,7 @@ private slots:
         QCOMPARE(written.ReadString("main", "vlOziCommandTimeout", ""), std::to_string(timeout));
         QCOMPARE(written.ReadString("main", "vlWaitForOzi", ""), std::to_string(wait));
         QCOMPARE(written.ReadString("main", "vlUseTolva", ""), std::string(useTolva ? "1" : "0"));
+        QCOMPARE(written.ReadString("main", "vlMaxFitPixels", ""), std::to_string(maxFitPixels));
     }
 
     void menuCaptionsSeparatorsAndKeys() {

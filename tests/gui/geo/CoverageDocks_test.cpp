@@ -106,10 +106,15 @@ private slots:
     }
 
     void unplacedMapsAreListedWithTheirReason() {
+        std::filesystem::copy_file(VELMORA_FIXTURES_DIR "/maps/hand-made/bad-point.map",
+                                   dir_->file("maps/bad-point.map"));
+        form_->OpenDirectory(dir_->file("maps"), false);
+        QTRY_VERIFY(RowOfFile("bad-point.map") >= 0);
+        coverage_->Footprints(); // waits for the worker
         QStringList texts;
         for (int i = 0; i < coverage_->UnplacedList()->count(); ++i)
             texts << coverage_->UnplacedList()->item(i)->text();
-        QVERIFY2(texts.join('\n').contains("vandg.map: unsupported projection"),
+        QVERIFY2(texts.join('\n').contains("bad-point.map: calibration points disagree by 161 pixels"),
                  qPrintable(texts.join('\n')));
         QVERIFY(coverage_->UnplacedList()->isVisibleTo(coverage_));
     }
@@ -287,11 +292,41 @@ private slots:
         QCOMPARE(preview_->Pane()->Text(), QString("Several maps are selected"));
     }
 
+    void previewShowsTheViewersOwnImageFormats() {
+        // World.map names World.ozf2 (499 x 250 pixels, as gdalinfo reads it); a copy of it names World.ozf3
+        // (2108 x 2048).
+        const std::string images = VELMORA_FIXTURES_DIR "/images/imageio-ozf/";
+        std::filesystem::copy_file(images + "World.ozf2", dir_->file("maps/World.ozf2"));
+        std::filesystem::copy_file(images + "World.ozf3", dir_->file("maps/World.ozf3"));
+        {
+            std::ifstream in(dir_->file("maps/World.map"), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            bytes.replace(bytes.find("World.ozf2"), 10, "World.ozf3");
+            std::ofstream(dir_->file("maps/World3.map"), std::ios::binary) << bytes;
+        }
+        form_->OpenDirectory(dir_->file("maps"), false);
+        QTRY_VERIFY(RowOfFile("World3.map") >= 0);
+        const std::pair<const char*, double> maps[] = {{"World.map", 499.0 / 250},
+                                                       {"World3.map", 2108.0 / 2048}};
+        for (const auto& [file, proportions] : maps) {
+            QSignalSpy ended(preview_, &TPreviewDock::LoadEnded);
+            form_->lvMaps->selectionModel()->select(form_->Model->index(RowOfFile(file), 0),
+                                                    QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+            QTRY_VERIFY(!preview_->Loading());
+            const QImage shown = preview_->Pane()->Image();
+            QVERIFY2(!shown.isNull(), qPrintable(QString(file) + ": " + preview_->Pane()->Text()));
+            QVERIFY2(std::abs(static_cast<double>(shown.width()) / shown.height() - proportions) < 0.01,
+                     qPrintable(QString("%1 x %2").arg(shown.width()).arg(shown.height())));
+        }
+    }
+
     void cp1251NamesShowAsTheListShowsThem() {
         // Names in the collections' own code page: the dock's texts decode them as the list does.
         const std::string karta = "\xCA\xE0\xF0\xF2\xE0"; // "Карта" in code page 1251
         const QString kartaText = QString::fromUtf8("Карта");
-        std::filesystem::rename(dir_->file("maps/vandg.map"), dir_->file("maps/" + karta + ".map"));
+        std::filesystem::copy_file(VELMORA_FIXTURES_DIR "/maps/hand-made/bad-point.map",
+                                   dir_->file("maps/" + karta + ".map"));
         {
             // A map whose image is there under a CP1251 name but is not an image.
             std::ifstream in(dir_->file("maps/ace.map"), std::ios::binary);
@@ -308,7 +343,7 @@ private slots:
         QStringList unplaced;
         for (int i = 0; i < coverage_->UnplacedList()->count(); ++i)
             unplaced << coverage_->UnplacedList()->item(i)->text();
-        QVERIFY2(unplaced.join('\n').contains(kartaText + ".map: unsupported projection"),
+        QVERIFY2(unplaced.join('\n').contains(kartaText + ".map: calibration points disagree by 161 pixels"),
                  qPrintable(unplaced.join('\n')));
 
         QSignalSpy ended(preview_, &TPreviewDock::LoadEnded);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -64,6 +65,9 @@ const std::vector<Fixture> Converted = {{"mapsoft2/out1.map", 0.001},
                                         {"mapsoft2/ozi1.map", 0.001},
                                         {"mapsoft2/m47-022.map", 0.001},
                                         {"mapsoft2/9410_4633_14.map", 0.001}};
+// Across the 180th meridian, with their true corners.
+const std::vector<Fixture> HandMade = {{"hand-made/meridian-latlon.map", 0.000005},
+                                       {"hand-made/meridian-utm.map", 0.000005}};
 
 class CornerResaveTest : public ::testing::Test {
 protected:
@@ -78,13 +82,13 @@ protected:
 
 TEST_F(CornerResaveTest, OnlyTheCornerLinesChangeAndTheyAreTheViewersOwn) {
     std::vector<std::pair<std::string, Fixture>> maps;
-    for (const auto* set : {&ViewerSaved, &Converted})
+    for (const auto* set : {&ViewerSaved, &Converted, &HandMade})
         for (const auto& f : *set)
             maps.emplace_back(Copy(f.file), f);
     for (const auto& m : maps)
         AddRow(rows, m.first);
 
-    EXPECT_TRUE(velmora::ResaveWithoutViewer(rows, host).ok());
+    EXPECT_TRUE(velmora::ResaveWithoutViewer(rows, host, velmora::DefaultMaxFitPixels).ok());
 
     Log expected{"Computing map corners without OziExplorer..."};
     for (const auto& m : maps)
@@ -117,6 +121,38 @@ TEST_F(CornerResaveTest, OnlyTheCornerLinesChangeAndTheyAreTheViewersOwn) {
     EXPECT_EQ(rows[0]->Data.Lines, mapfiles::SplitLines(ReadBytes(maps[0].first)));
 }
 
+// A latitude/longitude map across the 180th meridian keeps its corners on both sides of it, each within 180
+// degrees, to the byte: its points lie on whole hundredths of a minute and its corners on whole thousandths
+// of a degree.
+TEST_F(CornerResaveTest, CornersAcrossTheMeridianAreWrittenWithin180Degrees) {
+    const std::string map = Copy("hand-made/meridian-latlon.map");
+    AddRow(rows, map);
+    EXPECT_TRUE(velmora::ResaveWithoutViewer(rows, host, velmora::DefaultMaxFitPixels).ok());
+    EXPECT_EQ(ReadBytes(map), FixtureBytes("hand-made/meridian-latlon.map"));
+    const auto lines = TextLines(ReadBytes(map));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "MMPLL, 2, -179.500000,  60.000000"), lines.end());
+}
+
+// A map whose points disagree beyond the limit is named with the reason and not written at all; the maps
+// beside it are. A limit wide enough takes it (the setting is what decides).
+TEST_F(CornerResaveTest, MapWhosePointsDisagreeIsNotSaved) {
+    const std::string bad = Copy("hand-made/bad-point.map"), good = Copy("hand-made/meridian-latlon.map");
+    AddRow(rows, bad);
+    AddRow(rows, good);
+    EXPECT_TRUE(velmora::ResaveWithoutViewer(rows, host, velmora::DefaultMaxFitPixels).ok());
+    EXPECT_EQ(host.Lines, (Log{"Computing map corners without OziExplorer...",
+                               bad + " - corners not computed: calibration points disagree by 161 pixels",
+                               good + " - corners computed, saved", "Maps proceeded: 1"}));
+    EXPECT_EQ(host.FailedPaths, std::vector<std::string>{bad});
+    EXPECT_EQ(ReadBytes(bad), FixtureBytes("hand-made/bad-point.map"));
+
+    host.Lines.clear();
+    rows[1]->Checked = false;
+    EXPECT_TRUE(velmora::ResaveWithoutViewer(rows, host, 200).ok());
+    EXPECT_EQ(host.Lines.back(), "Maps proceeded: 1");
+    EXPECT_NE(ReadBytes(bad), FixtureBytes("hand-made/bad-point.map"));
+}
+
 TEST_F(CornerResaveTest, DefaultBordersThenCornersGiveTheViewersCornersBack) {
     // These files' borders are their image frames already: after "Default borders" the computed corners must
     // be the ones the map viewer wrote.
@@ -126,7 +162,7 @@ TEST_F(CornerResaveTest, DefaultBordersThenCornersGiveTheViewersCornersBack) {
         dir.write("m/" + mapfiles::ExtractImageName(TextLines(FixtureBytes(f.file))[2]), "img");
         AddRow(rows, maps.back());
     }
-    EXPECT_TRUE(velmora::SetDefaultBordersAndCorners(rows, host).ok());
+    EXPECT_TRUE(velmora::SetDefaultBordersAndCorners(rows, host, velmora::DefaultMaxFitPixels).ok());
 
     ASSERT_GE(host.Lines.size(), 9u);
     for (std::size_t i = 0; i < maps.size(); ++i)
@@ -147,7 +183,7 @@ TEST_F(CornerResaveTest, AMapThatCannotBePlacedIsLeftAsItIsAndNamed) {
         std::string path;
         const char* reason;
     } cases[] = {
-        {Copy("gt-ozi/vandg.map"), "unsupported projection \"Van Der Grinten\""},
+        {Copy("hand-made/bad-point.map"), "calibration points disagree by 161 pixels"},
         // ace.map with the second of its two calibration points cleared
         {dir.write("m/one-point.map",
                    ReplaceLines(
@@ -168,7 +204,7 @@ TEST_F(CornerResaveTest, AMapThatCannotBePlacedIsLeftAsItIsAndNamed) {
     for (const auto& c : cases)
         before.push_back(ReadBytes(c.path));
 
-    EXPECT_TRUE(velmora::ResaveWithoutViewer(rows, host).ok());
+    EXPECT_TRUE(velmora::ResaveWithoutViewer(rows, host, velmora::DefaultMaxFitPixels).ok());
 
     Log expected{"Computing map corners without OziExplorer..."};
     for (const auto& c : cases)
@@ -183,7 +219,7 @@ TEST_F(CornerResaveTest, AMapThatCannotBePlacedIsLeftAsItIsAndNamed) {
 // A map that failed to load and a row never read, ticked by the user among good maps: the corners of the good
 // maps are computed, the other two are skipped and named, and nothing of theirs is written.
 TEST(CornerResaveOfFailedRows, AreSkippedAndTheGoodMapsResaved) {
-    using TCommand = platform::Result<void> (*)(velmora::TMapRows&, velmora::ICommandHost&);
+    using TCommand = platform::Result<void> (*)(velmora::TMapRows&, velmora::ICommandHost&, int);
     const std::pair<const char*, TCommand> commands[] = {
         {"ResaveWithoutViewer", velmora::ResaveWithoutViewer},
         {"SetDefaultBordersAndCorners", velmora::SetDefaultBordersAndCorners},
@@ -191,7 +227,7 @@ TEST(CornerResaveOfFailedRows, AreSkippedAndTheGoodMapsResaved) {
     for (const auto& [name, command] : commands) {
         SCOPED_TRACE(name);
         FailedRowsCollection c(false);
-        EXPECT_TRUE(command(c.Rows, c.Host).ok());
+        EXPECT_TRUE(command(c.Rows, c.Host, velmora::DefaultMaxFitPixels).ok());
         ExpectOnlyTheGoodMapsWritten(c,
                                      [](const FailedRowsCollection& c, std::size_t i) { return c.Good[i]; });
         EXPECT_EQ(
