@@ -9,6 +9,7 @@
 #include "engine/settings/EngineSettings.h"
 #include "engine/tasks/CopyTask.h"
 #include "operations/CommandHost.h"
+#include "operations/ForwardingHost.h"
 #include "operations/MapList.h"
 #include "operations/PlainCopies.h"
 
@@ -46,30 +47,14 @@ void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host);
 platform::Result<void> KeepEngineTargets(const std::vector<std::string>& targets, ICommandHost& host);
 void RecordEngineTargets(const std::vector<std::string>& targets, ICommandHost& host);
 
-/// A host that hands everything to another one but keeps its own journal batch: a copy whose files arrive
-/// after its command returned ends its batch once they have.
-class TBatchHost : public ICommandHost {
+/// A host that keeps its own journal batch: a copy whose files arrive after its command returned ends its
+/// batch once they have.
+class TBatchHost : public TForwardingHost {
 public:
-    TBatchHost(ICommandHost& host, TJournal* journal) : host_(host), journal_(journal) {}
-    void Log(const std::string& line) override { host_.Log(line); }
-    bool AskYesNo(const std::string& text) override { return host_.AskYesNo(text); }
-    std::optional<std::string> ChooseFolder(const std::string& caption,
-                                            const std::string& startDir) override {
-        return host_.ChooseFolder(caption, startDir);
-    }
-    void Failed(const std::string& path, const std::string& reason) override { host_.Failed(path, reason); }
-    bool ConfirmOutsideFiles(const std::string& question, const std::vector<std::string>& files) override {
-        return host_.ConfirmOutsideFiles(question, files);
-    }
-    bool KeepWaiting(const std::string& dir, const std::string& holder, int64_t waitedMs) override {
-        return host_.KeepWaiting(dir, holder, waitedMs);
-    }
-    void WaitOver() override { host_.WaitOver(); }
-    std::vector<std::string> FoldersBeingProcessed() const override { return host_.FoldersBeingProcessed(); }
+    TBatchHost(ICommandHost& host, TJournal* journal) : TForwardingHost(host), journal_(journal) {}
     TJournal* Journal() override { return journal_; }
 
 private:
-    ICommandHost& host_;
     TJournal* journal_;
 };
 

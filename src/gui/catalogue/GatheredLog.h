@@ -5,29 +5,27 @@
 // thousands of them failed; everything else goes to the window's host as it comes.
 
 #include "gui/catalogue/WindowHost.h"
+#include "operations/ForwardingHost.h"
 
 #include <string>
 #include <vector>
 
 namespace velmora {
 
-class TGatheredLog : public ICommandHost {
+class TGatheredLog : public TForwardingHost {
 public:
-    explicit TGatheredLog(TWindowHost& host) : host_(host) {}
+    explicit TGatheredLog(TWindowHost& host) : TForwardingHost(host), host_(host) {}
     TGatheredLog(const TGatheredLog&) = delete;
     TGatheredLog& operator=(const TGatheredLog&) = delete;
     /// Appends what is still gathered.
     ~TGatheredLog() override;
 
     void Log(const std::string& line) override;
+    // A question comes after the lines before it.
     bool AskYesNo(const std::string& text) override;
     std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& startDir) override;
-    void Failed(const std::string& path, const std::string& reason) override;
     bool ConfirmOutsideFiles(const std::string& question, const std::vector<std::string>& files) override;
     bool KeepWaiting(const std::string& dir, const std::string& holder, int64_t waitedMs) override;
-    void WaitOver() override;
-    std::vector<std::string> FoldersBeingProcessed() const override;
-    TJournal* Journal() override;
 
     /// Appends the lines gathered so far to the window's log.
     void Flush();
