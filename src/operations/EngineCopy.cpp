@@ -17,6 +17,15 @@ namespace {
 
 constexpr std::size_t ImageLine = 2; // the third line of a map file names its image
 
+// The folder of each path.
+std::vector<std::string> FoldersOf(const std::vector<std::string>& paths) {
+    std::vector<std::string> dirs;
+    dirs.reserve(paths.size());
+    for (const auto& p : paths)
+        dirs.push_back(platform::PathDir(p));
+    return dirs;
+}
+
 // Reads the map file's lines; true when line 3 names a file lying next to the map file.
 bool ImageIsNextToMap(const TFilePlace& mapFile, mapfiles::TLines& lines, platform::TFileStamp& stamp) {
     std::string bytes;
@@ -95,10 +104,7 @@ platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& hos
 }
 
 void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host) {
-    std::vector<std::string> dirs;
-    for (const auto& mapFile : cut.MapList)
-        dirs.push_back(platform::PathDir(mapFile));
-    TWriteGuard guard(dirs, host);
+    TWriteGuard guard(FoldersOf(cut.MapList), host);
     for (std::size_t i = 0; i < cut.MapList.size() && i < cut.FormerImageLines.size(); ++i) {
         const std::string& mapFile = cut.MapList[i];
         const platform::Result<TFilePlace> place = guard.Place(mapFile);
@@ -129,18 +135,6 @@ void RestoreImageLines(const TCutImageLines& cut, ICommandHost& host) {
         host.Log(mapFile + " - image path restored");
     }
 }
-
-namespace {
-
-std::vector<std::string> FoldersOf(const std::vector<std::string>& paths) {
-    std::vector<std::string> dirs;
-    dirs.reserve(paths.size());
-    for (const auto& p : paths)
-        dirs.push_back(platform::PathDir(p));
-    return dirs;
-}
-
-} // namespace
 
 platform::Result<void> KeepEngineTargets(const std::vector<std::string>& targets, ICommandHost& host) {
     if (!host.Journal())

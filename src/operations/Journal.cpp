@@ -80,6 +80,20 @@ platform::Result<std::optional<TFileFacts>> CurrentFacts(const platform::TFolder
     return std::optional<TFileFacts>(FactsOf(stamp.value(), digest));
 }
 
+// Writes every byte; a disk that takes none (full) fails rather than being asked forever.
+platform::Result<void> WriteAll(platform::FileHandle file, std::string_view bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        platform::Result<int64_t> n =
+            platform::WriteFile(file, bytes.data() + done, static_cast<int64_t>(bytes.size() - done));
+        if (!n)
+            return n.error();
+        if (n.value() == 0)
+            return platform::Error{ENOSPC, {}, "the journal's disk takes no more"};
+        done += static_cast<size_t>(n.value());
+    }
+    return {};
+}
+
 } // namespace
 
 TJournalLimits ReadJournalLimits(const std::string& iniFile) {
@@ -154,13 +168,8 @@ platform::Result<void> TJournal::Open() {
 platform::Result<void> TJournal::Append(const std::string& record, bool flush) {
     if (!outcome_)
         return outcome_;
-    for (size_t done = 0; done < record.size();) {
-        platform::Result<int64_t> n =
-            platform::WriteFile(manifest_, record.data() + done, static_cast<int64_t>(record.size() - done));
-        if (!n)
-            return outcome_ = n.error();
-        done += static_cast<size_t>(n.value());
-    }
+    if (auto written = WriteAll(manifest_, record); !written)
+        return outcome_ = written;
     if (flush) {
         if (auto flushed = platform::FlushToDisk(manifest_); !flushed)
             return outcome_ = flushed;
@@ -175,16 +184,14 @@ void TJournal::Expect(const platform::TFolder& folder, std::string_view name) {
 
 platform::Result<bool> TJournal::Keep(const platform::TFolder& folder, std::string_view name,
                                       std::string& records) {
-    const std::string path = folder.PathOf(name);
     journal::TEntry e;
     e.Kind = journal::TEntryKind::Changed;
-    e.Path = path;
-    if (platform::Result<platform::TFileStamp> size = folder.Stamp(name);
-        size && size.value().Size >= kKeptApartFrom)
-        return KeepApart(folder, name, e, records);
+    e.Path = folder.PathOf(name);
     std::string bytes;
     platform::TFileStamp stamp;
-    if (auto read = platform::ReadFileState(folder, name, bytes, stamp, e.Attributes); !read) {
+    // One open tells the size, the attributes and, below kKeptApartFrom, the bytes.
+    if (auto read = platform::ReadFileState(folder, name, bytes, stamp, e.Attributes, kKeptApartFrom);
+        !read) {
         // Nothing to keep of a file that is not there yet: what the command makes is recorded afterwards.
         if (read.code() == ENOENT)
             return false;
@@ -193,41 +200,31 @@ platform::Result<bool> TJournal::Keep(const platform::TFolder& folder, std::stri
     if (auto opened = Open(); !opened)
         return opened.error();
     e.Number = next_++;
-    e.Before = FactsOf(stamp, HashOf(bytes));
-    e.Offset = dataSize_;
-    for (size_t done = 0; done < bytes.size();) {
-        platform::Result<int64_t> n =
-            platform::WriteFile(data_, bytes.data() + done, static_cast<int64_t>(bytes.size() - done));
-        if (!n) {
-            outcome_ = n.error();
-            return n.error();
+    if (stamp.Size >= kKeptApartFrom) {
+        if (auto kept = KeepApart(folder, name, e, stamp); !kept)
+            return kept.error();
+    } else {
+        e.Before = FactsOf(stamp, HashOf(bytes));
+        e.Offset = dataSize_;
+        if (auto written = WriteAll(data_, bytes); !written) {
+            outcome_ = written;
+            return written.error();
         }
-        done += static_cast<size_t>(n.value());
+        dataSize_ += static_cast<int64_t>(bytes.size());
     }
-    dataSize_ += static_cast<int64_t>(bytes.size());
-    auto kept = kept_.find(path);
+    auto kept = kept_.find(e.Path);
     if (kept != kept_.end() && !kept->second.Changed)
         records += journal::UntouchedRecord(kept->second.Number); // superseded by what the file is now
-    kept_[path] = TKept{e.Number, stamp, false};
+    kept_[e.Path] = TKept{e.Number, stamp, false};
     records += journal::BeforeRecord(e);
     return true;
 }
 
-platform::Result<bool> TJournal::KeepApart(const platform::TFolder& folder, std::string_view name,
-                                           journal::TEntry& e, std::string& records) {
-    platform::TFileStamp stamp;
-    if (auto read = platform::ReadFileAttributes(folder, name, stamp, e.Attributes); !read) {
-        if (read.code() == ENOENT)
-            return false;
-        return read.error();
-    }
-    if (auto opened = Open(); !opened)
-        return opened.error();
-    const std::string dir = platform::JoinPath(folder_, batch_);
-    platform::Result<platform::TFolder> batch = platform::TFolder::Open(dir);
+platform::Result<void> TJournal::KeepApart(const platform::TFolder& folder, std::string_view name,
+                                           journal::TEntry& e, platform::TFileStamp& stamp) {
+    platform::Result<platform::TFolder> batch = platform::TFolder::Open(platform::JoinPath(folder_, batch_));
     if (!batch)
         return batch.error();
-    e.Number = next_++;
     const std::string kept = KeptApartName(e.Number);
     // Flushed by the copy itself: the record written after it must always find it.
     if (auto copied = platform::CopyFileIntoPlace(folder, name, false, batch.value(), kept, -1, {}, true);
@@ -240,12 +237,7 @@ platform::Result<bool> TJournal::KeepApart(const platform::TFolder& folder, std:
     stamp.Size = platform::RegularFileSize(batch.value().PathOf(kept));
     e.Before = FactsOf(stamp, hash.value());
     e.Offset = -1;
-    auto known = kept_.find(e.Path);
-    if (known != kept_.end() && !known->second.Changed)
-        records += journal::UntouchedRecord(known->second.Number);
-    kept_[e.Path] = TKept{e.Number, stamp, false};
-    records += journal::BeforeRecord(e);
-    return true;
+    return {};
 }
 
 platform::Result<void> TJournal::BeforeChange(const platform::TFolder& folder, std::string_view name) {
@@ -315,27 +307,23 @@ void TJournal::Created(const platform::TFolder& folder, std::string_view name) {
         return;
     }
     platform::Result<std::optional<TFileFacts>> now = CurrentFacts(folder, name, true);
-    if (!now || !now.value() || !Open())
+    if (!now || !now.value())
         return;
     journal::TEntry e;
     e.Kind = journal::TEntryKind::Created;
-    e.Number = next_++;
     e.Path = folder.PathOf(name);
     e.Before = *now.value();
-    changed_.insert(e.Path);
-    (void)Append(journal::CreatedRecord(e), false);
+    Record(e, e.Path, journal::CreatedRecord);
 }
 
 void TJournal::FolderMade(const platform::TMadeFolder& folder) {
-    if (!keep_ || !Open())
+    if (!keep_)
         return;
     journal::TEntry e;
     e.Kind = journal::TEntryKind::FolderMade;
-    e.Number = next_++;
     e.Path = folder.Path;
     e.Before.Id = folder.Id;
-    changed_.insert(e.Path);
-    (void)Append(journal::FolderMadeRecord(e), false);
+    Record(e, e.Path, journal::FolderMadeRecord);
 }
 
 void TJournal::FolderRemoved(const std::string& path) {
@@ -343,14 +331,10 @@ void TJournal::FolderRemoved(const std::string& path) {
         changed_.insert(path);
         return;
     }
-    if (!Open())
-        return;
     journal::TEntry e;
     e.Kind = journal::TEntryKind::FolderRemoved;
-    e.Number = next_++;
     e.Path = path;
-    changed_.insert(path);
-    (void)Append(journal::FolderRemovedRecord(e), false);
+    Record(e, path, journal::FolderRemovedRecord);
 }
 
 void TJournal::Renamed(const platform::TFolder& from, std::string_view fromName, const platform::TFolder& to,
@@ -361,16 +345,23 @@ void TJournal::Renamed(const platform::TFolder& from, std::string_view fromName,
     }
     // A file moved as it was is known by its identity and size: its bytes are not read again.
     platform::Result<std::optional<TFileFacts>> now = CurrentFacts(to, toName, false);
-    if (!now || !now.value() || !Open())
+    if (!now || !now.value())
         return;
     journal::TEntry e;
     e.Kind = journal::TEntryKind::Renamed;
-    e.Number = next_++;
     e.Path = from.PathOf(fromName);
     e.NewPath = to.PathOf(toName);
     e.Before = *now.value();
-    changed_.insert(e.NewPath);
-    (void)Append(journal::RenamedRecord(e), false);
+    Record(e, e.NewPath, journal::RenamedRecord);
+}
+
+void TJournal::Record(journal::TEntry& e, const std::string& changed,
+                      std::string (*record)(const journal::TEntry&)) {
+    if (!Open())
+        return;
+    e.Number = next_++;
+    changed_.insert(changed);
+    (void)Append(record(e), false);
 }
 
 void TJournal::Finish() {

@@ -97,9 +97,14 @@ private:
     };
     /// Reads the file and adds its bytes and record to the pending group; false when there is no file.
     platform::Result<bool> Keep(const platform::TFolder& folder, std::string_view name, std::string& records);
-    /// The same for a large file: copied whole into a file of its own in the batch's folder.
-    platform::Result<bool> KeepApart(const platform::TFolder& folder, std::string_view name,
-                                     journal::TEntry& e, std::string& records);
+    /// The bytes of a large file (stamp read, e numbered): copied whole into a file of its own in the batch's
+    /// folder; e and stamp receive what was kept.
+    platform::Result<void> KeepApart(const platform::TFolder& folder, std::string_view name,
+                                     journal::TEntry& e, platform::TFileStamp& stamp);
+    /// Numbers the entry of a file made, moved or removed by the command and appends its record; changed
+    /// is the path it counts as changed.
+    void Record(journal::TEntry& e, const std::string& changed,
+                std::string (*record)(const journal::TEntry&));
     platform::Result<void> Open();
     platform::Result<void> Append(const std::string& record, bool flush);
 

@@ -30,13 +30,10 @@ struct TFileAttributes {
 };
 
 /// Reads the regular file name in folder, never through a link: its bytes, its stamp and its attributes,
-/// all from one open handle, so that they describe one and the same file.
+/// all from one open handle, so that they describe one and the same file. A file of bytesBelow bytes or
+/// more leaves bytes empty (one too large to hold is copied whole instead; stamp tells its size).
 Result<void> ReadFileState(const TFolder& folder, std::string_view name, std::string& bytes,
-                           TFileStamp& stamp, TFileAttributes& attributes);
-
-/// The same without the bytes: a file too large to hold is copied whole on its own.
-Result<void> ReadFileAttributes(const TFolder& folder, std::string_view name, TFileStamp& stamp,
-                                TFileAttributes& attributes);
+                           TFileStamp& stamp, TFileAttributes& attributes, int64_t bytesBelow = INT64_MAX);
 
 /// Gives the regular file name in folder (never through a link) the attributes: its extended attributes
 /// become exactly those given (the ACL written last), then its owner and group, its permission bits and

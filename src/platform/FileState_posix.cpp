@@ -78,25 +78,16 @@ Result<void> StateOf(int fd, const TFolder& folder, std::string_view name, TFile
 } // namespace
 
 Result<void> ReadFileState(const TFolder& folder, std::string_view name, std::string& bytes,
-                           TFileStamp& stamp, TFileAttributes& attributes) {
+                           TFileStamp& stamp, TFileAttributes& attributes, int64_t bytesBelow) {
     bytes.clear();
     Result<int> opened = OpenLeaf(folder, name, O_RDONLY);
     if (!opened)
         return opened.error();
     Fd fd(opened.value());
-    if (auto state = StateOf(fd.get(), folder, name, stamp, attributes); !state)
+    if (auto state = StateOf(fd.get(), folder, name, stamp, attributes); !state || stamp.Size >= bytesBelow)
         return state;
     bytes.reserve(static_cast<size_t>(stamp.Size));
     return detail::ReadToEnd(fd.get(), bytes, folder.PathOf(name));
-}
-
-Result<void> ReadFileAttributes(const TFolder& folder, std::string_view name, TFileStamp& stamp,
-                                TFileAttributes& attributes) {
-    Result<int> opened = OpenLeaf(folder, name, O_RDONLY);
-    if (!opened)
-        return opened.error();
-    Fd fd(opened.value());
-    return StateOf(fd.get(), folder, name, stamp, attributes);
 }
 
 Result<void> RestoreAttributes(const TFolder& folder, std::string_view name,

@@ -6,20 +6,16 @@ namespace platform {
 // last-write time are what is kept.
 
 Result<void> ReadFileState(const TFolder& folder, std::string_view name, std::string& bytes,
-                           TFileStamp& stamp, TFileAttributes& attributes) {
-    if (auto read = folder.ReadFile(name, bytes, &stamp); !read)
-        return read;
-    attributes = TFileAttributes();
-    attributes.Modified = FileTime{stamp.MtimeSec, static_cast<int32_t>(stamp.MtimeNsec)};
-    return {};
-}
-
-Result<void> ReadFileAttributes(const TFolder& folder, std::string_view name, TFileStamp& stamp,
-                                TFileAttributes& attributes) {
+                           TFileStamp& stamp, TFileAttributes& attributes, int64_t bytesBelow) {
+    bytes.clear();
     Result<TFileStamp> now = folder.Stamp(name);
     if (!now)
         return now.error();
     stamp = now.value();
+    if (stamp.Size < bytesBelow) {
+        if (auto read = folder.ReadFile(name, bytes, &stamp); !read)
+            return read;
+    }
     attributes = TFileAttributes();
     attributes.Modified = FileTime{stamp.MtimeSec, static_cast<int32_t>(stamp.MtimeNsec)};
     return {};
