@@ -9,6 +9,7 @@
 #include "platform/FileState.h"
 
 #include <cerrno>
+#include <functional>
 
 namespace velmora {
 namespace {
@@ -52,28 +53,42 @@ bool SameContent(const TFileFacts& a, const TFileFacts& b) {
 
 constexpr const char* DamagedText = "its bytes in the journal are damaged";
 
-// A large file kept in a file of its own is copied back whole into place, never held in memory; it gets
-// a new identity, as any copy does.
-TStep UndoChangeKeptApart(const TBatch& batch, const TEntry& e, const TFilePlace& place, TWriteGuard& guard) {
-    platform::Result<platform::TFolder> folder = platform::TFolder::Open(batch.Folder);
-    if (!folder)
-        return Refused("its bytes cannot be read from the journal: " + folder.error().Text);
-    const std::string kept = KeptApartName(e.Number);
-    platform::Result<uint64_t> hash = platform::HashFileContent(folder.value().PathOf(kept));
-    if (!hash)
-        return Refused("its bytes cannot be read from the journal: " + hash.error().Text);
-    if (hash.value() != e.Before.Hash)
-        return Refused(DamagedText);
-    if (auto before = guard.BeforeChange(place); !before)
-        return Refused(before.error().Text);
-    platform::Result<void> written = platform::CopyFileIntoPlace(folder.value(), kept, false, *place.Folder,
-                                                                 place.Name, e.Before.Size, {}, true);
+TStep Unreadable(const platform::Error& e) {
+    return Refused("its bytes cannot be read from the journal: " + e.Text);
+}
+
+// Writes the kept bytes back through write, with the file kept first for the undo's own batch, then gives
+// back the attributes.
+TStep PutBack(const TEntry& e, const TFilePlace& place, TWriteGuard& guard,
+              const std::function<platform::Result<void>()>& write) {
+    if (auto kept = guard.BeforeChange(place); !kept)
+        return Refused(kept.error().Text);
+    platform::Result<void> written = write();
+    // What was written is recorded before the times go back: reading it for its hash would touch them.
     guard.AfterChange(place);
     if (written)
         written = platform::RestoreAttributes(*place.Folder, place.Name, e.Attributes);
     if (!written)
         return Refused(written.error().Text);
     return {};
+}
+
+// A large file kept in a file of its own is copied back whole into place, never held in memory; it gets
+// a new identity, as any copy does.
+TStep UndoChangeKeptApart(const TBatch& batch, const TEntry& e, const TFilePlace& place, TWriteGuard& guard) {
+    platform::Result<platform::TFolder> folder = platform::TFolder::Open(batch.Folder);
+    if (!folder)
+        return Unreadable(folder.error());
+    const std::string kept = KeptApartName(e.Number);
+    platform::Result<uint64_t> hash = platform::HashFileContent(folder.value().PathOf(kept));
+    if (!hash)
+        return Unreadable(hash.error());
+    if (hash.value() != e.Before.Hash)
+        return Refused(DamagedText);
+    return PutBack(e, place, guard, [&] {
+        return platform::CopyFileIntoPlace(folder.value(), kept, false, *place.Folder, place.Name,
+                                           e.Before.Size, {}, true);
+    });
 }
 
 // Gives a file rewritten or removed by the batch its bytes and attributes back.
@@ -103,24 +118,16 @@ TStep UndoChange(const TBatch& batch, const TEntry& e, TWriteGuard& guard) {
         return UndoChangeKeptApart(batch, e, place.value(), guard);
     platform::Result<std::string> bytes = ReadKeptBytes(batch, e.Offset, e.Before.Size);
     if (!bytes)
-        return Refused("its bytes cannot be read from the journal: " + bytes.error().Text);
+        return Unreadable(bytes.error());
     platform::TContentHash hash;
     hash.Add(bytes.value().data(), bytes.value().size());
     if (hash.Digest() != e.Before.Hash)
         return Refused(DamagedText);
-    if (auto kept = guard.BeforeChange(place.value()); !kept)
-        return Refused(kept.error().Text);
-    const platform::TFolder& folder = *place.value().Folder;
-    platform::Result<void> written =
-        is ? platform::SaveFileInPlace(folder, place.value().Name, bytes.value())
-           : platform::WriteFileReplacing(folder, place.value().Name, bytes.value());
-    // What was written is recorded before the times go back: reading it for its hash would touch them.
-    guard.AfterChange(place.value());
-    if (written)
-        written = platform::RestoreAttributes(folder, place.value().Name, e.Attributes);
-    if (!written)
-        return Refused(written.error().Text);
-    return {};
+    const TFilePlace& at = place.value();
+    return PutBack(e, at, guard, [&] {
+        return is ? platform::SaveFileInPlace(*at.Folder, at.Name, bytes.value())
+                  : platform::WriteFileReplacing(*at.Folder, at.Name, bytes.value());
+    });
 }
 
 // Removes a file the batch made, while it is what the batch made.
