@@ -16,43 +16,15 @@ tar -xzf "$scratch"/world-atlas-*.tgz -C "$scratch" package/land-110m.json
 
 mkdir -p src/gui/geo
 python3 - "$scratch/package/land-110m.json" src/gui/geo/land-110m.geojson <<'PY'
-import json, sys
+import json, os, sys
+
+sys.path.insert(0, os.path.join(os.getcwd(), "scripts"))
+import topojson
 
 topo = json.load(open(sys.argv[1]))
-scale = topo.get("transform", {}).get("scale", [1, 1])
-translate = topo.get("transform", {}).get("translate", [0, 0])
-
-# Arcs are delta-encoded integer positions when the topology is quantized.
-arcs = []
-for arc in topo["arcs"]:
-    x = y = 0
-    points = []
-    for dx, dy in arc:
-        x += dx
-        y += dy
-        points.append([round(x * scale[0] + translate[0], 2), round(y * scale[1] + translate[1], 2)])
-    arcs.append(points)
-
-def ring(indices):
-    out = []
-    for i in indices:
-        points = arcs[i] if i >= 0 else list(reversed(arcs[~i]))
-        # Consecutive arcs share their end point.
-        out.extend(points if not out else points[1:])
-    return out
-
-def geometry(g):
-    if g["type"] == "Polygon":
-        return {"type": "Polygon", "coordinates": [ring(r) for r in g["arcs"]]}
-    if g["type"] == "MultiPolygon":
-        return {"type": "MultiPolygon", "coordinates": [[ring(r) for r in p] for p in g["arcs"]]}
-    if g["type"] == "GeometryCollection":
-        return [x for part in g["geometries"] for x in (lambda r: r if isinstance(r, list) else [r])(geometry(part))]
-    raise SystemExit("unexpected geometry " + g["type"])
-
-land = geometry(topo["objects"]["land"])
-parts = land if isinstance(land, list) else [land]
-features = [{"type": "Feature", "properties": {}, "geometry": p} for p in parts]
+arcs = topojson.arcs_of(topo, digits=2)
+features = [{"type": "Feature", "properties": {}, "geometry": g}
+            for g in topojson.geometries(arcs, topo["objects"]["land"])]
 collection = {
     "type": "FeatureCollection",
     "name": "land-110m",

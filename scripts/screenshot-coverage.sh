@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes pictures of the coverage map and the map preview: runs Velmora under a virtual X server on the sample
 # collection and on the real map files of the tests, selects one map by its file name (SAMPLES_MAP,
-# FIXTURES_MAP: alps-north.map and utm11-nad27.map by default, maps whose image is found) so that its preview
+# FIXTURES_MAP: dk-b2.map and utm11-nad27.map by default, maps whose image is found) so that its preview
 # shows, and writes docs/coverage-samples.png and docs/coverage-fixtures.png.
 # The real files are shown from a copy without the files the list refuses.
 # Reuses the Release build of run.sh (BUILD_DIR, default build-release) or builds Velmora there.
@@ -63,7 +63,7 @@ shot() {
 }
 
 [ -x "$build_dir/bin/velmora-cli" ] || cmake --build "$build_dir" --target velmora-cli --parallel "${JOBS:-2}"
-shot samples/maps docs/coverage-samples.png "${SAMPLES_MAP:-alps-north.map}"
+shot samples/maps docs/coverage-samples.png "${SAMPLES_MAP:-dk-b2.map}"
 
 # The real files, less those the list refuses (a load stops at such a file with an error box).
 cp -r tests/fixtures/maps "$scratch/fixtures"

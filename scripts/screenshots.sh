@@ -98,10 +98,10 @@ stop_velmora
 # if the load shows one, is part of the picture: the whole screen is taken.
 bad=$scratch/bad-files/maps
 mkdir -p "$bad"
-cp "$project"/samples/maps/alps/* "$bad/"
+cp "$project"/samples/maps/denmark/dk-a* "$bad/"
 : >"$bad/empty.map"
 head -c 3000 /dev/urandom >"$bad/binary.map"
-head -n 2 "$project/samples/maps/alps/alps-north.map" >"$bad/cut-short.map"
+head -n 2 "$project/samples/maps/denmark/dk-a1.map" >"$bad/cut-short.map"
 printf 'Not a calibration file\r\nat all\r\n' >"$bad/notes.map"
 window_settings bad-files 280
 start_velmora bad-files "$bad"
@@ -117,7 +117,7 @@ copy_scene() { # copy_scene COLUMN
   truncate -s "${big_mb}M" "$root/img/big.png"
   head -c 2000 /dev/urandom >"$root/img/small-1.png"
   head -c 3000 /dev/urandom >"$root/img/small-2.png"
-  local template=$project/samples/maps/alps/alps-north.map
+  local template=$project/samples/maps/denmark/dk-a1.map
   for map in north/big south/small-1 south/small-2; do
     local stem=${map#*/}
     awk -v name="$stem" -v image="$root/img/$stem.png" \

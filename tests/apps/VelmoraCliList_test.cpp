@@ -155,18 +155,19 @@ TEST(VelmoraCliList, SampleCollection) {
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     auto rows = Rows(r);
 
-    // map -> image found at its path, image near the map, default borders
+    // map -> image found at its path, image near the map, datum, default borders: a sheet whose image line
+    // names a Windows folder, a plain one, one whose image is missing, one in a datum nobody knows.
     const std::map<std::string, std::vector<std::string>> expected = {
-        {"alps/alps-north.map", {"", "yes", "yes"}},
-        {"alps/alps-south.map", {"no", "yes", "no"}},
-        {"coast/coast-1.map", {"no", "no", "yes"}},
-        {"coast/harbour/harbour.map", {"", "yes", "no"}},
+        {"alps/ch-13.map", {"no", "yes", "CH-1903", "no"}},
+        {"denmark/dk-a1.map", {"", "yes", "WGS 84", "yes"}},
+        {"denmark/zealand/zealand-22.map", {"", "no", "WGS 84", "yes"}},
+        {"britain/old/su-1850.map", {"", "yes", "Ordnance Survey 1850", "yes"}},
     };
-    ASSERT_EQ(rows.size(), expected.size());
+    ASSERT_EQ(rows.size(), 46u);
     for (const auto& [rel, facts] : expected) {
         SCOPED_TRACE(rel);
         auto it = rows.find(root + "/" + rel);
         ASSERT_NE(it, rows.end());
-        EXPECT_EQ((std::vector<std::string>{it->second[5], it->second[6], it->second[13]}), facts);
+        EXPECT_EQ((std::vector<std::string>{it->second[5], it->second[6], it->second[7], it->second[13]}), facts);
     }
 }
