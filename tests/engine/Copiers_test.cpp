@@ -722,3 +722,45 @@ TEST_F(CopierTest, ACopyThatFailsItsCheckNeverReplacesTheDestination) {
         EXPECT_FALSE(Exists(f.Pairs[2].second)) << "the copy stops at the failing file";
     }
 }
+
+// A large copy is read back behind its writer while it is written. What the reader has not reached when
+// the file is complete (its last bytes at least) is read then: a copy spoilt at its very end still fails
+// before it replaces anything, and a sound one, read in pieces as it was written, is placed.
+TEST_F(CopierTest, ALargeCopyReadBackWhileWrittenIsProvenToItsLastByte) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the writer holds its temporary copy without write sharing: the test cannot spoil it";
+#endif
+    const int64_t size = tolva::copier::kReadBackWhileWritingLeast + 9 * (int64_t{1} << 20) + 100;
+    for (const Kind kind : {Kind::Single, Kind::M, Kind::M2}) {
+        for (const bool spoil : {false, true}) {
+            SCOPED_TRACE(std::string(KindName(kind)) + (spoil ? " spoilt" : " sound"));
+            testsupport::TempDir dir;
+            Files f = MakeSources({size}, &dir);
+            dir.write("dst/sub/f0.bin", "old content");
+            auto task = MakeTask(kind, f.Pairs, f.Sizes, 1 << 20, 4, 1, S);
+            task.Profile.Verify = true;
+            task.CopyWrittenHook = [&](const std::string& tempPath, int) {
+                if (!spoil)
+                    return;
+                std::fstream spoilt(tempPath, std::ios::in | std::ios::out | std::ios::binary);
+                char c = 0;
+                spoilt.seekg(size - 50);
+                spoilt.get(c);
+                spoilt.seekp(size - 50);
+                spoilt.put(static_cast<char>(c ^ 0x5a));
+            };
+            CopierRun run(kind, task);
+            ASSERT_TRUE(run.Start());
+            ASSERT_TRUE(run.RunToEnd());
+            if (spoil) {
+                ASSERT_FALSE(run.Stops().empty());
+                EXPECT_EQ(run.Stops()[0].Error, tolva::weVerify);
+                EXPECT_EQ(testsupport::ReadBytes(f.Pairs[0].second), "old content");
+                EXPECT_EQ(TempFilesIn(dir.file("dst/sub")), 0);
+            } else {
+                EXPECT_TRUE(run.Stops().empty());
+                ExpectCopy(f.Pairs[0].first, f.Pairs[0].second);
+            }
+        }
+    }
+}
