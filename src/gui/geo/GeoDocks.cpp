@@ -1,6 +1,7 @@
 #include "gui/geo/GeoDocks.h"
 
 #include "gui/geo/CoverageDock.h"
+#include "gui/geo/ExportDialog.h"
 #include "gui/geo/PreviewDock.h"
 #include "gui/text/DisplayText.h"
 
@@ -48,6 +49,15 @@ TGeoDocks AttachGeoDocks(QMainWindow& window, TMapRows& rows, QAbstractItemModel
                                                           "GeoJSON (*.geojson *.json);;GeoPackage (*.gpkg)");
         if (!path.isEmpty())
             ExportFootprintsTo(*coverage, FileSystemBytes(path), host());
+    });
+    QAction* exportMaps = menu->addAction("Export &maps...");
+    exportMaps->setObjectName("mnuExportMaps");
+    QObject::connect(exportMaps, &QAction::triggered, &window, [&window, &rows, maxFitPixels, host] {
+        auto* dialog = new TExportDialog(rows, maxFitPixels, &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &TExportDialog::Finished, &window,
+                         [host](const QString& summary) { host().Log(summary.toStdString()); });
+        dialog->open();
     });
     return docks;
 }
