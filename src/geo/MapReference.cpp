@@ -183,7 +183,21 @@ TMapReference::TMapReference(std::unique_ptr<OGRSpatialReference> srs,
                              std::unique_ptr<OGRCoordinateTransformation> fromDatum,
                              std::unique_ptr<OGRCoordinateTransformation> toWgs84)
     : srs_(std::move(srs)), toDatum_(std::move(toDatum)), fromDatum_(std::move(fromDatum)),
-      toWgs84_(std::move(toWgs84)), geographic_(srs_->IsGeographic()) {}
+      toWgs84_(std::move(toWgs84)), geographic_(srs_->IsGeographic()) {
+    if (geographic_) {
+        eastingPeriod_ = 360;
+        return;
+    }
+    const char* method = srs_->GetAttrValue("PROJECTION");
+    if (!method || (!EQUAL(method, SRS_PT_MERCATOR_1SP) && !EQUAL(method, SRS_PT_MERCATOR_2SP)))
+        return;
+    // Mercator's easting grows evenly with longitude: a degree's worth east of the central meridian, times
+    // a whole turn.
+    const double centre = srs_->GetNormProjParm(SRS_PP_CENTRAL_MERIDIAN, 0);
+    double x0 = 0, x1 = 0, y = 0;
+    if (FromDatumLonLat({centre, 0}, x0, y) && FromDatumLonLat({centre + 1, 0}, x1, y))
+        eastingPeriod_ = 360 * (x1 - x0);
+}
 
 TMapReference::~TMapReference() = default;
 

@@ -230,16 +230,19 @@ namespace {
 
 // Maps across the 180th meridian, 1000 x 800 pixels, border at the image corners: one in latitude and
 // longitude (0.001 degree to the pixel from 179.5 E, 60 N, its points at 179 33'E and 179 33'W), one in
-// UTM zone 60 with grid points (100 m to the pixel from E 620000, N 6680000). PROJ places the image corners
-// from the same plane, written here by hand.
+// UTM zone 60 with grid points (100 m to the pixel from E 620000, N 6680000), one in Mercator about
+// Greenwich with points in degrees (100 m to the pixel from E 19981849, N -1850570, its plane running past
+// the meridian's easting). PROJ places the image corners from the same plane, written here by hand.
 struct AcrossTheMeridian {
     const char* file;
     const char* proj;
     double x0, y0, perPixel;
+    double lat; // a latitude across the map's middle
 };
 const AcrossTheMeridian Meridian[] = {
-    {"hand-made/meridian-latlon.map", "+proj=longlat +datum=WGS84", 179.5, 60, 0.001},
-    {"hand-made/meridian-utm.map", "+proj=utm +zone=60 +datum=WGS84", 620000, 6680000, 100},
+    {"hand-made/meridian-latlon.map", "+proj=longlat +datum=WGS84", 179.5, 60, 0.001, 59.6},
+    {"hand-made/meridian-utm.map", "+proj=utm +zone=60 +datum=WGS84", 620000, 6680000, 100, 59.6},
+    {"hand-made/meridian-mercator.map", "+proj=merc +datum=WGS84", 19981849, -1850570, 100, -16.8},
 };
 
 TEST(HandMadeMaps, MapsAcrossTheMeridianArePlacedInOnePieceWithCornersWithin180Degrees) {
@@ -269,11 +272,96 @@ TEST(HandMadeMaps, MapsAcrossTheMeridianArePlacedInOnePieceWithCornersWithin180D
         // Both sides of the meridian are the map's; the other side of the earth and the map's neighbours
         // along its latitude are not.
         const geo::TFootprintIndex index({footprint.value().Outline});
-        for (const geo::TLonLat p : {geo::TLonLat{179.9, 59.6}, {-179.9, 59.6}, {180, 59.6}})
+        for (const geo::TLonLat p : {geo::TLonLat{179.9, c.lat}, {-179.9, c.lat}, {180, c.lat}})
             EXPECT_EQ(index.Holding(p), std::vector<uint32_t>{0}) << p.Lon << " " << p.Lat;
         for (const geo::TLonLat p :
-             {geo::TLonLat{0, 59.6}, {-0.1, 59.6}, {90, 59.6}, {-90, 59.6}, {179, 59.6}})
+             {geo::TLonLat{0, c.lat}, {-0.1, c.lat}, {90, c.lat}, {-90, c.lat}, {179, c.lat}})
             EXPECT_TRUE(index.Holding(p).empty()) << p.Lon << " " << p.Lat;
+    }
+}
+
+// Maps in projections whose plane runs on across the 180th meridian, 10 km wide, their left edge a few
+// kilometres west of it, calibrated by grid points or by their latitudes and longitudes: every corner comes
+// back within 180 degrees, each where PROJ puts it from the projection's definition, on the side of the
+// meridian it lies on. Mercator about Greenwich has its plane run past the 180th meridian's own easting,
+// and its points given in longitude lie at both ends of that plane.
+TEST(HandMadeMaps, ProjectedMapsAcrossTheMeridianHaveTheirCornersOnBothSides) {
+    struct Case {
+        const char* projection;
+        const char* setup;
+        const char* proj;
+        const char* zone;
+        geo::TLonLat place; // the image's top left corner
+        bool lonLatPoints;  // points given by latitude and longitude instead of grid coordinates
+    } cases[] = {
+        {"Mercator",
+         "Projection Setup,0,180,1,0,0,,,,,",
+         "+proj=merc +lon_0=180 +ellps=WGS84",
+         "",
+         {179.95, -17},
+         false},
+        {"Mercator",
+         "Projection Setup,0,0,1,0,0,,,,,",
+         "+proj=merc +lon_0=0 +ellps=WGS84",
+         "",
+         {179.95, -17},
+         false},
+        {"Mercator",
+         "Projection Setup,,,,,,,,,,",
+         "+proj=merc +lon_0=0 +ellps=WGS84",
+         "",
+         {179.95, -17},
+         true},
+        {"(UTM) Universal Transverse Mercator",
+         "Projection Setup,,,,,,,,,,",
+         "+proj=utm +zone=1 +ellps=WGS84",
+         "1",
+         {179.9, 65},
+         false},
+        {"(A)Lambert Azimuthual Equal Area",
+         "Projection Setup,90,180,,0,0,,,,,",
+         "+proj=laea +lat_0=90 +lon_0=180 +ellps=WGS84",
+         "",
+         {179.8, 85},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.projection) + " / " + c.setup +
+                     (c.lonLatPoints ? " / points in degrees" : ""));
+        const geo::TLonLat origin = Proj("+proj=longlat +ellps=WGS84", c.place.Lon, c.place.Lat, c.proj);
+        auto item = GridMap("WGS 84", c.projection, c.setup, origin.Lon, origin.Lat, c.zone);
+        if (c.lonLatPoints) {
+            const int at[][2] = {{50, 40}, {950, 60}, {940, 770}, {60, 760}, {500, 400}};
+            std::vector<std::string> points;
+            points.reserve(std::size(at));
+            for (int i = 0; i < 5; ++i) {
+                const geo::TLonLat p =
+                    Proj(c.proj, origin.Lon + at[i][0] * 10.0, origin.Lat - at[i][1] * 10.0);
+                points.push_back(LonLatPoint(i + 1, at[i][0], at[i][1], p.Lon, p.Lat));
+            }
+            item = MakeMap("WGS 84,WGS 84,   0.0000,   0.0000,WGS 84",
+                           std::string("Map Projection,") + c.projection + ",PolyCal,No", c.setup, points);
+        }
+        geo::TReferenceCache references;
+        auto footprint = geo::ComputeFootprint(item, references, velmora::DefaultMaxFitPixels);
+        ASSERT_TRUE(footprint) << footprint.error().Text;
+        ASSERT_EQ(footprint.value().Corners.size(), 4u);
+        int east = 0;
+        for (int i = 0; i < 4; ++i) {
+            const geo::TLonLat corner = footprint.value().Corners[i];
+            const geo::TLonLat proj =
+                Proj(c.proj, origin.Lon + ImageCorners[i][0] * 10.0, origin.Lat - ImageCorners[i][1] * 10.0);
+            EXPECT_LT(GroundMetres(corner, proj), 1.0) << "corner " << i + 1;
+            EXPECT_TRUE(corner.Lon >= -180 && corner.Lon <= 180) << corner.Lon;
+            east += corner.Lon > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(east, 2) << "the left corners east of the meridian, the right ones west of it";
+        // The meridian where it crosses the map's middle is the map's; the other side of the earth is not.
+        const geo::TLonLat middle = Proj(c.proj, origin.Lon + 5000, origin.Lat - 4000);
+        const geo::TFootprintIndex index({footprint.value().Outline});
+        EXPECT_EQ(index.Holding({180, middle.Lat}), std::vector<uint32_t>{0});
+        EXPECT_EQ(index.Holding({-180, middle.Lat}), std::vector<uint32_t>{0});
+        EXPECT_TRUE(index.Holding({0, middle.Lat}).empty());
     }
 }
 
