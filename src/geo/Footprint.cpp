@@ -27,7 +27,12 @@ bool TGeoreference::PixelToDatum(double px, double py, TLonLat& out) const {
     // somewhere else: only a place that projects back within a pixel of the point is on the earth.
     double backX = 0, backY = 0;
     const double pixel = std::sqrt(std::fabs(fit_.C[1] * fit_.C[5] - fit_.C[2] * fit_.C[4]));
-    return reference_->FromDatumLonLat(out, backX, backY) && std::hypot(backX - x, backY - y) <= pixel;
+    // Where the plane wraps round the earth, the place comes back a whole turn away on the other end.
+    if (!reference_->FromDatumLonLat(out, backX, backY))
+        return false;
+    const double period = reference_->EastingPeriod();
+    const double dx = period > 0 ? std::remainder(backX - x, period) : backX - x;
+    return std::hypot(dx, backY - y) <= pixel;
 }
 
 namespace {
@@ -42,23 +47,24 @@ bool Mirrored(const TPixelFit& fit) {
     return fit.C[1] * fit.C[5] - fit.C[2] * fit.C[4] > 0;
 }
 
-// The longitudes moved by whole turns to lie within half a turn of the first point's.
-std::vector<TTiePoint> Unwrapped(std::vector<TTiePoint> ties) {
+// The eastings moved by whole turns of the plane to lie within half a turn of the first point's.
+std::vector<TTiePoint> Unwrapped(std::vector<TTiePoint> ties, double period) {
     for (auto& t : ties)
-        t.X = ties.front().X + std::remainder(t.X - ties.front().X, 360.0);
+        t.X = ties.front().X + std::remainder(t.X - ties.front().X, period);
     return ties;
 }
 
-// Of the points as given and the points taken together across the 180th meridian, the fit that is not
-// mirrored, then the one within the limit, then the closer one. A map of the whole world needs its longitudes
-// as given (its points lie more than half a turn apart), a map across the meridian needs them unwrapped. The
-// mirrored fit comes last even when it is the closer one: stretched over a whole turn, it makes a point typed
-// a degree off look a few pixels off.
-Result<TPixelFit> FitLonLats(const std::vector<TTiePoint>& ties, double maxFitPixels) {
+// On a plane that wraps round the earth: of the points as given and the points taken together across the
+// line where it wraps (the 180th meridian on a latitude/longitude map), the fit that is not mirrored, then
+// the one within the limit, then the closer one. A map of the whole world needs its eastings as given (its
+// points lie more than half a turn apart), a map across that line needs them unwrapped. The mirrored fit
+// comes last even when it is the closer one: stretched over a whole turn, it makes a point typed a degree off
+// look a few pixels off.
+Result<TPixelFit> FitAcrossTheWrap(const std::vector<TTiePoint>& ties, double period, double maxFitPixels) {
     auto given = FitPixels(ties);
     if (ties.empty())
         return given;
-    auto unwrapped = FitPixels(Unwrapped(ties));
+    auto unwrapped = FitPixels(Unwrapped(ties, period));
     if (!given || !unwrapped)
         return given ? given : unwrapped;
     auto rank = [&](const TPixelFit& f) {
@@ -92,7 +98,8 @@ Result<TGeoreference> Georeference(const mapfiles::TLines& lines, TReferenceCach
         }
         ties.push_back(t);
     }
-    auto fit = ref.IsGeographic() ? FitLonLats(ties, maxFitPixels) : FitPixels(ties);
+    const double period = ref.EastingPeriod();
+    auto fit = period > 0 ? FitAcrossTheWrap(ties, period, maxFitPixels) : FitPixels(ties);
     if (!fit)
         return fit.error();
     if (fit.value().MaxPixels > maxFitPixels)

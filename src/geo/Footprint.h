@@ -39,8 +39,9 @@ private:
 /// "calibration points disagree by N pixels" when a point lies more than maxFitPixels from the fit (a
 /// degree, a hemisphere or a digit typed wrong): such a fit would put the map somewhere else.
 ///
-/// On a latitude/longitude map the points' longitudes are taken on whichever side of the 180th meridian
-/// fits them together, so that a map across it is one continuous plane.
+/// On a plane that wraps round the earth (latitude/longitude, Mercator) the points are taken on whichever end
+/// of it fits them together, so that a map across the line where it wraps (the 180th meridian on a
+/// latitude/longitude map) is one continuous plane.
 Result<TGeoreference> Georeference(const mapfiles::TLines& lines, TReferenceCache& references,
                                    double maxFitPixels);
 

@@ -1,10 +1,10 @@
 #include "geo/MapReference.h"
 
+#include "geo/ViewerDatums.h"
 #include "geo/ViewerProjections.h"
 #include "mapfiles/Utils.h"
 
 #include <cpl_conv.h>
-#include <cpl_csv.h>
 #include <cpl_error.h>
 #include <ogr_spatialref.h>
 
@@ -92,25 +92,6 @@ std::string JoinKey(const std::vector<std::string>& header) {
     return key;
 }
 
-// The map viewer shifts every datum to WGS 84 by the three offsets of its datum table; GDAL's table has them
-// too but leaves them out where the datum has an EPSG code, and PROJ would then pick a shift of its own
-// choosing. Setting them keeps the corners where the map viewer puts them.
-void UseDatumTableShift(OGRSpatialReference& srs, const std::string& datum) {
-    double existing[7];
-    if (srs.GetTOWGS84(existing, 7) == OGRERR_NONE)
-        return;
-    const char* table = CSVFilename("ozi_datum.csv");
-    const std::string name = CSVGetField(table, "NAME", datum.c_str(), CC_ApproxString, "NAME");
-    if (name.empty())
-        return;
-    auto delta = [&](const char* field) {
-        return CPLAtof(CSVGetField(table, "NAME", datum.c_str(), CC_ApproxString, field));
-    };
-    const double dx = delta("DELTAX"), dy = delta("DELTAY"), dz = delta("DELTAZ");
-    if (dx != 0 || dy != 0 || dz != 0)
-        srs.SetTOWGS84(dx, dy, dz);
-}
-
 std::unique_ptr<OGRCoordinateTransformation> Transformation(const OGRSpatialReference& from,
                                                             const OGRSpatialReference& to) {
     return std::unique_ptr<OGRCoordinateTransformation>(OGRCreateCoordinateTransformation(&from, &to));
@@ -145,16 +126,19 @@ Result<std::shared_ptr<const TMapReference>> Make(const std::vector<std::string>
         return Failure("unsupported projection \"" + projection + "\"");
     if (srs->IsLocal() || !(srs->IsGeographic() || srs->IsProjected()))
         return Failure("unsupported projection \"" + projection + "\"");
-    UseDatumTableShift(*srs, datum);
-    // A datum that GDAL took from EPSG keeps its EPSG identity beside the shift just set, and PROJ may then
-    // prefer a shift of its own database for a geographic map. The reference rebuilt from its PROJ string
-    // holds nothing but the ellipsoid, the shift and the projection.
+    // The map viewer shifts every datum to WGS 84 by the three offsets of its own table, on the ellipsoid of
+    // that table; GDAL's reader takes EPSG's datum where it knows a code, and PROJ would then pick a shift
+    // of its own choosing. The reference rebuilt from its PROJ string holds nothing but the projection, the
+    // ellipsoid and the shift: no datum identity left for PROJ to look a shift up for.
     char* definition = nullptr;
     srs->exportToProj4(&definition);
-    const std::string proj = definition ? definition : "";
+    const std::string exported = definition ? definition : "";
     CPLFree(definition);
+    const auto proj = WithViewerDatum(exported, datum);
+    if (!proj)
+        return Failure("unknown datum \"" + datum + "\"");
     srs = std::make_unique<OGRSpatialReference>();
-    if (proj.empty() || srs->importFromProj4(proj.c_str()) != OGRERR_NONE)
+    if (exported.empty() || srs->importFromProj4(proj->c_str()) != OGRERR_NONE)
         return Failure("unsupported projection \"" + projection + "\"");
     srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
 
@@ -199,7 +183,21 @@ TMapReference::TMapReference(std::unique_ptr<OGRSpatialReference> srs,
                              std::unique_ptr<OGRCoordinateTransformation> fromDatum,
                              std::unique_ptr<OGRCoordinateTransformation> toWgs84)
     : srs_(std::move(srs)), toDatum_(std::move(toDatum)), fromDatum_(std::move(fromDatum)),
-      toWgs84_(std::move(toWgs84)), geographic_(srs_->IsGeographic()) {}
+      toWgs84_(std::move(toWgs84)), geographic_(srs_->IsGeographic()) {
+    if (geographic_) {
+        eastingPeriod_ = 360;
+        return;
+    }
+    const char* method = srs_->GetAttrValue("PROJECTION");
+    if (!method || (!EQUAL(method, SRS_PT_MERCATOR_1SP) && !EQUAL(method, SRS_PT_MERCATOR_2SP)))
+        return;
+    // Mercator's easting grows evenly with longitude: a degree's worth east of the central meridian, times
+    // a whole turn.
+    const double centre = srs_->GetNormProjParm(SRS_PP_CENTRAL_MERIDIAN, 0);
+    double x0 = 0, x1 = 0, y = 0;
+    if (FromDatumLonLat({centre, 0}, x0, y) && FromDatumLonLat({centre + 1, 0}, x1, y))
+        eastingPeriod_ = 360 * (x1 - x0);
+}
 
 TMapReference::~TMapReference() = default;
 

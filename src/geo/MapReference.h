@@ -39,6 +39,11 @@ public:
     const OGRSpatialReference& Srs() const { return *srs_; }
     /// Whether the plane coordinates are longitude and latitude themselves (a Latitude/Longitude map).
     bool IsGeographic() const { return geographic_; }
+    /// The easting after which the plane repeats itself round the earth, where it does so evenly: 360 degrees
+    /// on a latitude/longitude map, the equator's length on a Mercator one; zero on every other plane. A map
+    /// across the line where such a plane wraps (the 180th meridian, or the meridian opposite Mercator's
+    /// central one) lies on both ends of it.
+    double EastingPeriod() const { return eastingPeriod_; }
 
     /// Plane coordinates to longitude and latitude in the map's own datum, the longitude within -180 and 180
     /// degrees (a latitude/longitude map's plane may run on past them); false when PROJ cannot.
@@ -53,6 +58,7 @@ private:
     std::unique_ptr<OGRCoordinateTransformation> toDatum_, fromDatum_, toWgs84_;
     // Asked for every point, and GDAL's own answer costs a search of the PROJ object each time.
     bool geographic_ = false;
+    double eastingPeriod_ = 0;
 };
 
 /// The reference of one map file's lines: fails with "unknown datum ...", "unsupported projection ..." or

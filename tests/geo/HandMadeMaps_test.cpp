@@ -10,68 +10,11 @@
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 
-#include <cstdio>
-#include <iostream>
 #include <memory>
 
 namespace {
 
 using namespace testsupport;
-
-// A map file of 1000 x 800 pixels with the given header lines and point lines, border at the image corners.
-mapfiles::TItemData MakeMap(const std::string& datum, const std::string& projection, const std::string& setup,
-                            const std::vector<std::string>& points) {
-    std::string text =
-        "OziExplorer Map Data File Version 2.2\r\nhand-made\r\nhand-made.png\r\n1 ,Map Code,\r\n" + datum +
-        "\r\nReserved 1\r\nReserved 2\r\nMagnetic Variation,,,E\r\n" + projection + "\r\n";
-    for (const auto& p : points)
-        text += p + "\r\n";
-    text += setup + "\r\nMM0,Yes\r\nMMPNUM,4\r\nMMPXY,1,0,0\r\nMMPXY,2,1000,0\r\nMMPXY,3,1000,800\r\n"
-                    "MMPXY,4,0,800\r\nMM1B,10.000000\r\nIWH,Map Image Width/Height,1000,800\r\n";
-    mapfiles::TItemData item;
-    item.Lines = mapfiles::SplitLines(text);
-    item.ImgWidth = 1000;
-    item.ImgHeight = 800;
-    return item;
-}
-
-std::string GridPoint(int n, int px, int py, double e, double north, const char* zone = "") {
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "Point%02d,xy,%5d,%5d,in, deg,    ,        ,N,    ,        ,E, grid, %s, %.1f, %.1f,N", n,
-                  px, py, zone, e, north);
-    return line;
-}
-
-std::string LonLatPoint(int n, int px, int py, double lon, double lat) {
-    char line[200];
-    auto dm = [](double v, int& d, double& m) {
-        d = static_cast<int>(std::fabs(v));
-        m = (std::fabs(v) - d) * 60;
-    };
-    int latD = 0, lonD = 0;
-    double latM = 0, lonM = 0;
-    dm(lat, latD, latM);
-    dm(lon, lonD, lonM);
-    std::snprintf(
-        line, sizeof line,
-        "Point%02d,xy,%5d,%5d,in, deg,%4d,%10.6f,%c,%4d,%10.6f,%c, grid,   ,           ,           ,N", n, px,
-        py, latD, latM, lat < 0 ? 'S' : 'N', lonD, lonM, lon < 0 ? 'W' : 'E');
-    return line;
-}
-
-// PROJ's answer for one place, independent of the map file reader.
-geo::TLonLat Proj(const char* definition, double x, double y,
-                  const char* target = "+proj=longlat +datum=WGS84") {
-    OGRSpatialReference from, to;
-    from.importFromProj4(definition);
-    to.importFromProj4(target);
-    from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    to.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    std::unique_ptr<OGRCoordinateTransformation> t(OGRCreateCoordinateTransformation(&from, &to));
-    EXPECT_TRUE(t && t->Transform(1, &x, &y));
-    return {x, y};
-}
 
 // Each map's plane is 10 m (or 0.001 degree) to the pixel, north up, its top left corner at (x0, y0).
 struct HandMade {
@@ -196,9 +139,10 @@ TEST(HandMadeMaps, MapsThatCannotBePlacedSayWhy) {
     } cases[] = {
         {"unknown datum", MakeMap("Moon 1969,WGS 84,0,0,WGS 84", latlon, setup, good),
          "unknown datum \"Moon 1969\""},
+        // The map viewer's own name, but its files say nothing of which zone.
         {"unsupported projection",
-         MakeMap(wgs, "Map Projection,Vertical Near-Sided Perspective,PolyCal,No", setup, good),
-         "unsupported projection \"Vertical Near-Sided Perspective\""},
+         MakeMap(wgs, "Map Projection,State Plane Coordinate System,PolyCal,No", setup, good),
+         "unsupported projection \"State Plane Coordinate System\""},
         {"no projection line", MakeMap(wgs, "Map Scale,1", setup, good), "no \"Map Projection\" line"},
         {"blank datum", MakeMap(" ,WGS 84,0,0,WGS 84", latlon, setup, good), "no datum"},
         {"empty projection", MakeMap(wgs, "Map Projection,", setup, good), "unsupported projection \"\""},
@@ -286,16 +230,19 @@ namespace {
 
 // Maps across the 180th meridian, 1000 x 800 pixels, border at the image corners: one in latitude and
 // longitude (0.001 degree to the pixel from 179.5 E, 60 N, its points at 179 33'E and 179 33'W), one in
-// UTM zone 60 with grid points (100 m to the pixel from E 620000, N 6680000). PROJ places the image corners
-// from the same plane, written here by hand.
+// UTM zone 60 with grid points (100 m to the pixel from E 620000, N 6680000), one in Mercator about
+// Greenwich with points in degrees (100 m to the pixel from E 19981849, N -1850570, its plane running past
+// the meridian's easting). PROJ places the image corners from the same plane, written here by hand.
 struct AcrossTheMeridian {
     const char* file;
     const char* proj;
     double x0, y0, perPixel;
+    double lat; // a latitude across the map's middle
 };
 const AcrossTheMeridian Meridian[] = {
-    {"hand-made/meridian-latlon.map", "+proj=longlat +datum=WGS84", 179.5, 60, 0.001},
-    {"hand-made/meridian-utm.map", "+proj=utm +zone=60 +datum=WGS84", 620000, 6680000, 100},
+    {"hand-made/meridian-latlon.map", "+proj=longlat +datum=WGS84", 179.5, 60, 0.001, 59.6},
+    {"hand-made/meridian-utm.map", "+proj=utm +zone=60 +datum=WGS84", 620000, 6680000, 100, 59.6},
+    {"hand-made/meridian-mercator.map", "+proj=merc +datum=WGS84", 19981849, -1850570, 100, -16.8},
 };
 
 TEST(HandMadeMaps, MapsAcrossTheMeridianArePlacedInOnePieceWithCornersWithin180Degrees) {
@@ -325,11 +272,96 @@ TEST(HandMadeMaps, MapsAcrossTheMeridianArePlacedInOnePieceWithCornersWithin180D
         // Both sides of the meridian are the map's; the other side of the earth and the map's neighbours
         // along its latitude are not.
         const geo::TFootprintIndex index({footprint.value().Outline});
-        for (const geo::TLonLat p : {geo::TLonLat{179.9, 59.6}, {-179.9, 59.6}, {180, 59.6}})
+        for (const geo::TLonLat p : {geo::TLonLat{179.9, c.lat}, {-179.9, c.lat}, {180, c.lat}})
             EXPECT_EQ(index.Holding(p), std::vector<uint32_t>{0}) << p.Lon << " " << p.Lat;
         for (const geo::TLonLat p :
-             {geo::TLonLat{0, 59.6}, {-0.1, 59.6}, {90, 59.6}, {-90, 59.6}, {179, 59.6}})
+             {geo::TLonLat{0, c.lat}, {-0.1, c.lat}, {90, c.lat}, {-90, c.lat}, {179, c.lat}})
             EXPECT_TRUE(index.Holding(p).empty()) << p.Lon << " " << p.Lat;
+    }
+}
+
+// Maps in projections whose plane runs on across the 180th meridian, 10 km wide, their left edge a few
+// kilometres west of it, calibrated by grid points or by their latitudes and longitudes: every corner comes
+// back within 180 degrees, each where PROJ puts it from the projection's definition, on the side of the
+// meridian it lies on. Mercator about Greenwich has its plane run past the 180th meridian's own easting,
+// and its points given in longitude lie at both ends of that plane.
+TEST(HandMadeMaps, ProjectedMapsAcrossTheMeridianHaveTheirCornersOnBothSides) {
+    struct Case {
+        const char* projection;
+        const char* setup;
+        const char* proj;
+        const char* zone;
+        geo::TLonLat place; // the image's top left corner
+        bool lonLatPoints;  // points given by latitude and longitude instead of grid coordinates
+    } cases[] = {
+        {"Mercator",
+         "Projection Setup,0,180,1,0,0,,,,,",
+         "+proj=merc +lon_0=180 +ellps=WGS84",
+         "",
+         {179.95, -17},
+         false},
+        {"Mercator",
+         "Projection Setup,0,0,1,0,0,,,,,",
+         "+proj=merc +lon_0=0 +ellps=WGS84",
+         "",
+         {179.95, -17},
+         false},
+        {"Mercator",
+         "Projection Setup,,,,,,,,,,",
+         "+proj=merc +lon_0=0 +ellps=WGS84",
+         "",
+         {179.95, -17},
+         true},
+        {"(UTM) Universal Transverse Mercator",
+         "Projection Setup,,,,,,,,,,",
+         "+proj=utm +zone=1 +ellps=WGS84",
+         "1",
+         {179.9, 65},
+         false},
+        {"(A)Lambert Azimuthual Equal Area",
+         "Projection Setup,90,180,,0,0,,,,,",
+         "+proj=laea +lat_0=90 +lon_0=180 +ellps=WGS84",
+         "",
+         {179.8, 85},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.projection) + " / " + c.setup +
+                     (c.lonLatPoints ? " / points in degrees" : ""));
+        const geo::TLonLat origin = Proj("+proj=longlat +ellps=WGS84", c.place.Lon, c.place.Lat, c.proj);
+        auto item = GridMap("WGS 84", c.projection, c.setup, origin.Lon, origin.Lat, c.zone);
+        if (c.lonLatPoints) {
+            const int at[][2] = {{50, 40}, {950, 60}, {940, 770}, {60, 760}, {500, 400}};
+            std::vector<std::string> points;
+            points.reserve(std::size(at));
+            for (int i = 0; i < 5; ++i) {
+                const geo::TLonLat p =
+                    Proj(c.proj, origin.Lon + at[i][0] * 10.0, origin.Lat - at[i][1] * 10.0);
+                points.push_back(LonLatPoint(i + 1, at[i][0], at[i][1], p.Lon, p.Lat));
+            }
+            item = MakeMap("WGS 84,WGS 84,   0.0000,   0.0000,WGS 84",
+                           std::string("Map Projection,") + c.projection + ",PolyCal,No", c.setup, points);
+        }
+        geo::TReferenceCache references;
+        auto footprint = geo::ComputeFootprint(item, references, velmora::DefaultMaxFitPixels);
+        ASSERT_TRUE(footprint) << footprint.error().Text;
+        ASSERT_EQ(footprint.value().Corners.size(), 4u);
+        int east = 0;
+        for (int i = 0; i < 4; ++i) {
+            const geo::TLonLat corner = footprint.value().Corners[i];
+            const geo::TLonLat proj =
+                Proj(c.proj, origin.Lon + ImageCorners[i][0] * 10.0, origin.Lat - ImageCorners[i][1] * 10.0);
+            EXPECT_LT(GroundMetres(corner, proj), 1.0) << "corner " << i + 1;
+            EXPECT_TRUE(corner.Lon >= -180 && corner.Lon <= 180) << corner.Lon;
+            east += corner.Lon > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(east, 2) << "the left corners east of the meridian, the right ones west of it";
+        // The meridian where it crosses the map's middle is the map's; the other side of the earth is not.
+        const geo::TLonLat middle = Proj(c.proj, origin.Lon + 5000, origin.Lat - 4000);
+        const geo::TFootprintIndex index({footprint.value().Outline});
+        EXPECT_EQ(index.Holding({180, middle.Lat}), std::vector<uint32_t>{0});
+        EXPECT_EQ(index.Holding({-180, middle.Lat}), std::vector<uint32_t>{0});
+        EXPECT_TRUE(index.Holding({0, middle.Lat}).empty());
     }
 }
 
@@ -382,120 +414,6 @@ TEST(HandMadeMaps, ImageRunningPastAPoleStopsAtThePole) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(footprint.value().Corners[i].Lat, lats[i], 1e-6) << "corner " << i + 1;
         EXPECT_NEAR(border.value()[i].Lat, lats[i], 1e-6) << "border point " << i + 1;
-    }
-}
-
-// The projections of the map viewer's format that GDAL's reader lacks, each on a map of its own in the datum
-// its grid is defined on: grid points 10 m to the pixel from a place in the grid's area, the border's places
-// against PROJ's answer from the grid's definition written here by hand (the ellipsoid alone: the border
-// is in the map's own datum). Van der Grinten is on the sphere of the ellipsoid's area, as the map viewer
-// has it: gt-ozi/vandg.map puts the 180th meridian at 20015109.356 m, pi times that sphere's radius. (Given
-// with +ellps instead of +datum, PROJ takes latitudes on that sphere as authalic ones, 0.19 degree apart.)
-TEST(HandMadeMaps, ProjectionsOfTheViewersOwnArePlacedAsTheirDefinitionsPlaceThem) {
-    struct Case {
-        const char* projection;
-        const char* datum;
-        const char* setup;
-        const char* proj;
-        const char* own;
-        geo::TLonLat place; // the image's top left corner
-    } cases[] = {
-        {"(BNG) British National Grid",
-         "Ord Srvy Grt Britn",
-         "Projection Setup,,,,,,,,,,",
-         "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy",
-         "+proj=longlat +ellps=airy",
-         {-1.5, 52.5}},
-        {"(IG) Irish Grid",
-         "Ireland 1965",
-         "Projection Setup,,,,,,,,,,",
-         "+proj=tmerc +lat_0=53.5 +lon_0=-8 +k=1.000035 +x_0=200000 +y_0=250000 +ellps=mod_airy",
-         "+proj=longlat +ellps=mod_airy",
-         {-7.5, 53.2}},
-        {"(SUI) Swiss Grid",
-         "CH-1903",
-         "Projection Setup,,,,,,,,,,",
-         "+proj=somerc +lat_0=46.95240555555556 +lon_0=7.439583333333333 +k_0=1 +x_0=600000 +y_0=200000 "
-         "+ellps=bessel",
-         "+proj=longlat +ellps=bessel",
-         {8.2, 46.8}},
-        {"(NZG) New Zealand Grid",
-         "Geodetic Datum 1949",
-         "Projection Setup,,,,,,,,,,",
-         "+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150 +ellps=intl",
-         "+proj=longlat +ellps=intl",
-         {174.7, -41.2}},
-        {"(NZTM2) New Zealand TM 2000",
-         "WGS 84",
-         "Projection Setup,,,,,,,,,,",
-         "+proj=tmerc +lat_0=0 +lon_0=173 +k=0.9996 +x_0=1600000 +y_0=10000000 +ellps=WGS84",
-         "+proj=longlat +ellps=WGS84",
-         {172.6, -43.5}},
-        {"(SG) Swedish Grid",
-         "RT 90",
-         "Projection Setup,,,,,,,,,,",
-         "+proj=tmerc +lat_0=0 +lon_0=15.80827777777778 +k=1 +x_0=1500000 +y_0=0 +ellps=bessel",
-         "+proj=longlat +ellps=bessel",
-         {18.0, 59.3}},
-        {"Polyconic (American)",
-         "WGS 84",
-         "Projection Setup,30,-96,,5000,7000,,,,,",
-         "+proj=poly +lat_0=30 +lon_0=-96 +x_0=5000 +y_0=7000 +ellps=WGS84",
-         "+proj=longlat +ellps=WGS84",
-         {-95, 31}},
-        {"(A)Lambert Azimuthual Equal Area",
-         "WGS 84",
-         "Projection Setup,52,10,,4321000,3210000,,,,,",
-         "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=WGS84",
-         "+proj=longlat +ellps=WGS84",
-         {11, 50}},
-        {"Van Der Grinten",
-         "WGS 84",
-         "Projection Setup,,20,,1000,2000,,,,,",
-         "+proj=vandg +lon_0=20 +x_0=1000 +y_0=2000 +R_A +datum=WGS84",
-         "+proj=longlat +ellps=WGS84",
-         {25, 40}},
-        {"(EQC) Equidistant Conic",
-         "WGS 84",
-         "Projection Setup,40,-100,,0,0,30,50,,,",
-         "+proj=eqdc +lat_0=40 +lon_0=-100 +lat_1=30 +lat_2=50 +x_0=0 +y_0=0 +ellps=WGS84",
-         "+proj=longlat +ellps=WGS84",
-         {-99, 41}},
-        {"Gnomonic",
-         "WGS 84",
-         "Projection Setup,45,10,,0,0,,,,,",
-         "+proj=gnom +lat_0=45 +lon_0=10 +R=6378137",
-         "+proj=longlat +ellps=WGS84",
-         {11, 46}},
-    };
-    const int corners[][2] = {{0, 0}, {1000, 0}, {1000, 800}, {0, 800}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.projection);
-        const geo::TLonLat origin = Proj(c.own, c.place.Lon, c.place.Lat, c.proj);
-        auto plane = [&](double px, double py) {
-            return std::pair{origin.Lon + px * 10, origin.Lat - py * 10};
-        };
-        const int at[][2] = {{50, 40}, {950, 60}, {940, 770}, {60, 760}, {500, 400}};
-        std::vector<std::string> points;
-        for (int i = 0; i < 5; ++i) {
-            auto [x, y] = plane(at[i][0], at[i][1]);
-            points.push_back(GridPoint(i + 1, at[i][0], at[i][1], x, y));
-        }
-        const auto item =
-            MakeMap(std::string(c.datum) + ",WGS 84,   0.0000,   0.0000,WGS 84",
-                    std::string("Map Projection,") + c.projection + ",PolyCal,No", c.setup, points);
-        geo::TReferenceCache references;
-        auto footprint = geo::ComputeFootprint(item, references, velmora::DefaultMaxFitPixels);
-        ASSERT_TRUE(footprint) << footprint.error().Text;
-        auto border = geo::BorderLonLats(item, references, velmora::DefaultMaxFitPixels);
-        ASSERT_TRUE(border) << border.error().Text;
-        double apart = 0;
-        for (int i = 0; i < 4; ++i) {
-            auto [x, y] = plane(corners[i][0], corners[i][1]);
-            apart = std::max(apart, GroundMetres(border.value()[i], Proj(c.proj, x, y, c.own)));
-        }
-        EXPECT_LT(apart, 1.0);
-        std::cout << c.projection << ": largest corner difference " << apart << " m\n";
     }
 }
 

@@ -46,7 +46,7 @@ for ext in geojson gpkg; do
   check "$ext: no invalid geometry" \
     "$(value "$out" "SELECT count(*) AS n FROM footprints WHERE $g IS NOT NULL AND NOT ST_IsValid($g)")" 0
   check "$ext: the maps across the 180th meridian are cut in two" \
-    "$(value "$out" "SELECT count(*) AS n FROM footprints WHERE \"map file\" LIKE 'meridian-%' AND ST_NumGeometries($g) = 2")" 2
+    "$(value "$out" "SELECT count(*) AS n FROM footprints WHERE \"map file\" LIKE 'meridian-%' AND ST_NumGeometries($g) = 2")" 3
   check "$ext: every longitude within -180 and 180" \
     "$(value "$out" "SELECT count(*) AS n FROM footprints WHERE ST_MinX($g) < -180 OR ST_MaxX($g) > 180")" 0
 done

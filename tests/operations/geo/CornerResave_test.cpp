@@ -67,7 +67,8 @@ const std::vector<Fixture> Converted = {{"mapsoft2/out1.map", 0.001},
                                         {"mapsoft2/9410_4633_14.map", 0.001}};
 // Across the 180th meridian, with their true corners.
 const std::vector<Fixture> HandMade = {{"hand-made/meridian-latlon.map", 0.000005},
-                                       {"hand-made/meridian-utm.map", 0.000005}};
+                                       {"hand-made/meridian-utm.map", 0.000005},
+                                       {"hand-made/meridian-mercator.map", 0.000005}};
 
 class CornerResaveTest : public ::testing::Test {
 protected:
