@@ -9,6 +9,8 @@
 #   copy-400.png, panels-400.png    the same with the column 400 px wide
 #   scale-2.png                     the whole screen with the window at scale factor 2
 #   settings.png, settings-2.png    TolvaSettings in the desktop's font, at scale factors 1 and 2
+#   export-dialog.png               Geography > Export maps... over fixture maps with their images
+#   export-tileset.png              a tile set that velmora-cli export wrote, its deepest level drawn by GDAL
 #
 # The copy runs on scratch files (a large sparse image and two small ones) so that one panel copies
 # while the other waits. BIG_MB sets the large image's size. Reuses the Release build of run.sh
@@ -31,7 +33,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ] || [ ! -f "$build_dir/bin/controller.ini
   fi
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF "${launcher[@]}"
 fi
-cmake --build "$build_dir" --target velmora TolvaSettings --parallel "${JOBS:-2}"
+cmake --build "$build_dir" --target velmora TolvaSettings velmora-cli --parallel "${JOBS:-2}"
 velmora_bin=$(realpath "$build_dir/bin/velmora")
 settings_bin=$(realpath "$build_dir/bin/TolvaSettings")
 
@@ -172,5 +174,30 @@ settings_shot() { # settings_shot FILE [SCALE]
 }
 settings_shot "$out/settings.png"
 settings_shot "$out/settings-2.png" 2
+
+# 6. Geography > Export maps... over real map files whose images are there, as the dialog opens with its
+# estimate; then a tile set of one of them, its deepest zoom level drawn by GDAL's own gdal_translate.
+exported=$scratch/export/maps
+mkdir -p "$exported"
+for m in mer ace lcc-2 utm11-nad27; do
+  cp "$project/tests/fixtures/maps/gt-ozi/$m.map" "$project/tests/fixtures/maps/gt-ozi/$m.jpg" "$exported/"
+done
+window_settings export 280
+start_velmora export "$exported"
+xdotool windowfocus --sync "$window"
+xdotool key alt+g
+sleep 0.5
+xdotool key m
+dialog=$(timeout 30 xdotool search --sync --onlyvisible --pid "$velmora_pid" --name "Export maps" | head -n 1) || true
+[ -n "$dialog" ] || { echo "screenshots.sh: no export dialog appeared" >&2; exit 1; }
+sleep 1
+import -window "$dialog" -strip "$out/export-dialog.png"
+stop_velmora
+mkdir -p "$scratch/export/one"
+cp "$project/tests/fixtures/maps/mapsoft2/out1.map" "$project/tests/fixtures/maps/mapsoft2/out1.png" "$scratch/export/one/"
+"$build_dir/bin/velmora-cli" export --format mbtiles --tiles png --to "$scratch/export/set.mbtiles" \
+  "$scratch/export/one" >/dev/null
+gdal_translate -q -of PNG "$scratch/export/set.mbtiles" "$out/export-tileset.png"
+rm -f "$out/export-tileset.png.aux.xml"
 
 ls -1 "$out"

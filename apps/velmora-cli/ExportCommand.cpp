@@ -67,8 +67,8 @@ private:
 } // namespace
 
 int RunExport(const std::vector<std::string>& args) {
-    std::vector<args::TOptionSpec> specs = {{"--format", "", "FORMAT", ""}, {"--to", "", "DEST", ""},
-                                            {"--recursive", "", "", ""},    {"--whole-image", "", "", ""},
+    std::vector<args::TOptionSpec> specs = {{"--format", "", "FORMAT", ""},  {"--to", "", "DEST", ""},
+                                            {"--recursive", "", "", ""},     {"--whole-image", "", "", ""},
                                             {"--tiles", "", "jpeg|png", ""}, {"--jpeg", "", "", ""},
                                             {"--cache-mb", "", "MB", ""}};
     for (const auto& n : NumberOptions)
@@ -81,9 +81,11 @@ int RunExport(const std::vector<std::string>& args) {
     }
     geo::TExportOptions options;
     const std::string to = given.Value("--to");
-    if (!geo::ParseFormatName(given.Value("--format"), options.Format) || to.empty() || given.Positional.empty()) {
-        ReportError("export: --format cog|mbtiles|gpkg|kmz|vrt, --to DEST and a DIR are needed (see velmora-cli "
-                    "export --help)");
+    if (!geo::ParseFormatName(given.Value("--format"), options.Format) || to.empty() ||
+        given.Positional.empty()) {
+        ReportError(
+            "export: --format cog|mbtiles|gpkg|kmz|vrt, --to DEST and a DIR are needed (see velmora-cli "
+            "export --help)");
         return ExitUsage;
     }
     for (const auto& n : NumberOptions) {
@@ -91,8 +93,8 @@ int RunExport(const std::vector<std::string>& args) {
             continue;
         const auto value = IntOption(given, n.Name, n.Low, n.High);
         if (!value) {
-            ReportError("export: " + std::string(n.Name) + " takes a whole number from " + std::to_string(n.Low) +
-                        " to " + std::to_string(n.High));
+            ReportError("export: " + std::string(n.Name) + " takes a whole number from " +
+                        std::to_string(n.Low) + " to " + std::to_string(n.High));
             return ExitUsage;
         }
         options.*n.Field = *value;

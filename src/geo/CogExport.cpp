@@ -12,7 +12,8 @@ std::vector<std::string> CogWords(const TExportOptions& options) {
     std::vector<std::string> words = {"-of", "COG", "-co", "NUM_THREADS=ALL_CPUS", "-co", "BIGTIFF=IF_SAFER"};
     if (options.LossyCog) {
         // JPEG keeps no alpha band: GDAL turns it into the file's mask.
-        words.insert(words.end(), {"-co", "COMPRESS=JPEG", "-co", "QUALITY=" + std::to_string(options.JpegQuality)});
+        words.insert(words.end(),
+                     {"-co", "COMPRESS=JPEG", "-co", "QUALITY=" + std::to_string(options.JpegQuality)});
     } else {
         words.insert(words.end(), {"-co", "COMPRESS=DEFLATE", "-co", "PREDICTOR=YES"});
     }
@@ -56,7 +57,8 @@ Result<void> WriteCogs(TExportJob& job, const TProgressSpan& span) {
     }
     const double count = static_cast<double>(job.Plans.size());
     for (size_t i = 0; i < job.Plans.size(); ++i) {
-        const TProgressSpan part = span.Part(static_cast<double>(i) / count, static_cast<double>(i + 1) / count);
+        const TProgressSpan part =
+            span.Part(static_cast<double>(i) / count, static_cast<double>(i + 1) / count);
         auto written = WriteCog(job, job.Plans[i], epsg.get(), part);
         if (part.Cancelled())
             return Failure("cancelled");

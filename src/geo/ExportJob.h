@@ -16,9 +16,9 @@ namespace geo {
 
 /// A map that could be placed, as the plan found it.
 struct TMapPlan {
-    size_t Index = 0;  // in the maps given
-    std::string Stem;  // the output's base name, unique within the run
-    int Zoom = 0;      // the Web Mercator level nearest its own pixels
+    size_t Index = 0;   // in the maps given
+    std::string Stem;   // the output's base name, unique within the run
+    int Zoom = 0;       // the Web Mercator level nearest its own pixels
     TPlaneBox Mercator; // the kept part in Web Mercator
     int64_t Pixels = 0; // the image's
 };
@@ -47,6 +47,9 @@ struct TExportJob {
     /// Removes a staged file again (its map failed).
     void Drop(const std::string& relative);
 };
+
+/// A file's name without its folder and its last extension: what a map's outputs are named after.
+std::string FileStem(const std::string& path);
 
 Result<void> WriteCogs(TExportJob& job, const TProgressSpan& span);
 Result<void> WriteTileSet(TExportJob& job, const TProgressSpan& span);

@@ -56,11 +56,13 @@ platform::Error StepFailure(const std::string& path, const std::string& what, co
     return platform::Error{0, path, reason && *reason ? what + ": " + reason : what};
 }
 
-Result<TGdalDataset> Warp(const std::string& dest, GDALDataset* into, const std::vector<GDALDataset*>& sources,
-                          const std::vector<std::string>& words, const TProgressSpan& span) {
+Result<TGdalDataset> Warp(const std::string& dest, GDALDataset* into,
+                          const std::vector<GDALDataset*>& sources, const std::vector<std::string>& words,
+                          const TProgressSpan& span) {
     CPLErrorReset();
     const CPLStringList argv = Argv(words);
-    std::unique_ptr<GDALWarpAppOptions, TFreeWarpOptions> options(GDALWarpAppOptionsNew(const_cast<char**>(argv.List()), nullptr));
+    std::unique_ptr<GDALWarpAppOptions, TFreeWarpOptions> options(
+        GDALWarpAppOptionsNew(const_cast<char**>(argv.List()), nullptr));
     if (!options)
         return StepFailure(dest, "wrong warp options", span);
     GDALWarpAppOptionsSetProgress(options.get(), ReportProgress, const_cast<TProgressSpan*>(&span));
@@ -80,8 +82,8 @@ Result<TGdalDataset> Warp(const std::string& dest, GDALDataset* into, const std:
     return TGdalDataset(into ? nullptr : GDALDataset::FromHandle(out));
 }
 
-Result<TGdalDataset> Translate(const std::string& dest, GDALDataset& source, const std::vector<std::string>& words,
-                               const TProgressSpan& span) {
+Result<TGdalDataset> Translate(const std::string& dest, GDALDataset& source,
+                               const std::vector<std::string>& words, const TProgressSpan& span) {
     CPLErrorReset();
     const CPLStringList argv = Argv(words);
     std::unique_ptr<GDALTranslateOptions, TFreeTranslateOptions> options(
@@ -100,7 +102,8 @@ Result<TGdalDataset> BuildVrt(const std::string& dest, const std::vector<std::st
                               const std::vector<std::string>& words, const TProgressSpan& span) {
     CPLErrorReset();
     const CPLStringList argv = Argv(words);
-    std::unique_ptr<GDALBuildVRTOptions, TFreeBuildVrtOptions> options(GDALBuildVRTOptionsNew(const_cast<char**>(argv.List()), nullptr));
+    std::unique_ptr<GDALBuildVRTOptions, TFreeBuildVrtOptions> options(
+        GDALBuildVRTOptionsNew(const_cast<char**>(argv.List()), nullptr));
     if (!options)
         return StepFailure(dest, "wrong mosaic options", span);
     GDALBuildVRTOptionsSetProgress(options.get(), ReportProgress, const_cast<TProgressSpan*>(&span));
@@ -133,8 +136,13 @@ Result<void> CloseDataset(TGdalDataset ds, const std::string& path) {
 }
 
 std::vector<std::string> WarpWords(const TPlacedMap& map, const TExportOptions& options) {
-    std::vector<std::string> words = {"-r",  "bilinear", "-multi", "-wo", "NUM_THREADS=ALL_CPUS",
-                                      "-wm", std::to_string(options.WarpMemoryMB)};
+    std::vector<std::string> words = {"-r",
+                                      "bilinear",
+                                      "-multi",
+                                      "-wo",
+                                      "NUM_THREADS=ALL_CPUS",
+                                      "-wm",
+                                      std::to_string(options.WarpMemoryMB)};
     if (!map.CutlineWkt().empty()) {
         words.push_back("-wo");
         words.push_back("CUTLINE=" + map.CutlineWkt());
@@ -148,9 +156,9 @@ std::vector<std::string> GridWords(const OGRSpatialReference& target, const TPla
     char* wkt = nullptr;
     const char* wktOptions[] = {"FORMAT=WKT2_2019", nullptr};
     target.exportToWkt(&wkt, wktOptions);
-    std::vector<std::string> words = {"-t_srs",         wkt ? wkt : "",     "-te",          Number(box.MinX),
-                                      Number(box.MinY), Number(box.MaxX),   Number(box.MaxY), "-tr",
-                                      Number(sizeX),    Number(sizeY)};
+    std::vector<std::string> words = {
+        "-t_srs",         wkt ? wkt : "",   "-te", Number(box.MinX), Number(box.MinY),
+        Number(box.MaxX), Number(box.MaxY), "-tr", Number(sizeX),    Number(sizeY)};
     CPLFree(wkt);
     return words;
 }

@@ -29,11 +29,12 @@ struct TProgressSpan {
 platform::Error StepFailure(const std::string& path, const std::string& what, const TProgressSpan& span);
 
 /// gdalwarp of sources to dest with these words; into a dataset that is open already when into is given.
-Result<TGdalDataset> Warp(const std::string& dest, GDALDataset* into, const std::vector<GDALDataset*>& sources,
-                          const std::vector<std::string>& words, const TProgressSpan& span);
+Result<TGdalDataset> Warp(const std::string& dest, GDALDataset* into,
+                          const std::vector<GDALDataset*>& sources, const std::vector<std::string>& words,
+                          const TProgressSpan& span);
 /// gdal_translate of source to dest.
-Result<TGdalDataset> Translate(const std::string& dest, GDALDataset& source, const std::vector<std::string>& words,
-                               const TProgressSpan& span);
+Result<TGdalDataset> Translate(const std::string& dest, GDALDataset& source,
+                               const std::vector<std::string>& words, const TProgressSpan& span);
 /// gdalbuildvrt of the files, in order (a later one drawn over an earlier one).
 Result<TGdalDataset> BuildVrt(const std::string& dest, const std::vector<std::string>& files,
                               const std::vector<std::string>& words, const TProgressSpan& span);

@@ -25,7 +25,9 @@ struct TKmzTile {
     int Column = 0, Row = 0;
     int X = 0, Y = 0, Width = 0, Height = 0;
     double West = 0, East = 0, North = 0, South = 0;
-    std::string Name() const { return "files/tile-" + std::to_string(Row) + "-" + std::to_string(Column) + ".jpg"; }
+    std::string Name() const {
+        return "files/tile-" + std::to_string(Row) + "-" + std::to_string(Column) + ".jpg";
+    }
 };
 
 std::string Degrees(double v) {
@@ -47,10 +49,17 @@ std::string XmlText(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -63,9 +72,9 @@ std::string Kml(const std::string& name, int drawOrder, const std::vector<TKmzTi
     for (const auto& t : tiles) {
         kml += "<GroundOverlay>\n<name>" + XmlText(name) + " " + std::to_string(t.Row + 1) + "-" +
                std::to_string(t.Column + 1) + "</name>\n<drawOrder>" + std::to_string(drawOrder) +
-               "</drawOrder>\n<Icon><href>" + t.Name() + "</href></Icon>\n<LatLonBox><north>" + Degrees(t.North) +
-               "</north><south>" + Degrees(t.South) + "</south><east>" + Degrees(t.East) + "</east><west>" +
-               Degrees(t.West) + "</west></LatLonBox>\n</GroundOverlay>\n";
+               "</drawOrder>\n<Icon><href>" + t.Name() + "</href></Icon>\n<LatLonBox><north>" +
+               Degrees(t.North) + "</north><south>" + Degrees(t.South) + "</south><east>" + Degrees(t.East) +
+               "</east><west>" + Degrees(t.West) + "</west></LatLonBox>\n</GroundOverlay>\n";
     }
     return kml + "</Folder>\n</kml>\n";
 }
@@ -73,8 +82,8 @@ std::string Kml(const std::string& name, int drawOrder, const std::vector<TKmzTi
 // Whether any pixel of the tile lies inside the border (its alpha is not zero everywhere).
 bool Shows(GDALDataset& image, const TKmzTile& t) {
     std::vector<uint8_t> alpha(static_cast<size_t>(t.Width) * static_cast<size_t>(t.Height));
-    if (image.GetRasterBand(4)->RasterIO(GF_Read, t.X, t.Y, t.Width, t.Height, alpha.data(), t.Width, t.Height,
-                                         GDT_Byte, 0, 0, nullptr) != CE_None)
+    if (image.GetRasterBand(4)->RasterIO(GF_Read, t.X, t.Y, t.Width, t.Height, alpha.data(), t.Width,
+                                         t.Height, GDT_Byte, 0, 0, nullptr) != CE_None)
         return true;
     return std::any_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a != 0; });
 }
@@ -83,21 +92,24 @@ struct TZipCloser {
     void operator()(void* zip) const { CPLCloseZip(zip); }
 };
 
-Result<void> AddToZip(void* zip, const std::string& name, const void* bytes, size_t size, const std::string& path) {
+Result<void> AddToZip(void* zip, const std::string& name, const void* bytes, size_t size,
+                      const std::string& path) {
     if (CPLCreateFileInZip(zip, name.c_str(), nullptr) != CE_None ||
         CPLWriteFileInZip(zip, bytes, static_cast<int>(size)) != CE_None || CPLCloseFileInZip(zip) != CE_None)
         return platform::Error{0, path, "cannot write " + name + ": " + CPLGetLastErrorMsg()};
     return {};
 }
 
-Result<void> WriteKmzFile(TExportJob& job, const TMapPlan& plan, GDALDataset& image, const std::vector<TKmzTile>& tiles,
-                          const std::string& relative, const TProgressSpan& span) {
+Result<void> WriteKmzFile(TExportJob& job, const TMapPlan& plan, GDALDataset& image,
+                          const std::vector<TKmzTile>& tiles, const std::string& relative,
+                          const TProgressSpan& span) {
     auto path = job.Staged(relative);
     if (!path)
         return path.error();
     std::unique_ptr<void, TZipCloser> zip(CPLCreateZip(path.value().c_str(), nullptr));
     if (!zip)
-        return platform::Error{0, path.value(), std::string("cannot create the file: ") + CPLGetLastErrorMsg()};
+        return platform::Error{0, path.value(),
+                               std::string("cannot create the file: ") + CPLGetLastErrorMsg()};
     // The document comes first: the units and Google Earth read the first .kml of the archive.
     const std::string kml = Kml(Utf8(plan.Stem), plan.Zoom, tiles);
     if (auto added = AddToZip(zip.get(), "doc.kml", kml.data(), kml.size(), path.value()); !added)
@@ -107,11 +119,12 @@ Result<void> WriteKmzFile(TExportJob& job, const TMapPlan& plan, GDALDataset& im
         const TKmzTile& t = tiles[i];
         const TProgressSpan part = span.Part(static_cast<double>(i) / static_cast<double>(tiles.size()),
                                              static_cast<double>(i + 1) / static_cast<double>(tiles.size()));
-        auto written = Translate(jpeg, image,
-                                 {"-of", "JPEG", "-b", "1", "-b", "2", "-b", "3", "-co",
-                                  "QUALITY=" + std::to_string(job.Options.JpegQuality), "-srcwin", std::to_string(t.X),
-                                  std::to_string(t.Y), std::to_string(t.Width), std::to_string(t.Height)},
-                                 part);
+        auto written =
+            Translate(jpeg, image,
+                      {"-of", "JPEG", "-b", "1", "-b", "2", "-b", "3", "-co",
+                       "QUALITY=" + std::to_string(job.Options.JpegQuality), "-srcwin", std::to_string(t.X),
+                       std::to_string(t.Y), std::to_string(t.Width), std::to_string(t.Height)},
+                      part);
         if (!written)
             return written.error();
         written.value().reset();
@@ -125,21 +138,28 @@ Result<void> WriteKmzFile(TExportJob& job, const TMapPlan& plan, GDALDataset& im
             return added;
     }
     if (CPLCloseZip(zip.release()) != CE_None)
-        return platform::Error{0, path.value(), std::string("cannot write the file: ") + CPLGetLastErrorMsg()};
+        return platform::Error{0, path.value(),
+                               std::string("cannot write the file: ") + CPLGetLastErrorMsg()};
     return {};
 }
 
-Result<void> WriteTiles(TExportJob& job, const TMapPlan& plan, GDALDataset& image, const TProgressSpan& span) {
+Result<void> WriteTiles(TExportJob& job, const TMapPlan& plan, GDALDataset& image,
+                        const TProgressSpan& span) {
     double gt[6] = {};
     image.GetGeoTransform(gt);
     const int width = image.GetRasterXSize(), height = image.GetRasterYSize();
-    const int columns = (width + MaxTilePixels - 1) / MaxTilePixels, rows = (height + MaxTilePixels - 1) / MaxTilePixels;
+    const int columns = (width + MaxTilePixels - 1) / MaxTilePixels,
+              rows = (height + MaxTilePixels - 1) / MaxTilePixels;
     // Tiles of equal size as near as whole pixels allow, rather than full ones and a sliver.
     const int tileWidth = (width + columns - 1) / columns, tileHeight = (height + rows - 1) / rows;
     std::vector<TKmzTile> tiles;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
-            TKmzTile t{c, r, c * tileWidth, r * tileHeight, std::min(tileWidth, width - c * tileWidth),
+            TKmzTile t{c,
+                       r,
+                       c * tileWidth,
+                       r * tileHeight,
+                       std::min(tileWidth, width - c * tileWidth),
                        std::min(tileHeight, height - r * tileHeight)};
             t.West = gt[0] + t.X * gt[1];
             t.East = gt[0] + (t.X + t.Width) * gt[1];
@@ -151,13 +171,15 @@ Result<void> WriteTiles(TExportJob& job, const TMapPlan& plan, GDALDataset& imag
     const size_t files = (tiles.size() + MaxTilesPerFile - 1) / MaxTilesPerFile;
     if (files > 1)
         job.Log(job.MapName(plan) + ": " + std::to_string(tiles.size()) + " tiles, written as " +
-                std::to_string(files) + " files of at most 100 tiles (GPS units read at most 100 tiles in a file)");
+                std::to_string(files) +
+                " files of at most 100 tiles (GPS units read at most 100 tiles in a file)");
     std::vector<std::string> written;
     for (size_t f = 0; f < files; ++f) {
-        const std::vector<TKmzTile> part(tiles.begin() + static_cast<std::ptrdiff_t>(f * MaxTilesPerFile),
-                                         tiles.begin() + static_cast<std::ptrdiff_t>(
-                                                             std::min(tiles.size(), (f + 1) * MaxTilesPerFile)));
-        const std::string relative = files == 1 ? plan.Stem + ".kmz" : plan.Stem + "-" + std::to_string(f + 1) + ".kmz";
+        const std::vector<TKmzTile> part(
+            tiles.begin() + static_cast<std::ptrdiff_t>(f * MaxTilesPerFile),
+            tiles.begin() + static_cast<std::ptrdiff_t>(std::min(tiles.size(), (f + 1) * MaxTilesPerFile)));
+        const std::string relative =
+            files == 1 ? plan.Stem + ".kmz" : plan.Stem + "-" + std::to_string(f + 1) + ".kmz";
         written.push_back(relative);
         auto done = WriteKmzFile(job, plan, image, part, relative,
                                  span.Part(static_cast<double>(f) / static_cast<double>(files),
@@ -202,7 +224,8 @@ Result<void> WriteKmz(TExportJob& job, const TProgressSpan& span) {
         return wgs84.error();
     const double count = static_cast<double>(job.Plans.size());
     for (size_t i = 0; i < job.Plans.size(); ++i) {
-        const TProgressSpan part = span.Part(static_cast<double>(i) / count, static_cast<double>(i + 1) / count);
+        const TProgressSpan part =
+            span.Part(static_cast<double>(i) / count, static_cast<double>(i + 1) / count);
         auto written = WriteMapKmz(job, job.Plans[i], *wgs84.value(), part);
         if (part.Cancelled())
             return Failure("cancelled");

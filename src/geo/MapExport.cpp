@@ -1,13 +1,13 @@
 #include "geo/MapExport.h"
 
 #include "geo/ExportJob.h"
+#include "platform/Files.h"
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <set>
 
 namespace geo {
@@ -37,14 +37,10 @@ constexpr TFormatName FormatNames[] = {{TExportFormat::Cog, "cog"},
                                        {TExportFormat::Kmz, "kmz"},
                                        {TExportFormat::Vrt, "vrt"}};
 
-std::string StemOf(const std::string& mapFile) {
-    return std::filesystem::path(mapFile).stem().string();
-}
-
 // The name a map's files get: its map file's name without the extension, with "-2", "-3" ... where two
 // maps of different folders share one.
 std::string UniqueStem(const std::string& mapFile, std::set<std::string>& taken) {
-    const std::string stem = StemOf(mapFile);
+    const std::string stem = FileStem(mapFile);
     std::string name = stem;
     for (int n = 2; !taken.insert(name).second; ++n)
         name = stem + "-" + std::to_string(n);
@@ -62,8 +58,8 @@ std::vector<TMapPlan> PlanMaps(TExportJob& job, const TProgressSpan& span) {
             job.Skipped(plan, "image not found");
             continue;
         }
-        auto placed =
-            PlaceMap(*map.Item, map.ImagePath, job.References, job.Options.MaxFitPixels, job.Options.KeepWholeImage);
+        auto placed = PlaceMap(*map.Item, map.ImagePath, job.References, job.Options.MaxFitPixels,
+                               job.Options.KeepWholeImage);
         if (!placed) {
             job.Skipped(plan, placed.error().Text);
             continue;
@@ -138,7 +134,8 @@ double PixelSizeAtZoom(int zoom) {
 
 Result<TPlacedMap> TExportJob::Place(const TMapPlan& plan, const std::string& vrtPath) {
     const TExportMap& map = Maps[plan.Index];
-    return PlaceMap(*map.Item, map.ImagePath, References, Options.MaxFitPixels, Options.KeepWholeImage, vrtPath);
+    return PlaceMap(*map.Item, map.ImagePath, References, Options.MaxFitPixels, Options.KeepWholeImage,
+                    vrtPath);
 }
 
 void TExportJob::Log(const std::string& line) const {
@@ -165,7 +162,16 @@ Result<std::string> TExportJob::Staged(const std::string& relative) {
 
 void TExportJob::Drop(const std::string& relative) {
     Output.Drop(relative);
-    Summary.Files.erase(std::remove(Summary.Files.begin(), Summary.Files.end(), relative), Summary.Files.end());
+    Summary.Files.erase(std::remove(Summary.Files.begin(), Summary.Files.end(), relative),
+                        Summary.Files.end());
+}
+
+std::string FileStem(const std::string& path) {
+    std::string name = platform::PathName(path);
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name;
 }
 
 std::vector<const TMapPlan*> SmallScaleFirst(const std::vector<TMapPlan>& plans) {
@@ -201,9 +207,8 @@ Result<TExportSummary> ExportQuietly(const std::vector<TExportMap>& maps, const 
 
     std::string folder = destination, fileName;
     if (WritesOneFile(options.Format)) {
-        const std::filesystem::path p(destination);
-        folder = p.parent_path().empty() ? "." : p.parent_path().string();
-        fileName = p.filename().string();
+        folder = platform::PathDir(destination).empty() ? "." : platform::PathDir(destination);
+        fileName = platform::PathName(destination);
         if (fileName.empty())
             return platform::Error{0, destination, "the destination must be a file"};
     }
@@ -253,7 +258,8 @@ TExportEstimate EstimateExport(const std::vector<TExportMap>& maps, const TExpor
     for (const auto& map : maps) {
         if (map.ImagePath.empty())
             continue;
-        auto placed = PlaceMap(*map.Item, map.ImagePath, references, options.MaxFitPixels, options.KeepWholeImage);
+        auto placed =
+            PlaceMap(*map.Item, map.ImagePath, references, options.MaxFitPixels, options.KeepWholeImage);
         TPlaneBox box;
         double sizeX = 0, sizeY = 0;
         if (!placed || !placed.value().Bounds(*mercator.value(), box) ||

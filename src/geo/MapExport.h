@@ -4,7 +4,8 @@
 // from the map's calibration and cut along its moving-map border:
 //   - Cloud-Optimized GeoTIFF, one per map, in the map's own projection or a chosen EPSG code;
 //   - one tile set for all the maps, MBTiles or GeoPackage tiles in Web Mercator, whose zoom levels run
-//     from the smallest to the largest scale among the maps, the larger scale drawn on top where they overlap;
+//     from the smallest to the largest scale among the maps, the larger scale drawn on top where they
+//     overlap;
 //   - KMZ for GPS units that take custom maps: JPEG tiles of at most 1024x1024 pixels, at most 100 in a file;
 //   - a VRT mosaic of the maps with their footprints as a GeoPackage layer beside it.
 //

@@ -59,7 +59,8 @@ std::unique_ptr<OGRCoordinateTransformation> Transformation(const OGRSpatialRefe
 
 TPlacedMap::TPlacedMap(TGdalDataset source, TGdalDataset image, TGeoreference georef,
                        std::vector<mapfiles::TMMPXY> outline, bool cut)
-    : source_(std::move(source)), image_(std::move(image)), georef_(std::move(georef)), border_(std::move(outline)), cut_(cut) {
+    : source_(std::move(source)), image_(std::move(image)), georef_(std::move(georef)),
+      border_(std::move(outline)), cut_(cut) {
     if (!cut_)
         return;
     OGRLinearRing ring;
@@ -189,7 +190,8 @@ Result<TPlacedMap> PlaceMap(const mapfiles::TItemData& item, const std::string& 
     const bool cut = !keepWholeImage && outline.value().size() >= 3;
     if (!vrtPath.empty())
         placed->FlushCache(false);
-    return TPlacedMap(std::move(image), std::move(placed), std::move(georef).value(), std::move(outline).value(), cut);
+    return TPlacedMap(std::move(image), std::move(placed), std::move(georef).value(),
+                      std::move(outline).value(), cut);
 }
 
 Result<std::shared_ptr<OGRSpatialReference>> EpsgReference(int code) {

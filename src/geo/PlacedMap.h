@@ -2,7 +2,8 @@
 
 // A map's image made ready for GDAL's warper: the image opened as red, green and blue (a palette or a grey
 // image expanded, so that maps of every kind share one mosaic), carrying the map's spatial reference and the
-// pixel fit of its calibration as its geotransform, with the moving-map border as the cutline in image pixels.
+// pixel fit of its calibration as its geotransform, with the moving-map border as the cutline in image
+// pixels.
 //
 // The fit is the one the footprint is computed from: an exported map lies exactly where the coverage map
 // draws it.
@@ -41,7 +42,8 @@ struct TPlaneBox {
 
 class TPlacedMap {
 public:
-    TPlacedMap(TGdalDataset source, TGdalDataset image, TGeoreference georef, std::vector<mapfiles::TMMPXY> outline, bool cut);
+    TPlacedMap(TGdalDataset source, TGdalDataset image, TGeoreference georef,
+               std::vector<mapfiles::TMMPXY> outline, bool cut);
     ~TPlacedMap();
     TPlacedMap(TPlacedMap&&) noexcept;
     TPlacedMap& operator=(TPlacedMap&&) noexcept;

@@ -1,10 +1,10 @@
 #include "geo/StagedOutput.h"
 
+#include "platform/Files.h"
 #include "platform/Process.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 
 namespace geo {
 namespace {
@@ -15,15 +15,17 @@ constexpr const char* SideFiles[] = {"", "-journal", "-wal", "-shm", ".aux.xml",
 
 // The folder, with the folders missing on the way to it made (as mkdir -p does).
 Result<platform::TFolder> OpenOrMake(const std::string& path) {
-    std::filesystem::path existing(path), missing;
+    std::string existing = platform::WithoutTrailingSeparators(path), missing;
     for (;;) {
-        auto opened = platform::TFolder::Open(existing.empty() ? "." : existing.string());
+        auto opened = platform::TFolder::Open(existing.empty() ? "." : existing);
         if (opened)
-            return missing.empty() ? std::move(opened).value() : opened.value().MakeFolder(missing.string());
-        if (opened.error().Code != ENOENT || !existing.has_relative_path() || existing.parent_path() == existing)
+            return missing.empty() ? std::move(opened).value() : opened.value().MakeFolder(missing);
+        const std::string parent = platform::PathDir(existing);
+        if (opened.error().Code != ENOENT || parent == existing)
             return opened.error();
-        missing = missing.empty() ? existing.filename() : existing.filename() / missing;
-        existing = existing.parent_path();
+        const std::string name = platform::PathName(existing);
+        missing = missing.empty() ? name : name + "/" + missing;
+        existing = parent;
     }
 }
 
@@ -50,8 +52,10 @@ Result<TStagedOutput> TStagedOutput::Open(const std::string& destination) {
     return TStagedOutput(std::move(folder).value(), std::move(staging).value(), name);
 }
 
-TStagedOutput::TStagedOutput(platform::TFolder destination, platform::TFolder staging, std::string stagingName)
-    : destination_(std::move(destination)), staging_(std::move(staging)), stagingName_(std::move(stagingName)) {}
+TStagedOutput::TStagedOutput(platform::TFolder destination, platform::TFolder staging,
+                             std::string stagingName)
+    : destination_(std::move(destination)), staging_(std::move(staging)),
+      stagingName_(std::move(stagingName)) {}
 
 TStagedOutput::TStagedOutput(TStagedOutput&& other) noexcept
     : destination_(std::move(other.destination_)), staging_(std::move(other.staging_)),

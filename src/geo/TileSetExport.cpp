@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <set>
 
 namespace geo {
@@ -37,15 +36,15 @@ double SnapUp(double v, double step) {
 std::vector<std::string> TileWords(const TExportJob& job) {
     const bool gpkg = job.Options.Format == TExportFormat::Gpkg;
     const bool jpeg = job.Options.Tiles == TTileImage::Jpeg;
-    std::vector<std::string> words = {"-of", gpkg ? "GPKG" : "MBTiles", "-co",
-                                      std::string("TILE_FORMAT=") + (jpeg ? "JPEG" : "PNG"), "-co",
-                                      "RESAMPLING=NEAREST"};
+    std::vector<std::string> words = {"-of", gpkg ? "GPKG" : "MBTiles",
+                                      "-co", std::string("TILE_FORMAT=") + (jpeg ? "JPEG" : "PNG"),
+                                      "-co", "RESAMPLING=NEAREST"};
     if (jpeg)
         words.insert(words.end(), {"-co", "QUALITY=" + std::to_string(job.Options.JpegQuality)});
     if (gpkg)
         words.insert(words.end(), {"-co", "TILING_SCHEME=GoogleMapsCompatible"});
     else
-        words.insert(words.end(), {"-co", "NAME=" + std::filesystem::path(job.FileName).stem().string()});
+        words.insert(words.end(), {"-co", "NAME=" + FileStem(job.FileName)});
     return words;
 }
 
@@ -66,21 +65,22 @@ Result<void> WriteTileSet(TExportJob& job, const TProgressSpan& span) {
     minZoom = std::min(minZoom, maxZoom);
 
     const double pixel = PixelSizeAtZoom(maxZoom), tile = pixel * TilePixels;
-    TPlaneBox grid{SnapDown(all.MinX, tile), SnapDown(std::max(all.MinY, GridOrigin), tile), SnapUp(all.MaxX, tile),
-                   SnapUp(std::min(all.MaxY, -GridOrigin), tile)};
+    TPlaneBox grid{SnapDown(all.MinX, tile), SnapDown(std::max(all.MinY, GridOrigin), tile),
+                   SnapUp(all.MaxX, tile), SnapUp(std::min(all.MaxY, -GridOrigin), tile)};
     const double width = std::round(grid.Width() / pixel), height = std::round(grid.Height() / pixel);
     if (width * height > MaxMosaicPixels)
         return Failure("the tile set would be " + std::to_string(static_cast<int64_t>(width)) + "x" +
-                       std::to_string(static_cast<int64_t>(height)) + " pixels at zoom " + std::to_string(maxZoom) +
-                       ": choose a smaller largest zoom level");
+                       std::to_string(static_cast<int64_t>(height)) + " pixels at zoom " +
+                       std::to_string(maxZoom) + ": choose a smaller largest zoom level");
 
     GDALDriver* gtiff = GetGDALDriverManager()->GetDriverByName("GTiff");
     const std::string mosaicPath = job.Output.Scratch("mosaic.tif");
-    const char* create[] = {"TILED=YES",   "BLOCKXSIZE=256", "BLOCKYSIZE=256", "SPARSE_OK=TRUE",
+    const char* create[] = {"TILED=YES",         "BLOCKXSIZE=256",   "BLOCKYSIZE=256", "SPARSE_OK=TRUE",
                             "BIGTIFF=IF_NEEDED", "INTERLEAVE=PIXEL", nullptr};
-    TGdalDataset mosaic(gtiff ? gtiff->Create(mosaicPath.c_str(), static_cast<int>(width), static_cast<int>(height), 4,
-                                              GDT_Byte, const_cast<char**>(create))
-                              : nullptr);
+    TGdalDataset mosaic(gtiff
+                            ? gtiff->Create(mosaicPath.c_str(), static_cast<int>(width),
+                                            static_cast<int>(height), 4, GDT_Byte, const_cast<char**>(create))
+                            : nullptr);
     if (!mosaic)
         return StepFailure(mosaicPath, "cannot create the mosaic", span);
     double transform[6] = {grid.MinX, pixel, 0, grid.MaxY, 0, -pixel};

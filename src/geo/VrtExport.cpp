@@ -78,7 +78,8 @@ Result<void> WriteVrtMosaic(TExportJob& job, const TProgressSpan& span) {
     auto mosaicPath = job.Staged("mosaic.vrt");
     if (!mosaicPath)
         return mosaicPath.error();
-    auto mosaic = BuildVrt(mosaicPath.value(), warped, {"-resolution", "highest"}, span.Part(MapsShare, 0.95));
+    auto mosaic =
+        BuildVrt(mosaicPath.value(), warped, {"-resolution", "highest"}, span.Part(MapsShare, 0.95));
     if (!mosaic)
         return mosaic.error();
     if (auto closed = CloseDataset(std::move(mosaic).value(), mosaicPath.value()); !closed)
@@ -92,7 +93,8 @@ Result<void> WriteVrtMosaic(TExportJob& job, const TProgressSpan& span) {
     for (const auto& plan : job.Plans) {
         if (std::find(done.begin(), done.end(), &plan) == done.end() || !job.Maps[plan.Index].Texts)
             continue;
-        footprints.push_back(ComputeFootprint(*job.Maps[plan.Index].Item, job.References, job.Options.MaxFitPixels));
+        footprints.push_back(
+            ComputeFootprint(*job.Maps[plan.Index].Item, job.References, job.Options.MaxFitPixels));
         layer.push_back({job.Maps[plan.Index].Texts, &footprints.back()});
     }
     auto footprintsPath = job.Staged("footprints.gpkg");

@@ -10,8 +10,8 @@
 
 #include <cpl_minixml.h>
 #include <gdal_priv.h>
-#include <ogr_spatialref.h>
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
 
 #include <cmath>
 #include <cstdio>
@@ -49,9 +49,10 @@ std::string LonLatPoint(int n, int px, int py, double lon, double lat) {
     dm(lat, latD, latM);
     dm(lon, lonD, lonM);
     char line[200];
-    std::snprintf(line, sizeof line,
-                  "Point%02d,xy,%5d,%5d,in, deg,%4d,%10.6f,%c,%4d,%10.6f,%c, grid,   ,           ,           ,N", n, px,
-                  py, latD, latM, lat < 0 ? 'S' : 'N', lonD, lonM, lon < 0 ? 'W' : 'E');
+    std::snprintf(
+        line, sizeof line,
+        "Point%02d,xy,%5d,%5d,in, deg,%4d,%10.6f,%c,%4d,%10.6f,%c, grid,   ,           ,           ,N", n, px,
+        py, latD, latM, lat < 0 ? 'S' : 'N', lonD, lonM, lon < 0 ? 'W' : 'E');
     return line;
 }
 
@@ -64,16 +65,18 @@ TBorder Rectangle(int left, int top, int right, int bottom) {
 
 // A latitude/longitude map in WGS 84 whose image of width x height pixels spans west..east, north..south;
 // its moving-map border is the given rectangle of pixels, or the image frame.
-mapfiles::TItemData LonLatMap(const std::string& name, int width, int height, double west, double north, double east,
-                              double south, std::optional<TBorder> border = std::nullopt) {
+mapfiles::TItemData LonLatMap(const std::string& name, int width, int height, double west, double north,
+                              double east, double south,
+                              const std::optional<TBorder>& border = std::nullopt) {
     const TBorder b = border.value_or(Rectangle(0, 0, width, height));
-    std::string text = "OziExplorer Map Data File Version 2.2\r\n" + name + "\r\n" + name +
-                       ".png\r\n1 ,Map Code,\r\nWGS 84,WGS 84,   0.0000,   0.0000,WGS 84\r\nReserved 1\r\nReserved "
-                       "2\r\nMagnetic Variation,,,E\r\nMap Projection,Latitude/Longitude,PolyCal,No,AutoCalOnly,No,"
-                       "BSBUseWPX,No\r\n" +
-                       LonLatPoint(1, 0, 0, west, north) + "\r\n" + LonLatPoint(2, width, 0, east, north) + "\r\n" +
-                       LonLatPoint(3, width, height, east, south) + "\r\n" + LonLatPoint(4, 0, height, west, south) +
-                       "\r\nProjection Setup,,,,,,,,,,\r\nMM0,Yes\r\nMMPNUM," + std::to_string(b.size()) + "\r\n";
+    std::string text =
+        "OziExplorer Map Data File Version 2.2\r\n" + name + "\r\n" + name +
+        ".png\r\n1 ,Map Code,\r\nWGS 84,WGS 84,   0.0000,   0.0000,WGS 84\r\nReserved 1\r\nReserved "
+        "2\r\nMagnetic Variation,,,E\r\nMap Projection,Latitude/Longitude,PolyCal,No,AutoCalOnly,No,"
+        "BSBUseWPX,No\r\n" +
+        LonLatPoint(1, 0, 0, west, north) + "\r\n" + LonLatPoint(2, width, 0, east, north) + "\r\n" +
+        LonLatPoint(3, width, height, east, south) + "\r\n" + LonLatPoint(4, 0, height, west, south) +
+        "\r\nProjection Setup,,,,,,,,,,\r\nMM0,Yes\r\nMMPNUM," + std::to_string(b.size()) + "\r\n";
     for (size_t i = 0; i < b.size(); ++i)
         text += "MMPXY," + std::to_string(i + 1) + "," + std::to_string(b[i].first) + "," +
                 std::to_string(b[i].second) + "\r\n";
@@ -87,15 +90,16 @@ mapfiles::TItemData LonLatMap(const std::string& name, int width, int height, do
 }
 
 // A PNG of one colour, made by GDAL.
-std::string SolidImage(const TempDir& dir, const std::string& name, int width, int height, const uint8_t (&rgb)[3]) {
+std::string SolidImage(const TempDir& dir, const std::string& name, int width, int height,
+                       const uint8_t (&rgb)[3]) {
     GDALAllRegister();
     GDALDriver* mem = GetGDALDriverManager()->GetDriverByName("MEM");
     TDataset image(mem->Create("", width, height, 3, GDT_Byte, nullptr));
     for (int b = 0; b < 3; ++b)
         image->GetRasterBand(b + 1)->Fill(rgb[b]);
-    const std::string path = dir.file(name);
-    TDataset png(GetGDALDriverManager()->GetDriverByName("PNG")->CreateCopy(path.c_str(), image.get(), FALSE, nullptr,
-                                                                          nullptr, nullptr));
+    std::string path = dir.file(name);
+    TDataset png(GetGDALDriverManager()->GetDriverByName("PNG")->CreateCopy(path.c_str(), image.get(), FALSE,
+                                                                            nullptr, nullptr, nullptr));
     return path;
 }
 
@@ -104,8 +108,9 @@ struct TRun {
     std::vector<std::string> Lines;
 };
 
-TRun Export(const std::vector<geo::TExportMap>& maps, const std::string& destination, geo::TExportOptions options,
-            const std::atomic<bool>* cancel = nullptr, std::function<void(double)> progress = {}) {
+TRun Export(const std::vector<geo::TExportMap>& maps, const std::string& destination,
+            geo::TExportOptions options, const std::atomic<bool>* cancel = nullptr,
+            std::function<void(double)> progress = {}) {
     TRun run;
     geo::TExportEvents events;
     events.Log = [&](const std::string& line) { run.Lines.push_back(line); };
@@ -162,13 +167,14 @@ std::vector<uint8_t> PixelAt(GDALDataset& ds, double x, double y) {
     const int px = static_cast<int>((x - gt[0]) / gt[1]), py = static_cast<int>((y - gt[3]) / gt[5]);
     std::vector<uint8_t> v(static_cast<size_t>(ds.GetRasterCount()));
     for (int b = 0; b < ds.GetRasterCount(); ++b)
-        if (ds.GetRasterBand(b + 1)->RasterIO(GF_Read, px, py, 1, 1, &v[static_cast<size_t>(b)], 1, 1, GDT_Byte, 0, 0,
-                                              nullptr) != CE_None)
+        if (ds.GetRasterBand(b + 1)->RasterIO(GF_Read, px, py, 1, 1, &v[static_cast<size_t>(b)], 1, 1,
+                                              GDT_Byte, 0, 0, nullptr) != CE_None)
             ADD_FAILURE() << "cannot read the pixel at " << x << ", " << y;
     return v;
 }
 
-geo::TExportMap FixtureMap(const std::vector<mapfiles::TItemData>& items, size_t i, const std::string& image) {
+geo::TExportMap FixtureMap(const std::vector<mapfiles::TItemData>& items, size_t i,
+                           const std::string& image) {
     return {&items[i], nullptr, image};
 }
 
@@ -221,7 +227,8 @@ TEST(MapExport, CogCornersAgreeWithTheFootprintWithinAPixel) {
             double box[4];
             ASSERT_TRUE(FootprintBox(item, *cog->GetSpatialRef(), box));
             for (int k = 0; k < 4; ++k)
-                EXPECT_NEAR(extent.Box[k], box[k], k % 2 == 0 ? extent.PixelX : extent.PixelY) << "edge " << k;
+                EXPECT_NEAR(extent.Box[k], box[k], k % 2 == 0 ? extent.PixelX : extent.PixelY)
+                    << "edge " << k;
         }
     }
 }
@@ -233,7 +240,8 @@ TEST(MapExport, BorderCutsTheImageUnlessTheWholeImageIsKept) {
     const uint8_t grey[3] = {90, 90, 90};
     const std::string image = SolidImage(dir, "sheet.png", 200, 100, grey);
     // A diamond: the corners of its box lie outside it.
-    const auto item = LonLatMap("sheet", 200, 100, 10, 50, 12, 49, TBorder{{100, 10}, {190, 50}, {100, 90}, {10, 50}});
+    const auto item =
+        LonLatMap("sheet", 200, 100, 10, 50, 12, 49, TBorder{{100, 10}, {190, 50}, {100, 90}, {10, 50}});
     for (bool whole : {false, true}) {
         SCOPED_TRACE(whole ? "whole image" : "cut");
         geo::TExportOptions options;
@@ -245,7 +253,8 @@ TEST(MapExport, BorderCutsTheImageUnlessTheWholeImageIsKept) {
         ASSERT_TRUE(cog);
         const auto e = ExtentOf(*cog);
         // 0.01 degrees per pixel across and down.
-        const double expected[4] = {whole ? 10 : 10.1, whole ? 49 : 49.1, whole ? 12 : 11.9, whole ? 50 : 49.9};
+        const double expected[4] = {whole ? 10 : 10.1, whole ? 49 : 49.1, whole ? 12 : 11.9,
+                                    whole ? 50 : 49.9};
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(e.Box[k], expected[k], 0.01) << "edge " << k;
         EXPECT_EQ(PixelAt(*cog, 11, 49.5), (std::vector<uint8_t>{90, 90, 90, 255}));
@@ -263,7 +272,8 @@ double MercatorY(double lat) {
 // The side of a square of a map's pixel in Web Mercator metres at its middle.
 double MercatorPixel(double west, double north, double east, double south, int width, int height) {
     constexpr double metresPerDegree = 6378137.0 * 3.14159265358979323846 / 180;
-    return std::sqrt((east - west) * metresPerDegree / width * (MercatorY(north) - MercatorY(south)) / height);
+    return std::sqrt((east - west) * metresPerDegree / width * (MercatorY(north) - MercatorY(south)) /
+                     height);
 }
 
 // Two maps, a small scale one and a larger scale one lying inside it, in either list order: the tile set
@@ -295,8 +305,8 @@ TEST(MapExport, TileSetZoomLevelsBoundsAndDrawingOrderFollowTheMaps) {
         geo::TExportOptions options;
         options.Format = c.format;
         options.Tiles = geo::TTileImage::Png;
-        const std::string out =
-            dir.file(std::string("set-") + std::to_string(&c - cases.data()) + "." + geo::FormatName(c.format));
+        const std::string out = dir.file(std::string("set-") + std::to_string(&c - cases.data()) + "." +
+                                         geo::FormatName(c.format));
         const auto run = Export(c.maps, out, options);
         ASSERT_TRUE(run.Result) << run.Result.error().Text;
         auto set = OpenRaster(out);
@@ -325,9 +335,11 @@ TEST(MapExport, TileSetZoomLevelsBoundsAndDrawingOrderFollowTheMaps) {
         }
         const double metresPerDegree = 6378137.0 * 3.14159265358979323846 / 180;
         const auto inFine = PixelAt(*set, 30.45 * metresPerDegree, MercatorY(50.55));
-        EXPECT_EQ(std::vector<uint8_t>(inFine.begin(), inFine.begin() + 3), (std::vector<uint8_t>{200, 0, 0}));
+        EXPECT_EQ(std::vector<uint8_t>(inFine.begin(), inFine.begin() + 3),
+                  (std::vector<uint8_t>{200, 0, 0}));
         const auto inCoarse = PixelAt(*set, 30.2 * metresPerDegree, MercatorY(50.2));
-        EXPECT_EQ(std::vector<uint8_t>(inCoarse.begin(), inCoarse.begin() + 3), (std::vector<uint8_t>{0, 0, 200}));
+        EXPECT_EQ(std::vector<uint8_t>(inCoarse.begin(), inCoarse.begin() + 3),
+                  (std::vector<uint8_t>{0, 0, 200}));
     }
 }
 
@@ -372,8 +384,10 @@ TEST(MapExport, KmzTilesAreJpegsWithinGarminLimitsAndTheirBoxesCoverTheMap) {
         {"whole frame", std::nullopt, {20, 40, 22.5, 41.3}, 6},
         // A border that keeps the left third and the bottom: the two tiles above its step lie in its box but
         // wholly outside it.
-        {"border", TBorder{{0, 0}, {800, 0}, {800, 1100}, {2500, 1100}, {2500, 1300}, {0, 1300}},
-         {20, 40, 22.5, 41.3}, 4},
+        {"border",
+         TBorder{{0, 0}, {800, 0}, {800, 1100}, {2500, 1100}, {2500, 1300}, {0, 1300}},
+         {20, 40, 22.5, 41.3},
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,7 +492,9 @@ TEST(MapExport, MapsThatCannotBePlacedAreSkippedWithTheirReason) {
     };
     const std::vector<Case> cases = {
         {"image not found", {&world, nullptr, ""}, world.MapFileName + " - skipped: image not found"},
-        {"not placed", {&noDatum, nullptr, merImage}, noDatum.MapFileName + " - skipped: " + datumReason.error().Text},
+        {"not placed",
+         {&noDatum, nullptr, merImage},
+         noDatum.MapFileName + " - skipped: " + datumReason.error().Text},
         // World.ozf2 is 499x250 pixels; World.map was calibrated on a scan of 2108x1912.
         {"image of another size",
          {&world, nullptr, Fixtures + "/images/imageio-ozf/World.ozf2"},

@@ -156,7 +156,8 @@ void TExportDialog::FormatChanged() {
     edEpsg->setEnabled(format == geo::TExportFormat::Cog || format == geo::TExportFormat::Vrt);
     cmbTiles->setEnabled(geo::WritesOneFile(format));
     chkJpeg->setEnabled(format == geo::TExportFormat::Cog);
-    edDestination->setPlaceholderText(geo::WritesOneFile(format) ? "the file to write" : "the folder to write into");
+    edDestination->setPlaceholderText(geo::WritesOneFile(format) ? "the file to write"
+                                                                 : "the folder to write into");
 }
 
 void TExportDialog::UpdateEstimate() {
@@ -203,8 +204,8 @@ void TExportDialog::Start() {
     cancel_ = false;
     permille_ = 0;
     pbExport->setValue(0);
-    for (QWidget* w : std::initializer_list<QWidget*>{cmbFormat, edDestination, btnBrowse, chkWholeImage, cmbTiles,
-                                                      chkJpeg, edEpsg, btnExport})
+    for (QWidget* w : std::initializer_list<QWidget*>{cmbFormat, edDestination, btnBrowse, chkWholeImage,
+                                                      cmbTiles, chkJpeg, edEpsg, btnExport})
         w->setEnabled(false);
     btnCancel->setText("Cancel");
     tmrProgress_->start();
@@ -216,17 +217,20 @@ void TExportDialog::Start() {
         events.Progress = [this](double done) { permille_ = static_cast<int>(done * 1000); };
         events.Log = [this](const std::string& line) {
             QMetaObject::invokeMethod(
-                this, [this, text = DisplayText(line)] { meLog->appendPlainText(text); }, Qt::QueuedConnection);
+                this, [this, text = DisplayText(line)] { meLog->appendPlainText(text); },
+                Qt::QueuedConnection);
         };
         const auto result = geo::ExportMaps(maps_, destination, options, events);
         QString summary;
         if (result)
-            summary = QString("Exported: %1, skipped: %2").arg(result.value().Exported).arg(result.value().Skipped);
+            summary =
+                QString("Exported: %1, skipped: %2").arg(result.value().Exported).arg(result.value().Skipped);
         else if (result.error().Text == "cancelled")
             summary = "Export cancelled";
         else
             summary = "Export failed: " + DisplayText(platform::Describe(result.error()));
-        QMetaObject::invokeMethod(this, [this, summary] { Ended(summary); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, summary] { Ended(summary); }, Qt::QueuedConnection);
     });
 }
 
@@ -243,7 +247,8 @@ void TExportDialog::Ended(const QString& summary) {
     pbExport->setValue(permille_.load());
     meLog->appendPlainText(summary);
     FormatChanged();
-    for (QWidget* w : std::initializer_list<QWidget*>{cmbFormat, edDestination, btnBrowse, chkWholeImage, btnCancel})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cmbFormat, edDestination, btnBrowse, chkWholeImage, btnCancel})
         w->setEnabled(true);
     btnCancel->setText("Close");
     UpdateEstimate();

@@ -26,8 +26,8 @@ struct TGeoDocks {
 /// Adds both docks to the window, hidden (the coverage map on the right, the preview below it), and a menu of
 /// their own before the menu bar's last menu (mnuGeo): the items that show and hide them (mnuCoverageMap,
 /// mnuMapPreview), "Export footprints..." (mnuExportFootprints) and "Export maps..." (mnuExportMaps), whose
-/// dialog exports the marked maps and writes its closing line to the host's log. host gives the window's command host at
-/// the time of the command; maxFitPixels is the program's vlMaxFitPixels.
+/// dialog exports the marked maps and writes its closing line to the host's log. host gives the window's
+/// command host at the time of the command; maxFitPixels is the program's vlMaxFitPixels.
 TGeoDocks AttachGeoDocks(QMainWindow& window, TMapRows& rows, QAbstractItemModel& model,
                          QItemSelectionModel& selection, const std::function<ICommandHost&()>& host,
                          int maxFitPixels);

@@ -117,7 +117,8 @@ private slots:
             QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->Running(), ExportTimeoutMs);
         QVERIFY(dialog->isVisible());
-        QVERIFY2(dialog->meLog->toPlainText().endsWith("Export cancelled"), qPrintable(dialog->meLog->toPlainText()));
+        QVERIFY2(dialog->meLog->toPlainText().endsWith("Export cancelled"),
+                 qPrintable(dialog->meLog->toPlainText()));
         QVERIFY(!std::filesystem::exists(dir_->file("out")) || std::filesystem::is_empty(dir_->file("out")));
         QVERIFY(dialog->btnExport->isEnabled());
     }
