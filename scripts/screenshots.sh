@@ -8,7 +8,13 @@
 #   copy-280.png, panels-280.png    a copy through the engine with two panels, column 280 px wide
 #   copy-400.png, panels-400.png    the same with the column 400 px wide
 #   scale-2.png                     the whole screen with the window at scale factor 2
-#   settings.png, settings-2.png    TolvaSettings in the desktop's font, at scale factors 1 and 2
+#   settings.png, settings-2.png    TolvaSettings in the desktop's font, at scale factors 1 and 2, each
+#                                   key with its caption and unit, the help of the field in use below
+#   filter.png                      samples/maps narrowed by a word typed after Ctrl+F, with its count
+#   check.png                       "Check if map file names are unique" naming and selecting the
+#                                   maps that collide, and its offer to mark them
+#   preferences.png                 Edit > Preferences: the settings of vlm.ini explained
+#   scale-2-restart.png             the window at scale factor 2 started again after it was closed
 #   export-dialog.png               Geography > Export maps... over fixture maps with their images
 #   export-tileset.png              a tile set that velmora-cli export wrote, its deepest level drawn by GDAL
 #
@@ -159,6 +165,54 @@ if [ "$X" -lt 0 ] || [ "$Y" -lt 0 ] || [ $((X + WIDTH)) -gt 1600 ] || [ $((Y + H
   echo "screenshots.sh: at scale factor 2 the window lies partly off the screen: ${WIDTH}x${HEIGHT}+$X+$Y" >&2
   exit 1
 fi
+stop_velmora
+
+# 4b. Closed and started again at scale factor 2: the remembered sizes still leave the list its rows.
+QT_SCALE_FACTOR=2 start_velmora scale-2 --recursive "$project/samples/maps"
+import -window root -strip "$out/scale-2-restart.png"
+stop_velmora
+
+# 6. The filter: Ctrl+F and the name of the first folder of the samples narrow the list to its maps.
+first_folder=$(find "$project/samples/maps" -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort | head -n 1)
+window_settings filter 280
+start_velmora filter --recursive "$project/samples/maps"
+xdotool windowfocus --sync "$window"
+xdotool key ctrl+f
+sleep 0.3
+xdotool type --delay 80 "$first_folder"
+sleep 1
+shot "$out/filter.png"
+stop_velmora
+
+# 7. A check that points: the same maps in two folders; List > "Check if map file names are unique"
+# names the pairs in the log, selects them and offers to mark them.
+twice=$scratch/check/maps
+mkdir -p "$twice/one" "$twice/two"
+cp "$project/samples/maps/$first_folder"/* "$twice/one/"
+cp "$project/samples/maps/$first_folder"/* "$twice/two/"
+window_settings check 280
+start_velmora check --recursive "$twice"
+xdotool windowfocus --sync "$window"
+xdotool key alt+l
+sleep 0.5
+xdotool key Down Down Down Return
+sleep 1
+import -window root -strip "$scratch/screen.png"
+convert "$scratch/screen.png" -crop 1240x720+0+0 +repage "$out/check.png"
+xdotool key alt+n
+stop_velmora
+
+# 8. Preferences, from the keyboard.
+window_settings preferences 280
+start_velmora preferences
+xdotool windowfocus --sync "$window"
+xdotool key alt+e
+sleep 0.5
+xdotool key Up Return
+sleep 1
+import -window root -strip "$scratch/screen.png"
+convert "$scratch/screen.png" -crop 1240x720+0+0 +repage "$out/preferences.png"
+xdotool key Escape
 stop_velmora
 
 # 5. TolvaSettings sizes itself to the desktop's font: every caption and value in full.

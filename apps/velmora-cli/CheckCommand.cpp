@@ -3,34 +3,25 @@
 #include "CliCommand.h"
 #include "CommandRows.h"
 #include "StdoutHost.h"
-#include "mapfiles/MapItem.h"
 #include "operations/ListChecks.h"
 
-#include <cstdio>
+#include <functional>
 #include <map>
 
 namespace velmora::cli {
 namespace {
 
-using TCheck = void (*)(const TMapRows&, ICommandHost&);
+using TCheck = std::function<void(const TMapRows&, ICommandHost&)>;
 
-// The window's selection of failing rows has no place on a command line: the maps are named instead.
-void CheckNames(const TMapRows& rows, ICommandHost& host) {
-    auto selected = CheckMapNames(rows, host);
-    std::fflush(stdout);
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-        if (selected[i])
-            std::fprintf(stderr, "%s: map name \"%s\" cannot be a file name\n",
-                         rows[i]->Data.MapFileName.c_str(), rows[i]->Texts[mapfiles::colMapName].c_str());
-    }
-}
-
+// The window selects the rows a check points at; here the lines that name them are all there is.
 std::map<std::string, TCheck> Checks() {
     return {
-        {"unique", CheckUnique},
-        {"names", CheckNames},
-        {"map-paths", CheckMapNamesAndMapPathsAreUnique},
-        {"image-paths", CheckMapNamesAndImagePathsAreUnique},
+        {"unique", [](const TMapRows& rows, ICommandHost& host) { CheckUnique(rows, host); }},
+        {"names", [](const TMapRows& rows, ICommandHost& host) { CheckMapNames(rows, host); }},
+        {"map-paths",
+         [](const TMapRows& rows, ICommandHost& host) { CheckMapNamesAndMapPathsAreUnique(rows, host); }},
+        {"image-paths",
+         [](const TMapRows& rows, ICommandHost& host) { CheckMapNamesAndImagePathsAreUnique(rows, host); }},
         {"size", CalcImagesSize},
     };
 }

@@ -89,6 +89,8 @@ int main(int argc, char* argv[]) {
 
     if (!dir.empty())
         form.OpenDirectory(dir, recursive);
+    else if (!quitAfterLoad)
+        form.ReopenLast();
     if (quitAfterLoad)
         form.WaitForLoad();
     if (quitAfterLoad) {

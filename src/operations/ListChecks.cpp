@@ -7,7 +7,9 @@
 #include "platform/Files.h"
 #include "platform/LocaleText.h"
 
+#include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace velmora {
@@ -58,27 +60,58 @@ void LogAnswer(ICommandHost& host, bool yes) {
     host.Log(yes ? "Yes" : "No");
 }
 
+// Logs a line for each marked row whose key repeats an earlier marked row's, naming both, and returns both
+// as flags.
+std::vector<bool> PointAtCollisions(const TMapRows& rows, const TKeyOf& keyOf, const std::string& what,
+                                    ICommandHost& host) {
+    std::vector<bool> colliding(rows.size(), false);
+    std::unordered_map<std::string, std::size_t> first;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i]->Checked)
+            continue;
+        const auto [at, added] = first.emplace(FoldCase(keyOf(*rows[i])), i);
+        if (added)
+            continue;
+        colliding[at->second] = colliding[i] = true;
+        host.Log(rows[i]->Data.MapFileName + " - same " + what + " as " + rows[at->second]->Data.MapFileName);
+    }
+    return colliding;
+}
+
+std::vector<bool> RunUniquenessCheck(const TMapRows& rows, const char* caption, const TKeyOf& keyOf,
+                                     const std::string& what, ICommandHost& host) {
+    if (rows.empty())
+        return {};
+    host.Log(caption);
+    std::vector<bool> colliding = PointAtCollisions(rows, keyOf, what, host);
+    LogAnswer(host, std::find(colliding.begin(), colliding.end(), true) == colliding.end());
+    return colliding;
+}
+
+std::string MapFileKey(const TMapRow& r) {
+    return r.Texts[mapfiles::colMapFile];
+}
+
+std::string MapDirKey(const TMapRow& r) {
+    return r.Texts[mapfiles::colMapPath] + Sep + r.Texts[mapfiles::colMapName];
+}
+
+std::string ImageDirKey(const TMapRow& r) {
+    return mapfiles::GetImageDir(r.Texts, r.Data) + Sep + r.Texts[mapfiles::colMapName];
+}
+
 } // namespace
 
 bool MapFileNamesUnique(const TMapRows& rows, const TMapRow** repeated) {
-    return KeysUnique(
-        rows, [](const TMapRow& r) { return r.Texts[mapfiles::colMapFile]; }, repeated);
+    return KeysUnique(rows, MapFileKey, repeated);
 }
 
 bool MapDirNamesUnique(const TMapRows& rows, const TMapRow** repeated) {
-    return KeysUnique(
-        rows,
-        [](const TMapRow& r) { return r.Texts[mapfiles::colMapPath] + Sep + r.Texts[mapfiles::colMapName]; },
-        repeated);
+    return KeysUnique(rows, MapDirKey, repeated);
 }
 
 bool ImageDirNamesUnique(const TMapRows& rows, const TMapRow** repeated) {
-    return KeysUnique(
-        rows,
-        [](const TMapRow& r) {
-            return mapfiles::GetImageDir(r.Texts, r.Data) + Sep + r.Texts[mapfiles::colMapName];
-        },
-        repeated);
+    return KeysUnique(rows, ImageDirKey, repeated);
 }
 
 std::string MapNameProblem(const std::string& name, const std::string& mapFile) {
@@ -123,26 +156,32 @@ std::uint64_t MarkedImagesSize(const TMapRows& rows) {
     return total;
 }
 
-void CheckUnique(const TMapRows& rows, ICommandHost& host) {
-    if (!rows.empty())
-        LogAnswer(host, MapFileNamesUnique(rows));
+std::vector<bool> CheckUnique(const TMapRows& rows, ICommandHost& host) {
+    return RunUniquenessCheck(rows, CheckUniqueCaption, MapFileKey, "map file name", host);
 }
 
 std::vector<bool> CheckMapNames(const TMapRows& rows, ICommandHost& host) {
     std::vector<bool> selected;
-    if (!rows.empty())
-        LogAnswer(host, MapNamesUsable(rows, selected));
+    if (rows.empty())
+        return selected;
+    host.Log(CheckMapNamesCaption);
+    const bool usable = MapNamesUsable(rows, selected);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (selected[i]) {
+            const TMapRow& row = *rows[i];
+            host.Log(row.Data.MapFileName + " - " +
+                     MapNameProblem(row.Texts[mapfiles::colMapName], row.Data.MapFileName));
+        }
+    LogAnswer(host, usable);
     return selected;
 }
 
-void CheckMapNamesAndMapPathsAreUnique(const TMapRows& rows, ICommandHost& host) {
-    if (!rows.empty())
-        LogAnswer(host, MapDirNamesUnique(rows));
+std::vector<bool> CheckMapNamesAndMapPathsAreUnique(const TMapRows& rows, ICommandHost& host) {
+    return RunUniquenessCheck(rows, CheckMapPathsCaption, MapDirKey, "map path + map name", host);
 }
 
-void CheckMapNamesAndImagePathsAreUnique(const TMapRows& rows, ICommandHost& host) {
-    if (!rows.empty())
-        LogAnswer(host, ImageDirNamesUnique(rows));
+std::vector<bool> CheckMapNamesAndImagePathsAreUnique(const TMapRows& rows, ICommandHost& host) {
+    return RunUniquenessCheck(rows, CheckImagePathsCaption, ImageDirKey, "image path + map name", host);
 }
 
 void CalcImagesSize(const TMapRows& rows, ICommandHost& host) {

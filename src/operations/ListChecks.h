@@ -37,17 +37,21 @@ bool MapNamesUsable(const TMapRows& rows, std::vector<bool>& selected);
 /// Bytes of the image files of the marked correct rows; images that cannot be found add nothing.
 std::uint64_t MarkedImagesSize(const TMapRows& rows);
 
-// The menu commands. Each does nothing on a list without rows; otherwise it logs its answer.
+// The menu commands. Each does nothing on a list without rows and then returns an empty vector. Otherwise it
+// logs its own name, on "No" one line for each row it points at (a marked row that collides with an earlier
+// one, "<map file> - same map file name as <map file>", or whose name cannot be a file name,
+// "<map file> - <why>"), then its answer, "Yes" or "No"; it returns the rows it points at, one
+// flag per row, for the window to select (all rows are visited). A collision points at both rows.
 
-/// "Check if map file names are unique": logs "Yes" or "No".
-void CheckUnique(const TMapRows& rows, ICommandHost& host);
-/// "Check if map names applicable for file names": logs "Yes" or "No" and returns the list's new selection
-/// (the failing rows). On a list without rows it returns an empty vector and the selection stays as it was.
+inline constexpr const char* CheckUniqueCaption = "Check if map file names are unique";
+inline constexpr const char* CheckMapNamesCaption = "Check if map names applicable for file names";
+inline constexpr const char* CheckMapPathsCaption = "Check if map path + map name are unique";
+inline constexpr const char* CheckImagePathsCaption = "Check if image path + map name are unique";
+
+std::vector<bool> CheckUnique(const TMapRows& rows, ICommandHost& host);
 std::vector<bool> CheckMapNames(const TMapRows& rows, ICommandHost& host);
-/// "Check if map path + map name are unique": logs "Yes" or "No".
-void CheckMapNamesAndMapPathsAreUnique(const TMapRows& rows, ICommandHost& host);
-/// "Check if image path + map name are unique": logs "Yes" or "No".
-void CheckMapNamesAndImagePathsAreUnique(const TMapRows& rows, ICommandHost& host);
+std::vector<bool> CheckMapNamesAndMapPathsAreUnique(const TMapRows& rows, ICommandHost& host);
+std::vector<bool> CheckMapNamesAndImagePathsAreUnique(const TMapRows& rows, ICommandHost& host);
 /// "Calculate map image files size": logs an empty line and "Map images take " with the formatted total.
 void CalcImagesSize(const TMapRows& rows, ICommandHost& host);
 

@@ -14,12 +14,13 @@ void LogMarked(const TMapRows& rows, ICommandHost& host) {
     host.Log("Maps marked: " + std::to_string(CountMarked(rows)));
 }
 
-template <class F> void MarkEach(TMapRows& rows, ICommandHost& host, F&& newMark) {
+template <class F> void MarkEach(TMapRows& rows, const TRowFlags& shown, ICommandHost& host, F&& newMark) {
     if (rows.empty())
         return;
     // A map that failed to load is never marked by a command: only the user's own tick marks it.
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i]->Checked = rows[i]->LoadError.empty() && newMark(i, *rows[i]);
+        if (shown.empty() || (i < shown.size() && shown[i]))
+            rows[i]->Checked = rows[i]->LoadError.empty() && newMark(i, *rows[i]);
     LogMarked(rows, host);
 }
 
@@ -34,32 +35,32 @@ int CountMarked(const TMapRows& rows) {
         std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r->Checked; }));
 }
 
-void MarkAll(TMapRows& rows, ICommandHost& host) {
-    MarkEach(rows, host, [](size_t, const TMapRow&) { return true; });
+void MarkAll(TMapRows& rows, ICommandHost& host, const TRowFlags& shown) {
+    MarkEach(rows, shown, host, [](size_t, const TMapRow&) { return true; });
 }
 
-void MarkNone(TMapRows& rows, ICommandHost& host) {
-    MarkEach(rows, host, [](size_t, const TMapRow&) { return false; });
+void MarkNone(TMapRows& rows, ICommandHost& host, const TRowFlags& shown) {
+    MarkEach(rows, shown, host, [](size_t, const TMapRow&) { return false; });
 }
 
-void MarkInvert(TMapRows& rows, ICommandHost& host) {
-    MarkEach(rows, host, [](size_t, const TMapRow& r) { return !r.Checked; });
+void MarkInvert(TMapRows& rows, ICommandHost& host, const TRowFlags& shown) {
+    MarkEach(rows, shown, host, [](size_t, const TMapRow& r) { return !r.Checked; });
 }
 
-void MarkSelected(TMapRows& rows, const TRowFlags& selected, ICommandHost& host) {
-    MarkEach(rows, host, [&](size_t i, const TMapRow& r) { return r.Checked || Selected(selected, i); });
+void MarkSelected(TMapRows& rows, const TRowFlags& selected, ICommandHost& host, const TRowFlags& shown) {
+    MarkEach(rows, shown, host, [&](size_t i, const TMapRow& r) { return r.Checked || Selected(selected, i); });
 }
 
-void MarkSelectedOnly(TMapRows& rows, const TRowFlags& selected, ICommandHost& host) {
-    MarkEach(rows, host, [&](size_t i, const TMapRow&) { return Selected(selected, i); });
+void MarkSelectedOnly(TMapRows& rows, const TRowFlags& selected, ICommandHost& host, const TRowFlags& shown) {
+    MarkEach(rows, shown, host, [&](size_t i, const TMapRow&) { return Selected(selected, i); });
 }
 
-void MarkCorrect(TMapRows& rows, ICommandHost& host) {
-    MarkEach(rows, host, [](size_t, const TMapRow& r) { return r.Data.Correct; });
+void MarkCorrect(TMapRows& rows, ICommandHost& host, const TRowFlags& shown) {
+    MarkEach(rows, shown, host, [](size_t, const TMapRow& r) { return r.Data.Correct; });
 }
 
-void MarkMapPathIsImagePath(TMapRows& rows, ICommandHost& host) {
-    MarkEach(rows, host,
+void MarkMapPathIsImagePath(TMapRows& rows, ICommandHost& host, const TRowFlags& shown) {
+    MarkEach(rows, shown, host,
              [](size_t, const TMapRow& r) { return platform::AsciiEqual(r.Texts[0], r.Texts[4]); });
 }
 

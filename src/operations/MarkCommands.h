@@ -7,6 +7,8 @@
 // Every Mark command and the removal do nothing at all, and log nothing, on a list without rows.
 // Each Mark command closes with "Maps marked: " and the number of marked rows after the change.
 // A row whose map file failed to load (TMapRow::LoadError) is left unmarked by every Mark command.
+// Given `shown` (one flag per row, as the window's filter leaves them), a Mark command changes the marks of
+// the shown rows only; the others keep theirs. Empty: every row.
 
 #include "operations/CommandHost.h"
 #include "operations/DirList.h"
@@ -21,20 +23,20 @@ using TRowFlags = std::vector<bool>;
 int CountMarked(const TMapRows& rows);
 
 /// "All": marks every row.
-void MarkAll(TMapRows& rows, ICommandHost& host);
+void MarkAll(TMapRows& rows, ICommandHost& host, const TRowFlags& shown = {});
 /// "None": clears every mark.
-void MarkNone(TMapRows& rows, ICommandHost& host);
+void MarkNone(TMapRows& rows, ICommandHost& host, const TRowFlags& shown = {});
 /// "Invert": flips every mark.
-void MarkInvert(TMapRows& rows, ICommandHost& host);
+void MarkInvert(TMapRows& rows, ICommandHost& host, const TRowFlags& shown = {});
 /// "Selected": marks the selected rows; the others keep their marks.
-void MarkSelected(TMapRows& rows, const TRowFlags& selected, ICommandHost& host);
+void MarkSelected(TMapRows& rows, const TRowFlags& selected, ICommandHost& host, const TRowFlags& shown = {});
 /// "Selected only": each row's mark becomes its selection state.
-void MarkSelectedOnly(TMapRows& rows, const TRowFlags& selected, ICommandHost& host);
+void MarkSelectedOnly(TMapRows& rows, const TRowFlags& selected, ICommandHost& host, const TRowFlags& shown = {});
 /// "All correct maps": each row's mark becomes its Correct.
-void MarkCorrect(TMapRows& rows, ICommandHost& host);
+void MarkCorrect(TMapRows& rows, ICommandHost& host, const TRowFlags& shown = {});
 /// "Map path = image path": marked exactly when the map directory equals the image directory,
 /// ASCII letters compared without regard to case.
-void MarkMapPathIsImagePath(TMapRows& rows, ICommandHost& host);
+void MarkMapPathIsImagePath(TMapRows& rows, ICommandHost& host, const TRowFlags& shown = {});
 
 /// "Remove marked from list": deletes the marked rows, rebuilds dirsInUse from the rows left and
 /// logs the counts. Sets listChanged when a row went. Returns the number of rows removed.

@@ -1,6 +1,7 @@
 #include "operations/RowReload.h"
 
 #include "mapfiles/MapItem.h"
+#include "platform/Files.h"
 
 #include <utility>
 
@@ -17,6 +18,12 @@ platform::Result<void> ReloadRow(TMapRow& row) {
     if (!loaded && found.empty() && near.empty()) {
         found = std::move(oldFound); // stopped before the image tests: the row keeps its texts
         near = std::move(oldNear);
+    }
+    // A file that could not be read at all (a link to nothing, a file kept from the reader) still shows
+    // where it lies, and counts in the folder it lies in.
+    if (!loaded && row.Texts[mapfiles::colMapFile].empty()) {
+        row.Texts[mapfiles::colMapPath] = platform::PathDir(row.Data.MapFileName);
+        row.Texts[mapfiles::colMapFile] = platform::PathName(row.Data.MapFileName);
     }
     // A row that failed holds no lines, lines cut short or those of an earlier read: a command must not
     // take it for a map to write, even when its image was found before the fault.

@@ -56,7 +56,11 @@ TEST_P(CliCheck, PrintsTheWindowsLogLines) {
     const auto& p = GetParam();
     auto r = RunProgram("velmora-cli", Expand(p.args, c.dir));
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(r.OutLines(), p.out);
+    std::vector<std::string> out = p.out;
+    for (auto& line : out)
+        for (auto at = line.find('@'); at != std::string::npos; at = line.find('@', at + c.dir.str().size()))
+            line.replace(at, 1, c.dir.str());
+    EXPECT_EQ(r.OutLines(), out);
     if (p.errHas.empty()) {
         EXPECT_EQ(r.Err, "");
     } else {
@@ -66,14 +70,30 @@ TEST_P(CliCheck, PrintsTheWindowsLogLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CliCheck,
-    testing::Values(CheckCase{"UniqueAcrossFolders", {"check", "unique", "@/a", "@/b"}, {"No"}, ""},
-                    CheckCase{"UniqueInOneFolder", {"check", "unique", "@/a"}, {"Yes"}, ""},
+    testing::Values(CheckCase{"UniqueAcrossFolders",
+                              {"check", "unique", "@/a", "@/b"},
+                              {"Check if map file names are unique",
+                               "@/b/1.map - same map file name as @/a/1.map", "No"},
+                              ""},
+                    CheckCase{"UniqueInOneFolder",
+                              {"check", "unique", "@/a"},
+                              {"Check if map file names are unique", "Yes"},
+                              ""},
                     CheckCase{"NamesNamesTheFailingMap",
                               {"check", "names", "@/a", "@/b"},
-                              {"No"},
-                              "a/1.map: map name \"N56/E30\""},
-                    CheckCase{"MapPaths", {"check", "map-paths", "@/a", "@/b"}, {"Yes"}, ""},
-                    CheckCase{"ImagePaths", {"check", "image-paths", "@/a", "@/b"}, {"No"}, ""},
+                              {"Check if map names applicable for file names",
+                               "@/a/1.map - the map name holds a character that file names cannot hold",
+                               "No"},
+                              ""},
+                    CheckCase{"MapPaths",
+                              {"check", "map-paths", "@/a", "@/b"},
+                              {"Check if map path + map name are unique", "Yes"},
+                              ""},
+                    CheckCase{"ImagePaths",
+                              {"check", "image-paths", "@/a", "@/b"},
+                              {"Check if image path + map name are unique",
+                               "@/b/1.map - same image path + map name as @/a/2.map", "No"},
+                              ""},
                     CheckCase{"Size", {"check", "size", "@/a", "@/b"}, {"", "Map images take 724 B"}, ""},
                     CheckCase{"SizeRecursive",
                               {"check", "--recursive", "size", "@/b/"},

@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 using namespace testsupport;
@@ -42,7 +44,10 @@ std::vector<std::string> UniquenessAnswers(const TMapRows& rows) {
     velmora::CheckUnique(rows, host);
     velmora::CheckMapNamesAndMapPathsAreUnique(rows, host);
     velmora::CheckMapNamesAndImagePathsAreUnique(rows, host);
-    return host.Lines;
+    std::vector<std::string> answers;
+    std::copy_if(host.Lines.begin(), host.Lines.end(), std::back_inserter(answers),
+                 [](const std::string& l) { return l == "Yes" || l == "No"; });
+    return answers;
 }
 
 struct UniqueCase {
@@ -150,8 +155,13 @@ TEST(ListChecks, MapNamesCheckSelectsExactlyTheFailingMarkedRows) {
     }
     RecordingHost host;
     auto selected = velmora::CheckMapNames(rows, host);
-    EXPECT_EQ(host.Lines, std::vector<std::string>{"No"});
     ASSERT_EQ(selected.size(), table.size());
+    // The check names itself, then each failing row with its name and why, then answers.
+    ASSERT_EQ(host.Lines.size(), 2 + static_cast<std::size_t>(std::count(selected.begin(), selected.end(), true)));
+    EXPECT_EQ(host.Lines.front(), "Check if map names applicable for file names");
+    EXPECT_EQ(host.Lines.back(), "No");
+    EXPECT_EQ(host.Lines[1], rows[0]->Data.MapFileName +
+                                 " - the map name holds a character that file names cannot hold");
     for (std::size_t i = 0; i < table.size(); ++i)
         EXPECT_EQ(selected[i], table[i].selected) << table[i].mapName;
 
@@ -161,6 +171,31 @@ TEST(ListChecks, MapNamesCheckSelectsExactlyTheFailingMarkedRows) {
     selected = velmora::CheckMapNames(rows, host);
     EXPECT_EQ(host.Lines.back(), "Yes");
     EXPECT_EQ(selected, std::vector<bool>(table.size(), false));
+}
+
+// On "No" a uniqueness check names every marked row that repeats an earlier one's key, beside the row it
+// repeats, and points at all of them; unmarked rows and rows with keys of their own are left alone.
+TEST(ListChecks, UniquenessChecksPointAtTheCollidingRows) {
+    TempDir dir;
+    auto rows = MakeRows(dir,
+                         {{"a/x.map", "North", "1.jpg"},
+                          {"a/y.map", "South", "1.jpg"},
+                          {"b/X.MAP", "East", "1.jpg"},
+                          {"c/x.map", "West", "1.jpg", false},
+                          {"d/x.map", "Up", "1.jpg"}},
+                         {"a/1.jpg", "b/1.jpg", "d/1.jpg"});
+    RecordingHost host;
+    const std::vector<bool> pointed = velmora::CheckUnique(rows, host);
+    EXPECT_EQ(pointed, (std::vector<bool>{true, false, true, false, true}));
+    const std::string& first = rows[0]->Data.MapFileName;
+    EXPECT_EQ(host.Lines, (std::vector<std::string>{"Check if map file names are unique",
+                                                    rows[2]->Data.MapFileName + " - same map file name as " + first,
+                                                    rows[4]->Data.MapFileName + " - same map file name as " + first,
+                                                    "No"}));
+
+    host.Lines.clear();
+    EXPECT_EQ(velmora::CheckMapNamesAndMapPathsAreUnique(rows, host), std::vector<bool>(5, false));
+    EXPECT_EQ(host.Lines, (std::vector<std::string>{"Check if map path + map name are unique", "Yes"}));
 }
 
 struct SizeCase {

@@ -168,6 +168,10 @@ void TCopyHandOff::ControllerButtonClick(tolva::TController& panel) {
 }
 
 void TCopyHandOff::ControllerLogMessage(const std::string& text) {
+    // A panel marks the stop of its copier with a line of its own holding only "."; the lines after
+    // it say what happened, so in the window's log it would stand alone with nothing to say.
+    if (text == ".")
+        return;
     // The line is shown at the next turn of the event loop; running other events here could remove
     // the very panel whose event is still on the stack.
     form_.Host().Log(text);

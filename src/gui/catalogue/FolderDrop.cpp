@@ -2,7 +2,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
@@ -17,17 +16,25 @@ TFolderDrop::TFolderDrop(QWidget& window, TOpen open) : QObject(&window), open_(
     window.installEventFilter(this);
 }
 
-QString TFolderDrop::DroppedFolder(const QMimeData* data) {
+TDropped TFolderDrop::Dropped(const QMimeData* data) {
+    TDropped dropped;
     if (!data || !data->hasUrls())
-        return {};
+        return dropped;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
         const QFileInfo info(url.toLocalFile());
-        if (info.isDir())
-            return info.absoluteFilePath();
+        if (url.isLocalFile() && info.isDir())
+            return {info.absoluteFilePath(), {}};
     }
-    return {};
+    for (const QUrl& url : data->urls()) {
+        const QFileInfo info(url.toLocalFile());
+        if (!url.isLocalFile() || !info.isFile() || info.suffix().compare("map", Qt::CaseInsensitive) != 0)
+            continue;
+        if (dropped.Folder.isEmpty())
+            dropped.Folder = info.absolutePath();
+        if (info.absolutePath() == dropped.Folder)
+            dropped.MapFiles << info.absoluteFilePath();
+    }
+    return dropped;
 }
 
 bool TFolderDrop::eventFilter(QObject* watched, QEvent* event) {
@@ -35,7 +42,7 @@ bool TFolderDrop::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (DroppedFolder(drag->mimeData()).isEmpty())
+        if (Dropped(drag->mimeData()).Folder.isEmpty())
             drag->ignore();
         else
             drag->acceptProposedAction();
@@ -43,13 +50,12 @@ bool TFolderDrop::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const QString folder = DroppedFolder(drop->mimeData());
-        if (folder.isEmpty())
+        const TDropped dropped = Dropped(drop->mimeData());
+        if (dropped.Folder.isEmpty())
             return false;
         drop->acceptProposedAction();
         // The load runs once the drag has ended, so that the program that started it is not kept waiting.
-        const std::string path = QFile::encodeName(folder).toStdString();
-        QTimer::singleShot(0, this, [this, path] { open_(path); });
+        QTimer::singleShot(0, this, [this, dropped] { open_(dropped); });
         return true;
     }
     default:

@@ -18,6 +18,7 @@
 #endif
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "platform/RawFile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -221,18 +222,20 @@ void TMainForm::BuildMenu() {
     item(list, "mnuShowDirs", "Show directories in use", &TMainForm::mnuShowDirsClick);
     item(list, "mnuRescanDirs", "Rescan directories in use", &TMainForm::mnuRescanDirsClick);
     list->addSeparator();
-    command(list, "mnuCheckUnique", "Check if map file names are unique",
-            [this] { CheckUnique(Rows, *host_); });
+    // A check selects the rows it points at and offers to mark them.
+    auto check = [&](const char* name, const char* caption,
+                     std::vector<bool> (*run)(const TMapRows&, ICommandHost&)) {
+        command(list, name, caption, [this, run] {
+            if (!Rows.empty())
+                PointAtRows(run(Rows, *host_));
+        });
+    };
+    check("mnuCheckUnique", CheckUniqueCaption, &CheckUnique);
     list->addSeparator();
-    command(list, "mnuCheckMapNames", "Check if map names applicable for file names", [this] {
-        std::vector<bool> selected = CheckMapNames(Rows, *host_);
-        if (!Rows.empty())
-            lvMaps->SetSelectedRows(selected);
-    });
-    command(list, "mnuCheckMapNamesAndMapPathsAreUnique", "Check if map path + map name are unique",
-            [this] { CheckMapNamesAndMapPathsAreUnique(Rows, *host_); });
-    command(list, "mnuCheckMapNamesAndImagePathsAreUnique", "Check if image path + map name are unique",
-            [this] { CheckMapNamesAndImagePathsAreUnique(Rows, *host_); });
+    check("mnuCheckMapNames", CheckMapNamesCaption, &CheckMapNames);
+    check("mnuCheckMapNamesAndMapPathsAreUnique", CheckMapPathsCaption, &CheckMapNamesAndMapPathsAreUnique);
+    check("mnuCheckMapNamesAndImagePathsAreUnique", CheckImagePathsCaption,
+          &CheckMapNamesAndImagePathsAreUnique);
     list->addSeparator();
     command(list, "mnuCalcImagesSize", "Calculate map image files size",
             [this] { CalcImagesSize(Rows, *host_); });
@@ -304,6 +307,10 @@ void TMainForm::BuildMenu() {
 void TMainForm::FormCreate() {
     Settings = ReadProgramSettings(SettingsFile());
     tmrPause->setInterval(Settings.vlWaitForOzi);
+    // Nothing the window remembers could be kept without its folder: it is made now, or the window says why.
+    if (const auto made = platform::MakeDirs(platform::SettingsDir()); !made)
+        host_->Log("The settings cannot be kept: the folder " + platform::SettingsDir() +
+                   " cannot be made: " + made.error().Text);
 
     Model = new TMapListModel(Rows, this);
     lvMaps = new TSortListView(Model, pnl1);
@@ -447,6 +454,8 @@ void TMainForm::RunDirectoryCommand(TListLoad::TKind kind) {
     if (!dir)
         return;
     CurrentDir = *dir;
+    if (kind != TListLoad::TKind::Append)
+        AddToRecent(CurrentDir, kind == TListLoad::TKind::Subdirs);
     StartLoad(TListLoad(kind, {CurrentDir}), true);
 }
 
@@ -454,6 +463,7 @@ void TMainForm::OpenDirectory(const std::string& dir, bool withSubdirs) {
     if (Loading())
         return;
     CurrentDir = dir;
+    AddToRecent(dir, withSubdirs);
     StartLoad(TListLoad(withSubdirs ? TListLoad::TKind::Subdirs : TListLoad::TKind::Single, {dir}), true);
 }
 
@@ -472,10 +482,13 @@ void TMainForm::LoadFinished() {
         TGatheredLog log(*host_);
         load.Apply(Rows, DirsInUse, log);
     }
+    // The rows came in the order of the folders: the arrow on the header holds only once they are sorted.
+    lvMaps->SortAgain();
     if (loadChangesList_)
         ListChanged = true;
     menuBar()->setEnabled(true);
     lvMaps->setEnabled(true);
+    SelectDroppedMaps();
 }
 
 bool TMainForm::Loading() const {
@@ -563,31 +576,31 @@ void TMainForm::mnuRescanDirsClick() {
 }
 
 void TMainForm::mnuMarkAllClick() {
-    RunMarkCommand([this] { MarkAll(Rows, *host_); });
+    RunMarkCommand([this] { MarkAll(Rows, *host_, ShownRows()); });
 }
 
 void TMainForm::mnuMarkNoneClick() {
-    RunMarkCommand([this] { MarkNone(Rows, *host_); });
+    RunMarkCommand([this] { MarkNone(Rows, *host_, ShownRows()); });
 }
 
 void TMainForm::mnuMarkInvertClick() {
-    RunMarkCommand([this] { MarkInvert(Rows, *host_); });
+    RunMarkCommand([this] { MarkInvert(Rows, *host_, ShownRows()); });
 }
 
 void TMainForm::mnuMarkSelClick() {
-    RunMarkCommand([this] { MarkSelected(Rows, lvMaps->SelectedRows(), *host_); });
+    RunMarkCommand([this] { MarkSelected(Rows, lvMaps->SelectedRows(), *host_, ShownRows()); });
 }
 
 void TMainForm::mnuMarkSelectedOnlyClick() {
-    RunMarkCommand([this] { MarkSelectedOnly(Rows, lvMaps->SelectedRows(), *host_); });
+    RunMarkCommand([this] { MarkSelectedOnly(Rows, lvMaps->SelectedRows(), *host_, ShownRows()); });
 }
 
 void TMainForm::mnuMarkCorrectClick() {
-    RunMarkCommand([this] { MarkCorrect(Rows, *host_); });
+    RunMarkCommand([this] { MarkCorrect(Rows, *host_, ShownRows()); });
 }
 
 void TMainForm::mnuMDisIDClick() {
-    RunMarkCommand([this] { MarkMapPathIsImagePath(Rows, *host_); });
+    RunMarkCommand([this] { MarkMapPathIsImagePath(Rows, *host_, ShownRows()); });
 }
 
 void TMainForm::mnuRemoveFromListClick() {

@@ -9,6 +9,7 @@
 
 #include "gui/catalogue/MapListModel.h"
 #include "gui/catalogue/ProgramSettings.h"
+#include "gui/catalogue/RecentFolders.h"
 #include "gui/catalogue/SortListViews.h"
 #include "gui/catalogue/WindowHost.h"
 #include "operations/DirList.h"
@@ -17,6 +18,7 @@
 #include "operations/OziApi.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -32,6 +34,8 @@ class QTimer;
 namespace velmora {
 
 class TCopyHandOff;
+class TFilterBar;
+struct TDropped;
 class TListLoader;
 class TStatusCounts;
 
@@ -80,6 +84,11 @@ public:
 
     /// The counts in the status bar.
     TStatusCounts* StatusCounts = nullptr;
+    /// The filter field above the list.
+    TFilterBar* FilterBar = nullptr;
+    /// The rows the filter shows, one flag per row; empty while no filter is in use. The Mark commands
+    /// act on these rows only.
+    std::vector<bool> ShownRows() const;
 
     /// Replaces the dialogs' side of the commands (tests answer the dialogs this way).
     void SetHost(std::unique_ptr<TWindowHost> host);
@@ -103,6 +112,13 @@ public:
     /// Loads a folder as "Choose single" or "Choose with subdirs" would after the folder dialog
     /// (the program's folder argument). The load goes on in the background: see WaitForLoad.
     void OpenDirectory(const std::string& dir, bool withSubdirs);
+    /// Opens the folder opened last, as it was opened, when the settings ask for it and it is still there;
+    /// false when nothing is opened.
+    bool ReopenLast();
+    /// The folders opened last, newest first (Directory > Recent).
+    TRecentFolders Recent;
+    /// Puts the folder first in Directory > Recent and in vlm.ini.
+    void AddToRecent(const std::string& folder, bool withSubdirs);
     /// Whether a load of the list is running.
     bool Loading() const;
     /// Lets events through until the load in progress has put its rows into the list.
@@ -125,6 +141,8 @@ public:
     void mnuMDisIDClick();
     void mnuRemoveFromListClick();
     void mnuShowDirsClick();
+    void mnuCloseDirClick();
+    void mnuPreferencesClick();
     void mnuHelpRuClick();
     void mnuAboutClick();
 
@@ -147,6 +165,20 @@ private:
     /// Keeps the window whole on its screen, whatever size was asked for and whatever the scale.
     void FitOnScreen(QRect wanted);
     void UpdateTitle();
+    /// Selects the rows a check points at (one flag per row), bringing them into view, and offers to mark
+    /// exactly those.
+    void PointAtRows(const std::vector<bool>& rows);
+    /// Opens a dropped folder, asking about its subfolders when the settings say so, or the folder of
+    /// dropped map files, which are selected once it is loaded.
+    void OpenDropped(const TDropped& dropped);
+    void SelectDroppedMaps();
+    /// Directory > Recent, from vlm.ini.
+    void SetUpRecent();
+    void FillRecentMenu();
+    /// The standard keys of the commands, Tab out of the list, F10 and Alt to the menu bar.
+    void SetUpKeys();
+    /// The filter bar, Find and Select all, and the Mark menu's line that says which rows it acts on.
+    void SetUpFilter();
     /// Asks before closing while a copy runs and stops the copy; false keeps the window open.
     bool ConfirmClose();
 
@@ -173,6 +205,8 @@ private:
     bool stoppingCopies_ = false; // a close is waiting for the copies to stop
     /// The panel column's width when it shows: the remembered one, or the designed 280 pixels.
     int taskPanelsWidth_ = 280;
+    QMenu* recentMenu_ = nullptr;
+    QStringList selectAfterLoad_; // map files dropped, to select once their folder is loaded
 };
 
 } // namespace velmora

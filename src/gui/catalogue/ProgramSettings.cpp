@@ -14,6 +14,10 @@ ProgramSettings ReadProgramSettings(const std::string& fileName) {
     settings.vlWaitForOzi = ini.ReadInteger(Section, "vlWaitForOzi", DefaultWaitForOzi);
     settings.vlUseTolva = ini.ReadInteger(Section, "vlUseTolva", 0) != 0;
     settings.vlMaxFitPixels = ReadMaxFitPixels(fileName);
+    settings.vlReopenLast = ini.ReadInteger(Section, "vlReopenLast", 1) != 0;
+    const int drop = ini.ReadInteger(Section, "vlDropSubdirs", static_cast<int>(TDropSubdirs::Ask));
+    if (drop >= static_cast<int>(TDropSubdirs::Never) && drop <= static_cast<int>(TDropSubdirs::Ask))
+        settings.vlDropSubdirs = static_cast<TDropSubdirs>(drop);
     return settings;
 }
 
@@ -23,6 +27,8 @@ platform::Result<void> WriteProgramSettings(const std::string& fileName, const P
     ini.WriteInteger(Section, "vlWaitForOzi", settings.vlWaitForOzi);
     ini.WriteString(Section, "vlUseTolva", settings.vlUseTolva ? "1" : "0");
     ini.WriteInteger(MaxFitPixelsSection, MaxFitPixelsKey, settings.vlMaxFitPixels);
+    ini.WriteString(Section, "vlReopenLast", settings.vlReopenLast ? "1" : "0");
+    ini.WriteInteger(Section, "vlDropSubdirs", static_cast<int>(settings.vlDropSubdirs));
     return ini.Save();
 }
 

@@ -13,6 +13,9 @@ namespace velmora {
 inline constexpr int DefaultOziCommandTimeout = 2000;
 inline constexpr int DefaultWaitForOzi = 10000;
 
+/// What a folder dropped on the window loads besides its own maps (vlDropSubdirs).
+enum class TDropSubdirs : int { Never = 0, Always = 1, Ask = 2 };
+
 /// The settings of section "main"; the members are named after their keys. A value made without the
 /// file holds the defaults, which is what a missing file or key gives.
 struct ProgramSettings {
@@ -24,6 +27,10 @@ struct ProgramSettings {
     bool vlUseTolva = false;
     /// How far, in pixels, calibration points may lie from their fit before a map is left unplaced.
     int vlMaxFitPixels = DefaultMaxFitPixels;
+    /// Open the folder of the last run again at start, when no folder is named on the command line.
+    bool vlReopenLast = true;
+    /// Whether a dropped folder's subfolders are loaded too, or the user is asked.
+    TDropSubdirs vlDropSubdirs = TDropSubdirs::Ask;
 };
 
 /// Reads the settings from the file; a missing file, section or key, or a value that is not an integer (for

@@ -108,10 +108,25 @@ void TSortListView::ColumnClick(int column) {
     SortAscending = column == SortColumn ? !SortAscending : true;
     SortColumn = column;
     ShowArrow(column, SortAscending ? UpImage : DownImage);
+    SortAgain();
+}
+
+void TSortListView::SetSort(int column, bool ascending) {
+    if (SortColumn != -1)
+        ShowArrow(SortColumn, -1);
+    SortColumn = column >= 0 && column < model_->columnCount() ? column : -1;
+    SortAscending = ascending;
+    if (SortColumn != -1)
+        ShowArrow(SortColumn, SortAscending ? UpImage : DownImage);
+}
+
+void TSortListView::SortAgain() {
+    if (SortColumn < 0 || model_->rowCount() < 2)
+        return;
     if (OwnerSortsColumn())
         model_->SortRows([this](const TMapRow& a, const TMapRow& b) { return CompareRows(a, b); });
     else
-        model_->SortRowsByText(column, SortAscending);
+        model_->SortRowsByText(SortColumn, SortAscending);
 }
 
 bool TSortListView::OwnerSortsColumn() {

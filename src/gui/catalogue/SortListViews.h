@@ -79,6 +79,11 @@ public:
 
     /// What a click on the header of column c does: moves or flips the arrow and sorts.
     void ColumnClick(int column);
+    /// Puts the arrow on column (none for -1) in that direction, without sorting: the order remembered
+    /// from the last run, for the next SortAgain.
+    void SetSort(int column, bool ascending);
+    /// Sorts the rows again as the arrow says, so that the arrow stays true after rows came or changed.
+    void SortAgain();
 
     /// The rows' selection states in list order.
     std::vector<bool> SelectedRows() const;

@@ -52,6 +52,10 @@ TWindowState ReadWindowState(const std::string& fileName) {
     if (const int w = ini.ReadInteger(Section, "PanelColumnWidth", 0); Plausible(w))
         state.PanelColumnWidth = w;
     state.ColumnWidths = ParseWidths(ini.ReadString(Section, "ColumnWidths", ""));
+    if (const int c = ini.ReadInteger(Section, "SortColumn", -1); c >= 0 && c < LargestSize)
+        state.SortColumn = c;
+    state.SortAscending = ini.ReadInteger(Section, "SortAscending", 1) != 0;
+    state.Docks = QByteArray::fromBase64(QByteArray::fromStdString(ini.ReadString(Section, "Docks", "")));
     return state;
 }
 
@@ -74,6 +78,10 @@ platform::Result<void> WriteWindowState(const std::string& fileName, const TWind
             widths += (widths.empty() ? "" : ",") + std::to_string(w);
         ini.WriteString(Section, "ColumnWidths", widths);
     }
+    ini.WriteInteger(Section, "SortColumn", state.SortColumn);
+    ini.WriteInteger(Section, "SortAscending", state.SortAscending ? 1 : 0);
+    if (!state.Docks.isEmpty())
+        ini.WriteString(Section, "Docks", state.Docks.toBase64().toStdString());
     return ini.Save();
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/Result.h"
 
+#include <QByteArray>
 #include <QRect>
 
 #include <string>
@@ -19,6 +20,9 @@ struct TWindowState {
     int LogHeight = 0;             // height of the status log; 0: not stored
     int PanelColumnWidth = 0;      // width of the copy panel column when it shows; 0: not stored
     std::vector<int> ColumnWidths; // the map list's columns in order; empty: not stored
+    int SortColumn = -1;           // the column the list was last sorted by; -1: none
+    bool SortAscending = true;
+    QByteArray Docks;              // which docks show, where and how large (QMainWindow::saveState); empty: not stored
 };
 
 TWindowState ReadWindowState(const std::string& fileName);

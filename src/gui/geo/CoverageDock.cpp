@@ -28,7 +28,9 @@ TCoverageDock::TCoverageDock(TMapRows& rows, QAbstractItemModel& model, QItemSel
     layout->setContentsMargins(2, 2, 2, 2);
 
     auto* placeRow = new QHBoxLayout;
-    auto* placeCaption = new QLabel("&Place:", body);
+    // Alt+P belongs to the Process menu: the field takes the first letter that no menu of the window uses.
+    auto* placeCaption = new QLabel("Pl&ace:", body);
+    placeCaption->setObjectName("lbPlace");
     placeField_ = new QLineEdit(body);
     placeField_->setObjectName("edPlace");
     placeField_->setPlaceholderText("longitude latitude: 37.62 55.75 or E37 37.2, N55 45");
@@ -122,6 +124,9 @@ void TCoverageDock::ListReplaced() {
 
 void TCoverageDock::ListRefilled() {
     ListReplaced();
+    // The count answered the list that went; the place is looked up again when asked.
+    if (!findPlaceWhenReady_)
+        placeAnswer_->clear();
     // Once the command that changed the list is over; the footprints wait for the dock to be seen.
     QTimer::singleShot(0, this, [this] {
         if (stale_ && isVisible())

@@ -4,6 +4,7 @@
 #include "engine/settings/EngineSettings.h"
 #include "platform/NumberText.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -108,6 +109,9 @@ QString Key(const Field& f) {
     return QString::fromLatin1(f.label).section(QLatin1Char(' '), 0, 0);
 }
 
+// The property of a field that holds its help for the line below the fields.
+constexpr const char* kHelpProperty = "settingHelp";
+
 QString Text(QWidget* control) {
     if (auto* combo = qobject_cast<QComboBox*>(control))
         return combo->currentText();
@@ -138,15 +142,23 @@ QString Shown(const Field& f, const tolva::EngineSettings& settings) {
     return QString::number(settings.*f.integer);
 }
 
-// "<caption> (<unit>): <help> Values from <least> to <most>." for the field's tooltip.
-QString Meaning(const Field& f) {
+// "<caption> (<unit>)", shown under the key.
+QString Caption(const Field& f) {
     const tolva::SettingMeaning* m = tolva::MeaningOf(Key(f).toStdString());
     if (!m)
         return {};
     QString text = QString::fromUtf8(m->caption);
     if (*m->unit)
         text += QStringLiteral(" (%1)").arg(QString::fromUtf8(m->unit));
-    text += QStringLiteral(": ") + QString::fromUtf8(m->help);
+    return text;
+}
+
+// "<caption> (<unit>): <help> Values from <least> to <most>." for the field's tooltip.
+QString Meaning(const Field& f) {
+    const tolva::SettingMeaning* m = tolva::MeaningOf(Key(f).toStdString());
+    if (!m)
+        return {};
+    QString text = Caption(f) + QStringLiteral(": ") + QString::fromUtf8(m->help);
     if (m->choices.empty())
         text += QStringLiteral(" From %1 to %2.")
                     .arg(QString::number(m->least, 'g', 15), QString::number(m->most, 'g', 15));
@@ -184,23 +196,45 @@ TmForm::TmForm(std::string fileName, QWidget* parent) : QDialog(parent), fileNam
         }
         control->setObjectName(QString::fromLatin1(f.name));
         const bool left = f.column == Column::Left;
-        AddLabel(*grid, control, QString::fromLatin1(f.label),
-                 QStringLiteral("lb") + QString::fromLatin1(f.name).mid(f.kind == Kind::Edit ? 2 : 3),
-                 rows[left ? 0 : 1]++, left ? kLeftLabel : kRightLabel);
-        // The key names the setting as tolva.ini does; what it means, in what unit, shows on hovering.
+        const QString labelName =
+            QStringLiteral("lb") + QString::fromLatin1(f.name).mid(f.kind == Kind::Edit ? 2 : 3);
+        // Each setting takes two rows of the grid: the key and its field, then what it is, in what unit.
+        const int row = 2 * rows[left ? 0 : 1]++;
+        const int labelColumn = left ? kLeftLabel : kRightLabel;
+        AddLabel(*grid, control, QString::fromLatin1(f.label), labelName, row, labelColumn);
+        // The key names the setting as tolva.ini does; its full help shows on hovering and below the
+        // fields while the field has the keyboard.
         const QString meaning = Meaning(f);
         control->setToolTip(meaning);
-        grid->itemAtPosition(rows[left ? 0 : 1] - 1, left ? kLeftLabel : kRightLabel)
-            ->widget()
-            ->setToolTip(meaning);
+        control->setProperty(kHelpProperty, meaning);
+        grid->itemAtPosition(row, labelColumn)->widget()->setToolTip(meaning);
+        auto* caption = new QLabel(Caption(f));
+        caption->setObjectName(labelName + QStringLiteral("Caption"));
+        caption->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        caption->setForegroundRole(QPalette::PlaceholderText);
+        QFont small = caption->font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        caption->setFont(small);
+        grid->addWidget(caption, row + 1, labelColumn, 1, 2);
     }
 
     auto* planner = new QComboBox;
     for (const int32_t p : {tolva::kPlannerAuto, tolva::kPlannerClassic})
         planner->addItem(QString::fromStdString(tolva::PlannerName(p)));
     planner->setObjectName(QString::fromLatin1(kPlannerField));
-    AddLabel(*grid, planner, QString::fromLatin1(kPlannerLabel), QStringLiteral("lbPlanner"), rows[0]++,
+    AddLabel(*grid, planner, QString::fromLatin1(kPlannerLabel), QStringLiteral("lbPlanner"), 2 * rows[0]++,
              kLeftLabel);
+
+    lbHelp_ = new QLabel;
+    lbHelp_->setObjectName(QStringLiteral("lbHelp"));
+    lbHelp_->setWordWrap(true);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        for (QWidget* w = now; w && w != this; w = w->parentWidget())
+            if (const QVariant help = w->property(kHelpProperty); help.isValid()) {
+                lbHelp_->setText(help.toString());
+                return;
+            }
+    });
 
     lbVer_ = new QLabel;
     lbVer_->setObjectName(QStringLiteral("lbVer"));
@@ -224,6 +258,7 @@ TmForm::TmForm(std::string fileName, QWidget* parent) : QDialog(parent), fileNam
 
     auto* window = new QVBoxLayout(this);
     window->addLayout(grid);
+    window->addWidget(lbHelp_);
     window->addSpacing(style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing) * 2);
     window->addLayout(buttons);
     window->setSizeConstraint(QLayout::SetFixedSize);

@@ -38,6 +38,7 @@ private:
     /// The settings as read, each field's value going in when Ok reads it back.
     tolva::EngineSettings settings_;
     QLabel* lbVer_ = nullptr;
+    QLabel* lbHelp_ = nullptr; // the help of the field that has the keyboard
     QPushButton* btnOk_ = nullptr;
     QPushButton* btnCancel_ = nullptr;
 };

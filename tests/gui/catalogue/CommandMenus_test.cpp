@@ -75,7 +75,8 @@ private slots:
         expected[static_cast<std::size_t>(rowOf("mer.map"))] = true;
         QCOMPARE(form->lvMaps->SelectedRows(), expected);
 
-        form->MenuItem("mnuMarkNone")->trigger();
+        form->MenuItem("mnuMarkAll")->trigger();
+        form->Model->setData(form->Model->index(rowOf("mer.map"), 0), Qt::Unchecked, Qt::CheckStateRole);
         form->MenuItem("mnuCheckMapNames")->trigger();
         QCOMPARE(lastLog(), QString("Yes"));
         QCOMPARE(form->lvMaps->SelectedRows(), std::vector<bool>(3, false));

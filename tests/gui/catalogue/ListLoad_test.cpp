@@ -53,6 +53,8 @@ private slots:
                        ReadBytes(Fixture(std::string("gt-ozi/") + name + ".map")));
         dir->write("maps/nolines.map", ReadBytes(Fixture("gt-ozi-bad/nolines.map")));
         dir->write("maps/empty.map", "");
+        // A link to nothing shows where it lies and why it cannot be read, in the folder it lies in.
+        std::filesystem::create_symlink(dir->file("nowhere/x.map"), dir->file("maps/dangling.map"));
         auto form = makeForm();
         auto& host = Script(*form);
         form->show();
@@ -66,7 +68,7 @@ private slots:
         QVERIFY(form->menuBar()->isEnabled());
         QVERIFY(!form->statusBar()->findChild<QWidget*>("pnlLoad")->isVisible());
 
-        QCOMPARE(form->Model->rowCount(), 5);
+        QCOMPARE(form->Model->rowCount(), 6);
         QStringList flagged;
         for (int r = 0; r < form->Model->rowCount(); ++r) {
             const QModelIndex first = form->Model->index(r, 0);
@@ -79,14 +81,19 @@ private slots:
             }
         }
         flagged.sort();
-        QCOMPARE(flagged, QStringList({"empty.map", "nolines.map"}));
+        QCOMPARE(flagged, QStringList({"dangling.map", "empty.map", "nolines.map"}));
+        for (int r = 0; r < form->Model->rowCount(); ++r)
+            QCOMPARE(form->Model->data(form->Model->index(r, 0), Qt::DisplayRole).toString(),
+                     QString::fromStdString(dir->file("maps")));
 
         const QStringList log = LogLines(*form);
-        QCOMPARE(log.filter(" - not loaded: ").size(), 2);
+        QCOMPARE(log.filter(" - not loaded: ").size(), 3);
+        QVERIFY(log.contains(QString::fromStdString(dir->file("maps/dangling.map")) +
+                             " - not loaded: cannot be read: No such file or directory"));
         QVERIFY(log.contains(QString::fromStdString(dir->file("maps/empty.map")) +
                              " - not loaded: the file has 0 lines, at least 5 are needed"));
         QCOMPARE(log.mid(log.size() - 3),
-                 QStringList({"Maps loaded: 3", "Maps failed: 2", "Directories with maps: 1"}));
+                 QStringList({"Maps loaded: 3", "Maps failed: 3", "Directories with maps: 1"}));
         QVERIFY(host.Errors.empty()); // the log says it all; no box interrupts the load
     }
 

@@ -106,12 +106,22 @@ private slots:
         substitute->Set("ozi_version", "3.95.5");
 
         auto form = makeForm(library);
-        QCOMPARE(LogLines(*form), log);
+        QStringList lines = LogLines(*form);
+        // A library that does not answer: a second line says what that takes away.
+        if (library && api != "1") {
+            QVERIFY2(lines.size() == 2 &&
+                         lines.last().startsWith("Not available without it: \"Resave map files in OziExplorer\""),
+                     qPrintable(lines.join('\n')));
+            lines.removeLast();
+        }
+        QCOMPARE(lines, log);
         QCOMPARE(form->OziApiInstalled(), api == "1" && library);
 #ifdef VELMORA_HAVE_GEO
         // Without the API library the resave command computes the corners itself; a library that does not
         // answer leaves it disabled, as before.
-        QCOMPARE(form->MenuItem("mnuResaveInOzi")->isEnabled(), form->OziApiInstalled() || !library);
+        // (Enabled or not, it waits for a marked map; only the probe's refusal explains itself.)
+        QCOMPARE(form->MenuItem("mnuResaveInOzi")->toolTip().contains("OziExplorer API library"),
+                 !(form->OziApiInstalled() || !library));
 #else
         // The resave command needs the API.
         QCOMPARE(form->MenuItem("mnuResaveInOzi")->isEnabled(), form->OziApiInstalled());
@@ -202,10 +212,13 @@ private slots:
         auto menu = [&](const char* name) { return form->findChild<QMenu*>(name); };
         QCOMPARE(MenuLayout(menu("mnuDir")),
                  Lines({"mnuChoose|Choose single", "mnuAppend|Append single",
-                        "mnuChooseRec|Choose with subdirs", "-", "mnuExit|Exit program"}));
-        QCOMPARE(MenuLayout(menu("mnuEdit")), Lines({"mnuUndo|Undo"}));
+                        "mnuChooseRec|Choose with subdirs", "mnuRecent|Recent", "-", "mnuCloseDir|Close folder",
+                        "-", "mnuExit|Exit program"}));
+        QCOMPARE(MenuLayout(menu("mnuEdit")), Lines({"mnuUndo|Undo", "-", "mnuFind|Find", "mnuSelectAll|Select all",
+                                                     "-", "mnuPreferences|Preferences"}));
+        // The first line says, while a filter is in use, that the commands act on the maps shown.
         QCOMPARE(MenuLayout(menu("mnuMark")),
-                 Lines({"mnuMarkAll|All", "mnuMarkNone|None", "mnuMarkInvert|Invert", "-",
+                 Lines({"-", "mnuMarkAll|All", "mnuMarkNone|None", "mnuMarkInvert|Invert", "-",
                         "mnuMarkSel|Selected", "mnuMarkSelectedOnly|Selected only", "-",
                         "mnuMarkCorrect|All correct maps", "mnuMDisID|Map path = image path"}));
         QCOMPARE(MenuLayout(menu("mnuList")),
@@ -250,7 +263,10 @@ private slots:
         QCOMPARE(form->MenuItem("mnuUndo")->shortcut(), QKeySequence("Ctrl+Z"));
         QCOMPARE(form->MenuItem("mnuRemoveFromList")->shortcut(), QKeySequence(Qt::Key_Delete));
 
-        // Every command is usable (the resave one because this window found the API).
+        // Every command is usable once maps are marked (the resave one because this window found the API).
+        form->OpenDirectory(copyMaps(), false);
+        form->WaitForLoad();
+        form->MenuItem("mnuMarkAll")->trigger();
         QStringList disabled;
         for (QAction* a : form->findChildren<QAction*>())
             if (!a->isSeparator() && !a->isEnabled() && a->objectName().startsWith("mnu"))
@@ -402,7 +418,8 @@ private slots:
         QVERIFY(!form->Rows[0]->Checked);
 
         form->MenuItem("mnuMarkNone")->trigger();
-        form->Rows[3]->Checked = true;
+        QVERIFY(!form->MenuItem("mnuRemoveFromList")->isEnabled()); // nothing marked, nothing to remove
+        form->Model->setData(form->Model->index(3, 0), Qt::Checked, Qt::CheckStateRole);
         form->ListChanged = false;
         form->MenuItem("mnuRemoveFromList")->trigger();
         QCOMPARE(form->Model->rowCount(), 3);

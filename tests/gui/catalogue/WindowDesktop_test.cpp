@@ -11,12 +11,16 @@
 #include "ScriptedHost.h"
 #include "WindowFixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDockWidget>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QtTest>
 
 #include <filesystem>
@@ -121,6 +125,135 @@ private slots:
         QCOMPARE(form->findChild<QMenu*>("mnuDir")->menuAction()->text(), QString("&Directory"));
     }
 
+    // With every dock open, each Alt+letter of the window (menus of the menu bar, captions of fields,
+    // buttons) leads to one place only, and it leads there: Alt+P opens the Process menu even beside the
+    // coverage map's field. F10 and a lone Alt open the menu bar; Tab leaves the list.
+    void keyboardReachesEveryPartOfTheWindow() {
+        auto form = makeForm(false);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        for (QDockWidget* dock : form->findChildren<QDockWidget*>())
+            dock->show();
+        QCoreApplication::processEvents();
+
+        QMap<QChar, QString> owners;
+        auto take = [&](const QString& text, bool shown) {
+            const qsizetype at = text.indexOf('&');
+            if (!shown || at < 0 || at + 1 >= text.size())
+                return;
+            const QChar letter = text.at(at + 1).toLower();
+            QVERIFY2(!owners.contains(letter), qPrintable(text + " and " + owners.value(letter)));
+            owners.insert(letter, text);
+        };
+        for (QAction* menu : form->menuBar()->actions())
+            take(menu->text(), menu->isVisible());
+        for (QLabel* label : form->findChildren<QLabel*>())
+            take(label->text(), label->isVisibleTo(form.get()) && label->buddy());
+        for (QAbstractButton* button : form->findChildren<QAbstractButton*>())
+            take(button->text(), button->isVisibleTo(form.get()));
+        QVERIFY(owners.contains('p') && owners.contains('f'));
+
+        auto openPopup = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+        auto closePopups = [&] {
+            while (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        };
+        if (QWidget* place = form->findChild<QWidget*>("edPlace"))
+            place->setFocus();
+        QTest::keyClick(form.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(openPopup());
+        QCOMPARE(openPopup()->objectName(), QString("mnuProcess"));
+        closePopups();
+
+        form->lvMaps->setFocus();
+        QTest::keyClick(form->lvMaps, Qt::Key_F10);
+        QTRY_VERIFY(openPopup());
+        QCOMPARE(openPopup()->objectName(), QString("mnuDir"));
+        closePopups();
+        if (!form->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation)) {
+            form->lvMaps->setFocus();
+            QTest::keyPress(form->lvMaps, Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyRelease(form->lvMaps, Qt::Key_Alt, Qt::NoModifier);
+            QTRY_VERIFY(openPopup());
+            closePopups();
+        }
+
+        form->lvMaps->setFocus();
+        QTest::keyClick(form->lvMaps, Qt::Key_Tab);
+        QTRY_VERIFY(!form->lvMaps->hasFocus());
+    }
+
+    // The desktop's standard keys reach the commands.
+    void standardKeysReachTheCommands() {
+        auto form = makeForm(false);
+        const std::pair<const char*, QKeySequence::StandardKey> keys[] = {
+            {"mnuChoose", QKeySequence::Open},       {"mnuRescanDirs", QKeySequence::Refresh},
+            {"mnuSelectAll", QKeySequence::SelectAll}, {"mnuFind", QKeySequence::Find},
+            {"mnuCloseDir", QKeySequence::Close},    {"mnuExit", QKeySequence::Quit},
+            {"mnuHelpRu", QKeySequence::HelpContents}, {"mnuUndo", QKeySequence::Undo},
+        };
+        for (const auto& [name, key] : keys) {
+            QVERIFY2(form->MenuItem(name), name);
+            QCOMPARE(form->MenuItem(name)->shortcut(), QKeySequence(key));
+        }
+        QCOMPARE(form->MenuItem("mnuChooseRec")->shortcut(), QKeySequence("Ctrl+Shift+O"));
+    }
+
+    // The folders opened come back in Directory > Recent, newest first and each once, ten at most; the
+    // last one reopens at the next start as it was opened, sorted as the list was, with the docks that
+    // were open.
+    void foldersSortAndDocksAreRemembered() {
+        const std::string a = copyMaps("a");
+        const std::string b = copyMaps("b");
+        copyMaps("b/sub");
+        {
+            auto form = makeForm(false);
+            form->OpenDirectory(b, true);
+            form->WaitForLoad();
+            form->OpenDirectory(a, false);
+            form->WaitForLoad();
+            for (int i = 0; i < 12; ++i) // folders that are not there take the older entries' places
+                form->AddToRecent(dir->file("gone" + std::to_string(i)), false);
+            form->OpenDirectory(a, false);
+            form->WaitForLoad();
+            form->OpenDirectory(b, true);
+            form->WaitForLoad();
+            form->lvMaps->ColumnClick(1);
+            form->lvMaps->ColumnClick(1); // map file, descending
+            for (QDockWidget* dock : form->findChildren<QDockWidget*>())
+                dock->setVisible(dock->objectName() == "dkCoverage");
+            form->close();
+        }
+        auto form = makeForm(false);
+        QCOMPARE(form->Recent.size(), size_t{10});
+        QCOMPARE(form->Recent[0], (velmora::TRecentFolder{b, true}));
+        QCOMPARE(form->Recent[1], (velmora::TRecentFolder{a, false}));
+        QCOMPARE(form->Recent[9].Folder, dir->file("gone4"));
+        QCOMPARE(form->MenuItem("mnuRecent1")->text(), "&1 " + QString::fromStdString(b) + " (with subfolders)");
+        QCOMPARE(form->MenuItem("mnuRecent10")->text(), "&0 " + QString::fromStdString(dir->file("gone4")));
+        QCOMPARE(form->lvMaps->SortColumn, 1);
+        QCOMPARE(form->lvMaps->SortAscending, false);
+
+        QVERIFY(form->ReopenLast());
+        form->WaitForLoad();
+        QCOMPARE(form->Model->rowCount(), 6);
+        QStringList files;
+        for (int r = 0; r < 6; ++r)
+            files << form->Model->data(form->Model->index(r, 1), Qt::DisplayRole).toString();
+        QCOMPARE(files, QStringList({"vandg.map", "vandg.map", "mer.map", "mer.map", "ace.map", "ace.map"}));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        for (QDockWidget* dock : form->findChildren<QDockWidget*>())
+            QCOMPARE(dock->isVisible(), dock->objectName() == "dkCoverage");
+
+        // Turned off, or with the folder gone, nothing is reopened.
+        form->Settings.vlReopenLast = false;
+        QVERIFY(!form->ReopenLast());
+        form->Settings.vlReopenLast = true;
+        form->Recent.insert(form->Recent.begin(), velmora::TRecentFolder{dir->file("gone"), false});
+        QVERIFY(!form->ReopenLast());
+    }
+
     // Space marks and unmarks the current row whichever column the cursor is in; the counts follow.
     void spaceTogglesTheMarkInAnyColumn_data() {
         QTest::addColumn<int>("column");
@@ -179,15 +312,21 @@ private slots:
         QCOMPARE(form->StatusCounts->Counts().Marked, 0);
     }
 
-    // A folder dropped on the window opens; a file or anything else is refused.
-    void droppedFolderOpens() {
-        const std::string maps = copyMaps();
+    // A folder dropped on the window opens, with its subfolders when the user says so (or the setting);
+    // map files dropped open their folder and are selected; anything else is refused.
+    void droppedFoldersAndMapsOpen() {
+        const std::string maps = copyMaps("top/maps");
+        copyMaps("top/maps/deeper");
         auto form = makeForm(false);
+        auto& host = Script(*form);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        auto drop = [&](const QString& path) {
+        auto drop = [&](const QStringList& paths) {
             QMimeData data;
-            data.setUrls({QUrl::fromLocalFile(path)});
+            QList<QUrl> urls;
+            for (const QString& p : paths)
+                urls << QUrl::fromLocalFile(p);
+            data.setUrls(urls);
             const QPoint at = form->rect().center();
             QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(form.get(), &enter);
@@ -197,10 +336,36 @@ private slots:
             QCoreApplication::sendEvent(form.get(), &dropped);
             return dropped.isAccepted();
         };
-        QVERIFY(!drop(QString::fromStdString(maps + "/ace.map")));
-        QVERIFY(drop(QString::fromStdString(maps)));
-        QTRY_COMPARE(form->Model->rowCount(), 3);
+        const QString folder = QString::fromStdString(maps);
+        QVERIFY(!drop({folder + "/ace.jpg"}));
+
+        host.Answers = {true};
+        QVERIFY(drop({folder}));
+        QTRY_COMPARE(form->Model->rowCount(), 6);
+        QCOMPARE(host.Questions.back(), "Load the maps in the subfolders of " + maps + " too?");
         QCOMPARE(form->CurrentDir, maps);
+
+        host.Answers = {false};
+        QVERIFY(drop({folder}));
+        QTRY_COMPARE(form->Model->rowCount(), 3);
+
+        const size_t asked = host.Questions.size();
+        QVERIFY(drop({folder + "/deeper/mer.map", folder + "/deeper/vandg.map", folder + "/ace.map"}));
+        QTRY_COMPARE(form->CurrentDir, maps + "/deeper");
+        form->WaitForLoad();
+        QTRY_VERIFY(!form->Loading());
+        QCoreApplication::processEvents();
+        QCOMPARE(host.Questions.size(), asked); // map files open their own folder only
+        std::vector<bool> expected;
+        for (int r = 0; r < form->Model->rowCount(); ++r)
+            expected.push_back(form->Model->data(form->Model->index(r, 1), Qt::DisplayRole) != "ace.map");
+        QCOMPARE(form->lvMaps->SelectedRows(), expected);
+
+        // The setting answers for the user.
+        form->Settings.vlDropSubdirs = velmora::TDropSubdirs::Always;
+        QVERIFY(drop({folder}));
+        QTRY_COMPARE(form->Model->rowCount(), 6);
+        QCOMPARE(host.Questions.size(), asked);
     }
 
     // Without the API library the resave command says why it is disabled (where it cannot compute the
