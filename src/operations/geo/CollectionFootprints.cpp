@@ -7,6 +7,14 @@
 #include <limits>
 
 namespace velmora {
+namespace {
+
+// The scale is metres per pixel: the fewer, the larger the scale. A map without one (0) goes last.
+double ScaleOrder(float scale) {
+    return scale > 0 ? static_cast<double>(scale) : std::numeric_limits<double>::infinity();
+}
+
+} // namespace
 
 TCollectionFootprints ComputeCollectionFootprints(const TMapRows& rows, int maxFitPixels) {
     std::vector<const TMapRow*> owners;
@@ -42,13 +50,25 @@ ComputeFootprints(std::vector<const TMapRow*> rows,
 
 std::vector<uint32_t> CoveringMaps(const TCollectionFootprints& footprints, const geo::TLonLat& place) {
     std::vector<uint32_t> found = footprints.Index.Holding(place);
-    // The scale is metres per pixel: the fewer, the larger the scale. A map without one (0) goes last.
-    auto key = [&](uint32_t i) {
-        const float s = footprints.Rows[i]->Data.Scale;
-        return s > 0 ? static_cast<double>(s) : std::numeric_limits<double>::infinity();
-    };
+    auto key = [&](uint32_t i) { return ScaleOrder(footprints.Rows[i]->Data.Scale); };
     std::stable_sort(found.begin(), found.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
     return found;
+}
+
+void TCoveringSearch::Add(const TMapRow& row, const geo::Result<geo::TFootprint>& footprint) {
+    if (footprint.ok() && geo::FootprintHolds(geo::ContinuousRing(footprint.value().Outline), place_))
+        found_.push_back({ScaleOrder(row.Data.Scale), row.Texts});
+}
+
+std::vector<mapfiles::TMapTexts> TCoveringSearch::Take() {
+    std::stable_sort(found_.begin(), found_.end(),
+                     [](const TFound& a, const TFound& b) { return a.Order < b.Order; });
+    std::vector<mapfiles::TMapTexts> texts;
+    texts.reserve(found_.size());
+    for (auto& f : found_)
+        texts.push_back(std::move(f.Texts));
+    found_.clear();
+    return texts;
 }
 
 platform::Result<void> ExportFootprints(const TCollectionFootprints& footprints, const std::string& path) {

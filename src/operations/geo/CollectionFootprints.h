@@ -40,6 +40,25 @@ ComputeFootprints(std::vector<const TMapRow*> rows,
 /// scale last; maps of the same scale in list order.
 std::vector<uint32_t> CoveringMaps(const TCollectionFootprints& footprints, const geo::TLonLat& place);
 
+/// "Which maps cover this place" over maps that come one after another, each with its footprint: only the
+/// maps found are kept, so a collection of any size is searched in the memory its answer takes.
+class TCoveringSearch {
+public:
+    explicit TCoveringSearch(const geo::TLonLat& place) : place_(place) {}
+    /// The next map of the list.
+    void Add(const TMapRow& row, const geo::Result<geo::TFootprint>& footprint);
+    /// The texts of the maps found, in the order CoveringMaps gives.
+    std::vector<mapfiles::TMapTexts> Take();
+
+private:
+    struct TFound {
+        double Order = 0; // as CoveringMaps sorts
+        mapfiles::TMapTexts Texts;
+    };
+    geo::TLonLat place_;
+    std::vector<TFound> found_;
+};
+
 /// Writes every map with its footprint (a map that could not be placed without geometry) to path, in the
 /// format its extension names.
 platform::Result<void> ExportFootprints(const TCollectionFootprints& footprints, const std::string& path);
