@@ -29,7 +29,7 @@ std::unique_ptr<TMapRow> ReadMap(bool& anyFailed, std::set<platform::TFileId>& s
                                  const std::string& path) {
     auto row = std::make_unique<TMapRow>();
     row->Data.MapFileName = path;
-    if (const auto read = ReloadRow(*row); !read) {
+    if (const auto read = ReloadRowWithLines(*row); !read) {
         ReportFailure(anyFailed, path, read.error().Text);
         return nullptr;
     }
@@ -149,6 +149,8 @@ bool ForEachMarkedRow(const std::vector<std::string>& dirs, bool recursive,
 TLoadedRows LoadMarkedRows(const std::vector<std::string>& dirs, bool recursive) {
     TLoadedRows loaded;
     loaded.AnyFailed = ForEachMarkedRow(dirs, recursive, [&](TMapRow& row) {
+        // The rows are kept: their lines are read again by the command that needs them.
+        DropRowLines(row);
         loaded.Rows.push_back(std::make_unique<TMapRow>(std::move(row)));
     });
     return loaded;
