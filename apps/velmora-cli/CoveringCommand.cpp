@@ -43,21 +43,23 @@ int RunCovering(const std::vector<std::string>& args) {
     }
     const std::vector<std::string> dirs(positional.begin() + 2, positional.end());
 
-    // Each map is placed and searched as soon as it is read; only the maps found are kept.
+    // Each map is placed and searched as soon as it is read; only the lines of the maps found are kept.
     const int maxFitPixels = MaxFitPixels();
     geo::TReferenceCache references;
     TCoveringSearch search({*lon, *lat});
+    std::vector<std::string> found;
     size_t unplaced = 0;
     const bool anyFailed = ForEachMarkedRow(dirs, recursive, [&](TMapRow& row) {
         const auto footprint = geo::ComputeFootprint(row.Data, references, maxFitPixels);
         unplaced += footprint.ok() ? 0 : 1;
-        search.Add(row, footprint);
+        if (search.Add(row, footprint))
+            AppendRowLine(found.emplace_back(), row.Texts);
     });
-    std::string out;
-    AppendHeaderLine(out);
-    for (const auto& texts : search.Take())
-        AppendRowLine(out, texts);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::string header;
+    AppendHeaderLine(header);
+    std::fwrite(header.data(), 1, header.size(), stdout);
+    for (size_t i : search.Order())
+        std::fwrite(found[i].data(), 1, found[i].size(), stdout);
     std::fflush(stdout);
 
     if (unplaced > 0)

@@ -55,20 +55,19 @@ std::vector<uint32_t> CoveringMaps(const TCollectionFootprints& footprints, cons
     return found;
 }
 
-void TCoveringSearch::Add(const TMapRow& row, const geo::Result<geo::TFootprint>& footprint) {
-    if (footprint.ok() && geo::FootprintHolds(geo::ContinuousRing(footprint.value().Outline), place_))
-        found_.push_back({ScaleOrder(row.Data.Scale), row.Texts});
+bool TCoveringSearch::Add(const TMapRow& row, const geo::Result<geo::TFootprint>& footprint) {
+    if (!footprint.ok() || !geo::FootprintHolds(geo::ContinuousRing(footprint.value().Outline), place_))
+        return false;
+    scales_.push_back(ScaleOrder(row.Data.Scale));
+    return true;
 }
 
-std::vector<mapfiles::TMapTexts> TCoveringSearch::Take() {
-    std::stable_sort(found_.begin(), found_.end(),
-                     [](const TFound& a, const TFound& b) { return a.Order < b.Order; });
-    std::vector<mapfiles::TMapTexts> texts;
-    texts.reserve(found_.size());
-    for (auto& f : found_)
-        texts.push_back(std::move(f.Texts));
-    found_.clear();
-    return texts;
+std::vector<size_t> TCoveringSearch::Order() const {
+    std::vector<size_t> order(scales_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scales_[a] < scales_[b]; });
+    return order;
 }
 
 platform::Result<void> ExportFootprints(const TCollectionFootprints& footprints, const std::string& path) {

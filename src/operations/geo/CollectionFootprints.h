@@ -40,23 +40,20 @@ ComputeFootprints(std::vector<const TMapRow*> rows,
 /// scale last; maps of the same scale in list order.
 std::vector<uint32_t> CoveringMaps(const TCollectionFootprints& footprints, const geo::TLonLat& place);
 
-/// "Which maps cover this place" over maps that come one after another, each with its footprint: only the
-/// maps found are kept, so a collection of any size is searched in the memory its answer takes.
+/// "Which maps cover this place" over maps that come one after another, each with its footprint: the caller
+/// keeps what it needs of the maps found, so a collection of any size is searched in the memory its answer
+/// takes.
 class TCoveringSearch {
 public:
     explicit TCoveringSearch(const geo::TLonLat& place) : place_(place) {}
-    /// The next map of the list.
-    void Add(const TMapRow& row, const geo::Result<geo::TFootprint>& footprint);
-    /// The texts of the maps found, in the order CoveringMaps gives.
-    std::vector<mapfiles::TMapTexts> Take();
+    /// Whether the next map of the list holds the place; the maps found are numbered from 0 as they come.
+    bool Add(const TMapRow& row, const geo::Result<geo::TFootprint>& footprint);
+    /// The numbers of the maps found, in the order CoveringMaps gives.
+    std::vector<size_t> Order() const;
 
 private:
-    struct TFound {
-        double Order = 0; // as CoveringMaps sorts
-        mapfiles::TMapTexts Texts;
-    };
     geo::TLonLat place_;
-    std::vector<TFound> found_;
+    std::vector<double> scales_; // of the maps found, as CoveringMaps sorts them
 };
 
 /// Writes every map with its footprint (a map that could not be placed without geometry) to path, in the
