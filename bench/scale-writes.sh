@@ -30,7 +30,6 @@ if [ ! -x "$cli" ]; then
   cmake --build "$build_dir" --target velmora-cli >/dev/null
 fi
 cli=$(realpath "$cli")
-fixtures=$(pwd)/tests/fixtures/maps
 counts=("$@")
 [ ${#counts[@]} -eq 0 ] && counts=(2000 8000 32000)
 
@@ -38,71 +37,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench-writes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export XDG_STATE_HOME=$work/state
 
-# The calibrated maps whose images are small, and broken ones that fail to load.
-good=(ace gk5-pul42 lcc-2 mer utm11-nad27)
-bad=(nodatum1 nolines noprojection)
-
-# make_collection DIR N: N maps in DIR, every fourth one broken.
-make_collection() {
-  local dir=$1 n=$2
-  mkdir -p "$dir"
-  local k g
-  for k in "${!good[@]}"; do
-    g=${good[$k]}
-    # Line 2 (the map name) and line 3 (the image) become the map's own; the rest stays the fixture's.
-    awk -v dir="$dir" -v n="$n" -v kinds="${#good[@]}" -v mine="$k" -v me="$g" '
-      { line[NR] = $0 }
-      END {
-        for (i = 0; i < n; ++i) {
-          if (i % 4 == 3 || i % kinds != mine) continue
-          out = sprintf("%s/m%06d.map", dir, i)
-          for (l = 1; l <= NR; ++l) {
-            t = line[l]
-            if (l == 2) t = sprintf("Sheet %06d", i)
-            if (l == 3) t = sprintf("i%06d.jpg", i)
-            print t > out
-          }
-          close(out)
-          print sprintf("%s/i%06d.jpg", dir, i) > (dir "/.images-" me)
-        }
-      }' "$fixtures/gt-ozi/$g.map"
-    xargs -a "$dir/.images-$g" -d '\n' -n 2000 sh -c 'tee "$@" >/dev/null' sh <"$fixtures/gt-ozi/$g.jpg"
-    rm "$dir/.images-$g"
-  done
-  local i
-  for ((i = 3; i < n; i += 4)); do
-    cp "$fixtures/gt-ozi-bad/${bad[$((i / 4 % ${#bad[@]}))]}.map" "$dir/m$(printf %06d "$i").map"
-  done
-}
-
-# The baseline of rename: each map rewritten under its map name with the new image name, its image renamed,
-# the old map removed; one sync at the end.
-rename_baseline() {
-  python3 - "$1" <<'EOF'
-import os, sys
-d = sys.argv[1]
-for name in os.listdir(d):
-    if not name.endswith('.map'):
-        continue
-    path = os.path.join(d, name)
-    with open(path, 'rb') as f:
-        lines = f.read().split(b'\n')
-    if len(lines) < 3 or not lines[2].endswith(b'.jpg'):
-        continue
-    new = lines[1].decode()
-    image = os.path.join(d, lines[2].decode())
-    if not os.path.exists(image):
-        continue
-    lines[2] = (new + '.jpg').encode()
-    tmp = os.path.join(d, '.bench.tmp')
-    with open(tmp, 'wb') as f:
-        f.write(b'\n'.join(lines))
-    os.rename(image, os.path.join(d, new + '.jpg'))
-    os.rename(tmp, os.path.join(d, new + '.map'))
-    os.unlink(path)
-os.sync()
-EOF
-}
+# make_collection, rename_baseline and the sed baseline are shared with scale.sh.
+# shellcheck source=bench/collection.sh
+source bench/collection.sh
 
 # The commands measured: a name, the command line (DIR stands for the fresh folder, DEST for a folder to
 # copy into) and the baseline it is compared with.
@@ -124,13 +61,13 @@ commands=(
 
 baseline() {
   case $1 in
-    sed) find "$2" -name '*.map' -print0 | xargs -0 sed -i 's/^MM0,Yes/MM0,No/' && sync ;;
+    sed) sed_baseline "$2" ;;
     rename) rename_baseline "$2" ;;
     cp) cp -a "$2" "$3" && sync ;;
   esac
 }
 
-export -f baseline rename_baseline
+export -f baseline rename_baseline sed_baseline
 
 # run_timed OUT CMD...: wall seconds and peak KiB of CMD into OUT.
 run_timed() {

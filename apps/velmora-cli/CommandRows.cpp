@@ -16,27 +16,28 @@
 namespace velmora::cli {
 namespace {
 
-void ReportFailure(TLoadedRows& loaded, const std::string& path, const std::string& reason) {
+void ReportFailure(bool& anyFailed, const std::string& path, const std::string& reason) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
-    loaded.AnyFailed = true;
+    anyFailed = true;
 }
 
 // A map that cannot be read gets no row: an edit must not save lines that were never read, and a check
 // cannot judge texts the file did not give. A map met a second time under another spelling (two names of
 // one folder, a hard link) gets no second row: it is processed once.
-void AddMap(TLoadedRows& loaded, std::set<platform::TFileId>& seen, const std::string& path) {
+std::unique_ptr<TMapRow> ReadMap(bool& anyFailed, std::set<platform::TFileId>& seen,
+                                 const std::string& path) {
     auto row = std::make_unique<TMapRow>();
     row->Data.MapFileName = path;
-    if (const auto read = ReloadRow(*row); !read) {
-        ReportFailure(loaded, path, read.error().Text);
-        return;
+    if (const auto read = ReloadRowWithLines(*row); !read) {
+        ReportFailure(anyFailed, path, read.error().Text);
+        return nullptr;
     }
     const platform::TFileStamp& stamp = row->Data.Stamp;
     if (stamp.Valid() && !seen.insert(platform::TFileId{stamp.Device, stamp.Inode}).second)
-        return;
+        return nullptr;
     row->Checked = true;
-    loaded.Rows.push_back(std::move(row));
+    return row;
 }
 
 // The folders given, each folder once: two spellings of one folder are known by its identity.
@@ -131,12 +132,27 @@ void ForEachMapFile(
     }
 }
 
-TLoadedRows LoadMarkedRows(const std::vector<std::string>& dirs, bool recursive) {
-    TLoadedRows loaded;
+bool ForEachMarkedRow(const std::vector<std::string>& dirs, bool recursive,
+                      const std::function<void(TMapRow& row)>& onRow) {
+    bool anyFailed = false;
     std::set<platform::TFileId> seen;
     ForEachMapFile(
-        dirs, recursive, [&](const std::string& file) { AddMap(loaded, seen, file); },
-        [&](const std::string& path, const std::string& reason) { ReportFailure(loaded, path, reason); });
+        dirs, recursive,
+        [&](const std::string& file) {
+            if (auto row = ReadMap(anyFailed, seen, file))
+                onRow(*row);
+        },
+        [&](const std::string& path, const std::string& reason) { ReportFailure(anyFailed, path, reason); });
+    return anyFailed;
+}
+
+TLoadedRows LoadMarkedRows(const std::vector<std::string>& dirs, bool recursive) {
+    TLoadedRows loaded;
+    loaded.AnyFailed = ForEachMarkedRow(dirs, recursive, [&](TMapRow& row) {
+        // The rows are kept: their lines are read again by the command that needs them.
+        DropRowLines(row);
+        loaded.Rows.push_back(std::make_unique<TMapRow>(std::move(row)));
+    });
     return loaded;
 }
 

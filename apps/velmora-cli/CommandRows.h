@@ -31,6 +31,13 @@ void ForEachMapFile(const std::vector<std::string>& dirs, bool recursive,
 /// and every folder below it (".map" exactly), in the order the file system gives them, as "list" meets them.
 TLoadedRows LoadMarkedRows(const std::vector<std::string>& dirs, bool recursive);
 
+/// The rows of LoadMarkedRows handed to onRow one at a time, each as soon as it is read with its lines, and
+/// none kept: a
+/// command that looks at one map at a time runs in the same memory for any number of maps. Returns whether
+/// some folder or map file could not be read (TLoadedRows::AnyFailed).
+bool ForEachMarkedRow(const std::vector<std::string>& dirs, bool recursive,
+                      const std::function<void(TMapRow& row)>& onRow);
+
 /// The command line of "check" and "edit": a kind, options, folders.
 struct TRowCommandArgs {
     std::string Kind;

@@ -43,22 +43,29 @@ int RunCovering(const std::vector<std::string>& args) {
     }
     const std::vector<std::string> dirs(positional.begin() + 2, positional.end());
 
-    auto loaded = LoadMarkedRows(dirs, recursive);
-    const auto footprints = ComputeCollectionFootprints(loaded.Rows, MaxFitPixels());
-    std::string out;
-    AppendHeaderLine(out);
-    for (uint32_t i : CoveringMaps(footprints, {*lon, *lat}))
-        AppendRowLine(out, footprints.Rows[i]->Texts);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    // Each map is placed and searched as soon as it is read; only the lines of the maps found are kept.
+    const int maxFitPixels = MaxFitPixels();
+    geo::TReferenceCache references;
+    TCoveringSearch search({*lon, *lat});
+    std::vector<std::string> found;
+    size_t unplaced = 0;
+    const bool anyFailed = ForEachMarkedRow(dirs, recursive, [&](TMapRow& row) {
+        const auto footprint = geo::ComputeFootprint(row.Data, references, maxFitPixels);
+        unplaced += footprint.ok() ? 0 : 1;
+        if (search.Add(row, footprint))
+            AppendRowLine(found.emplace_back(), row.Texts);
+    });
+    std::string header;
+    AppendHeaderLine(header);
+    std::fwrite(header.data(), 1, header.size(), stdout);
+    for (size_t i : search.Order())
+        std::fwrite(found[i].data(), 1, found[i].size(), stdout);
     std::fflush(stdout);
 
-    size_t unplaced = 0;
-    for (const auto& f : footprints.Footprints)
-        unplaced += f.ok() ? 0 : 1;
     if (unplaced > 0)
         std::fprintf(stderr, "velmora-cli: covering: %zu map(s) could not be placed and were not searched\n",
                      unplaced);
-    return loaded.AnyFailed ? ExitFailed : ExitOk;
+    return anyFailed ? ExitFailed : ExitOk;
 }
 
 } // namespace velmora::cli

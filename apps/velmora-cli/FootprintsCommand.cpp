@@ -4,7 +4,7 @@
 
 #include "CliCommand.h"
 #include "CommandRows.h"
-#include "operations/geo/CollectionFootprints.h"
+#include "geo/FootprintExport.h"
 
 #include <cstdio>
 
@@ -23,23 +23,36 @@ int RunFootprints(const std::vector<std::string>& args) {
         return ExitUsage;
     }
 
-    auto loaded = LoadMarkedRows(given.Positional, given.Has("--recursive"));
-    const auto footprints = ComputeCollectionFootprints(loaded.Rows, MaxFitPixels());
-    if (auto written = ExportFootprints(footprints, to); !written) {
-        std::fprintf(stderr, "%s: %s\n", written.error().Path.c_str(), written.error().Text.c_str());
+    auto report = [](const platform::Error& e) {
+        std::fprintf(stderr, "%s: %s\n", e.Path.c_str(), e.Text.c_str());
         return ExitFailed;
-    }
-    size_t placed = 0;
-    for (size_t i = 0; i < loaded.Rows.size(); ++i) {
-        const auto& f = footprints.Footprints[i];
-        if (f.ok())
+    };
+    auto writer = geo::TFootprintWriter::Create(to);
+    if (!writer)
+        return report(writer.error());
+    // Each map is placed and written as soon as it is read, and forgotten.
+    const int maxFitPixels = MaxFitPixels();
+    geo::TReferenceCache references;
+    size_t written = 0, placed = 0;
+    platform::Result<void> added;
+    const bool anyFailed = ForEachMarkedRow(given.Positional, given.Has("--recursive"), [&](TMapRow& row) {
+        if (!added)
+            return;
+        const auto footprint = geo::ComputeFootprint(row.Data, references, maxFitPixels);
+        added = writer.value().Add({&row.Texts, &footprint});
+        ++written;
+        if (footprint.ok())
             ++placed;
         else
-            std::fprintf(stderr, "%s: footprint not computed: %s\n", loaded.Rows[i]->Data.MapFileName.c_str(),
-                         f.error().Text.c_str());
-    }
-    std::printf("Maps written: %zu, with footprints: %zu\n", loaded.Rows.size(), placed);
-    return loaded.AnyFailed ? ExitFailed : ExitOk;
+            std::fprintf(stderr, "%s: footprint not computed: %s\n", row.Data.MapFileName.c_str(),
+                         footprint.error().Text.c_str());
+    });
+    if (!added)
+        return report(added.error());
+    if (auto finished = writer.value().Finish(); !finished)
+        return report(finished.error());
+    std::printf("Maps written: %zu, with footprints: %zu\n", written, placed);
+    return anyFailed ? ExitFailed : ExitOk;
 }
 
 } // namespace velmora::cli

@@ -105,61 +105,93 @@ std::unique_ptr<OGRGeometry> Geometry(const TFootprint& footprint, bool alwaysMu
     return multi;
 }
 
-platform::Result<void> WriteLayer(GDALDriver& driver, const std::string& path,
-                                  const std::vector<TExportedMap>& maps) {
-    std::unique_ptr<GDALDataset, TCloseDataset> ds(
-        driver.Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!ds)
-        return GdalFailure(path, "cannot create the file");
+} // namespace
+
+struct TFootprintWriter::TState {
+    std::string Path; // the file's final name
+    std::string Part; // the file while it is written
+    std::unique_ptr<GDALDataset, TCloseDataset> Dataset;
+    OGRLayer* Layer = nullptr; // owned by Dataset
+    bool AlwaysMulti = false;
+    bool Transaction = false;
+    bool Failed = false;
+
+    platform::Result<void> Start(GDALDriver& driver);
+    platform::Result<void> Add(const TExportedMap& map);
+    platform::Result<void> Finish();
+    /// Closes and removes the part file.
+    void Discard() {
+        Dataset.reset();
+        VSIUnlink(Part.c_str());
+    }
+};
+
+platform::Result<void> TFootprintWriter::TState::Start(GDALDriver& driver) {
+    Dataset.reset(driver.Create(Part.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!Dataset)
+        return GdalFailure(Part, "cannot create the file");
     OGRSpatialReference wgs84;
     wgs84.SetWellKnownGeogCS("WGS84");
     wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    const bool alwaysMulti = EQUAL(driver.GetDescription(), "GPKG");
-    OGRLayer* layer =
-        ds->CreateLayer("footprints", &wgs84, alwaysMulti ? wkbMultiPolygon : wkbPolygon, nullptr);
-    if (!layer)
-        return GdalFailure(path, "cannot create the layer");
+    AlwaysMulti = EQUAL(driver.GetDescription(), "GPKG");
+    Layer = Dataset->CreateLayer("footprints", &wgs84, AlwaysMulti ? wkbMultiPolygon : wkbPolygon, nullptr);
+    if (!Layer)
+        return GdalFailure(Part, "cannot create the layer");
     for (const char* caption : mapfiles::ColumnCaptions) {
         OGRFieldDefn field(caption, OFTString);
-        if (layer->CreateField(&field) != OGRERR_NONE)
-            return GdalFailure(path, "cannot create the field " + std::string(caption));
+        if (Layer->CreateField(&field) != OGRERR_NONE)
+            return GdalFailure(Part, "cannot create the field " + std::string(caption));
     }
     OGRFieldDefn error(FootprintErrorField, OFTString);
     OGRFieldDefn rms(RmsPixelsField, OFTReal);
-    if (layer->CreateField(&error) != OGRERR_NONE || layer->CreateField(&rms) != OGRERR_NONE)
-        return GdalFailure(path, "cannot create the fields");
-
+    if (Layer->CreateField(&error) != OGRERR_NONE || Layer->CreateField(&rms) != OGRERR_NONE)
+        return GdalFailure(Part, "cannot create the fields");
     // One transaction: a GeoPackage commits each feature on its own otherwise.
-    const bool transaction = layer->StartTransaction() == OGRERR_NONE;
-    for (const auto& map : maps) {
-        OGRFeature feature(layer->GetLayerDefn());
-        for (int i = 0; i < mapfiles::ColumnCount; ++i)
-            feature.SetField(i, Utf8((*map.Texts)[static_cast<size_t>(i)]).c_str());
-        const auto& footprint = *map.Footprint;
-        const auto geometry = footprint.ok() ? Geometry(footprint.value(), alwaysMulti) : nullptr;
-        if (geometry) {
-            feature.SetGeometry(geometry.get());
-            feature.SetField(RmsPixelsField, footprint.value().RmsPixels);
-        } else {
-            feature.SetField(FootprintErrorField,
-                             footprint.ok() ? "too few corners" : footprint.error().Text.c_str());
-        }
-        if (layer->CreateFeature(&feature) != OGRERR_NONE)
-            return GdalFailure(path, "cannot write a feature");
-    }
-    if (transaction && layer->CommitTransaction() != OGRERR_NONE)
-        return GdalFailure(path, "cannot write the features");
-    // Closing writes what is still buffered; GDAL reports a failure there only as its last error.
-    CPLErrorReset();
-    ds.reset();
-    if (CPLGetLastErrorType() >= CE_Failure)
-        return GdalFailure(path, "cannot write the file");
+    Transaction = Layer->StartTransaction() == OGRERR_NONE;
     return {};
 }
 
-} // namespace
+platform::Result<void> TFootprintWriter::TState::Add(const TExportedMap& map) {
+    OGRFeature feature(Layer->GetLayerDefn());
+    for (int i = 0; i < mapfiles::ColumnCount; ++i)
+        feature.SetField(i, Utf8((*map.Texts)[static_cast<size_t>(i)]).c_str());
+    const auto& footprint = *map.Footprint;
+    const auto geometry = footprint.ok() ? Geometry(footprint.value(), AlwaysMulti) : nullptr;
+    if (geometry) {
+        feature.SetGeometry(geometry.get());
+        feature.SetField(RmsPixelsField, footprint.value().RmsPixels);
+    } else {
+        feature.SetField(FootprintErrorField,
+                         footprint.ok() ? "too few corners" : footprint.error().Text.c_str());
+    }
+    if (Layer->CreateFeature(&feature) != OGRERR_NONE)
+        return GdalFailure(Part, "cannot write a feature");
+    return {};
+}
 
-platform::Result<void> WriteFootprints(const std::string& path, const std::vector<TExportedMap>& maps) {
+platform::Result<void> TFootprintWriter::TState::Finish() {
+    if (Transaction && Layer->CommitTransaction() != OGRERR_NONE)
+        return GdalFailure(Part, "cannot write the features");
+    // Closing writes what is still buffered; GDAL reports a failure there only as its last error.
+    CPLErrorReset();
+    Dataset.reset();
+    if (CPLGetLastErrorType() >= CE_Failure)
+        return GdalFailure(Part, "cannot write the file");
+    if (std::rename(Part.c_str(), Path.c_str()) != 0)
+        return platform::Error::FromLastErrno(Path);
+    return {};
+}
+
+TFootprintWriter::TFootprintWriter(std::unique_ptr<TState> state) : state_(std::move(state)) {}
+TFootprintWriter::TFootprintWriter(TFootprintWriter&&) noexcept = default;
+TFootprintWriter& TFootprintWriter::operator=(TFootprintWriter&&) noexcept = default;
+
+TFootprintWriter::~TFootprintWriter() {
+    if (state_)
+        state_->Discard();
+}
+
+platform::Result<TFootprintWriter> TFootprintWriter::Create(const std::string& path) {
     const char* format = DriverFor(path);
     if (!format)
         return platform::Error{0, path, "unknown format: the file name must end in .geojson, .json or .gpkg"};
@@ -170,21 +202,46 @@ platform::Result<void> WriteFootprints(const std::string& path, const std::vecto
 
     // The file is built beside its final name (with the same extension, which the driver goes by), so that
     // a failed export leaves a former file as it was.
-    const std::string part =
+    auto state = std::make_unique<TState>();
+    state->Path = path;
+    state->Part =
         CPLResetExtension(path.c_str(), (std::string("part.") + CPLGetExtension(path.c_str())).c_str());
-    VSIUnlink(part.c_str());
+    VSIUnlink(state->Part.c_str());
     CPLErrorReset();
-    auto written = WriteLayer(*driver, part, maps);
-    if (!written) {
-        VSIUnlink(part.c_str());
-        return written;
+    if (auto started = state->Start(*driver); !started) {
+        state->Discard();
+        return started.error();
     }
-    if (std::rename(part.c_str(), path.c_str()) != 0) {
-        auto error = platform::Error::FromLastErrno(path);
-        VSIUnlink(part.c_str());
-        return error;
-    }
-    return {};
+    return TFootprintWriter(std::move(state));
+}
+
+platform::Result<void> TFootprintWriter::Add(const TExportedMap& map) {
+    if (state_->Failed)
+        return platform::Error{0, state_->Path, "the export failed before"};
+    auto added = state_->Add(map);
+    state_->Failed = !added;
+    return added;
+}
+
+platform::Result<void> TFootprintWriter::Finish() {
+    if (state_->Failed)
+        return platform::Error{0, state_->Path, "the export failed before"};
+    auto finished = state_->Finish();
+    if (!finished)
+        state_->Discard();
+    // Finished or not, nothing is left to remove.
+    state_.reset();
+    return finished;
+}
+
+platform::Result<void> WriteFootprints(const std::string& path, const std::vector<TExportedMap>& maps) {
+    auto writer = TFootprintWriter::Create(path);
+    if (!writer)
+        return writer.error();
+    for (const auto& map : maps)
+        if (auto added = writer.value().Add(map); !added)
+            return added;
+    return writer.value().Finish();
 }
 
 } // namespace geo

@@ -7,6 +7,7 @@
 #include "geo/Footprint.h"
 #include "mapfiles/MapItem.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,33 @@ struct TExportedMap {
 inline constexpr const char* FootprintErrorField = "footprint error";
 inline constexpr const char* RmsPixelsField = "rms pixels";
 
-/// Writes the layer "footprints" to path, replacing a file that is there only once the new one is complete.
+/// The layer "footprints" written one map at a time, each map on its way to the file as it is added, so
+/// that a collection of any size is exported without being held whole. The file is built beside path and
+/// takes its name in Finish: a former file stays as it was until then, and when anything fails.
 /// Texts that are not UTF-8 are taken as Windows code page 1251, in which most collections were written.
-/// Fails with the reason when the extension names no format or GDAL cannot write the file.
+class TFootprintWriter {
+public:
+    /// Starts the layer. Fails with the reason when the extension names no format or GDAL cannot create the
+    /// file.
+    static platform::Result<TFootprintWriter> Create(const std::string& path);
+
+    TFootprintWriter(TFootprintWriter&&) noexcept;
+    TFootprintWriter& operator=(TFootprintWriter&&) noexcept;
+    /// Without Finish, what was written is removed.
+    ~TFootprintWriter();
+
+    /// The next map; after a failure the writer takes nothing more and Finish fails.
+    platform::Result<void> Add(const TExportedMap& map);
+    /// Writes what is left and gives the file its name.
+    platform::Result<void> Finish();
+
+private:
+    struct TState;
+    explicit TFootprintWriter(std::unique_ptr<TState> state);
+    std::unique_ptr<TState> state_;
+};
+
+/// Writes the layer "footprints" to path at once, as TFootprintWriter does.
 platform::Result<void> WriteFootprints(const std::string& path, const std::vector<TExportedMap>& maps);
 
 } // namespace geo

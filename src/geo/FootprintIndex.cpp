@@ -67,6 +67,14 @@ bool SegmentsMeet(const TLonLat& a, const TLonLat& b, const TLonLat& c, const TL
            (d3 == 0 && onSegment(a, b, c)) || (d4 == 0 && onSegment(a, b, d));
 }
 
+// The polygon holds the point or one of its copies a turn east and west.
+bool HoldsAnyTurn(const std::vector<TLonLat>& polygon, const TLonLat& p) {
+    for (double shift : {0.0, 360.0, -360.0})
+        if (PolygonHolds(polygon, {p.Lon + shift, p.Lat}))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool PolygonHolds(const std::vector<TLonLat>& polygon, const TLonLat& p) {
@@ -99,6 +107,15 @@ bool PolygonMeets(const std::vector<TLonLat>& polygon, const TBox& box) {
             if (SegmentsMeet(polygon[j], polygon[i], corners[k], corners[(k + 1) % 4]))
                 return true;
     return false;
+}
+
+bool FootprintHolds(std::vector<TLonLat> polygon, const TLonLat& p) {
+    if (polygon.empty())
+        return false;
+    Unwrap(polygon);
+    const TBox box = BoxOf(polygon);
+    const bool near = box.Holds(p) || box.Holds({p.Lon + 360, p.Lat}) || box.Holds({p.Lon - 360, p.Lat});
+    return near && HoldsAnyTurn(polygon, p);
 }
 
 TFootprintIndex::TFootprintIndex(std::vector<std::vector<TLonLat>> polygons)
@@ -192,11 +209,8 @@ std::vector<uint32_t> TFootprintIndex::Candidates(const TBox& box) const {
 std::vector<uint32_t> TFootprintIndex::Holding(const TLonLat& p) const {
     std::vector<uint32_t> found;
     for (uint32_t id : Candidates({p.Lon, p.Lat, p.Lon, p.Lat}))
-        for (double shift : {0.0, 360.0, -360.0})
-            if (PolygonHolds(polygons_[id], {p.Lon + shift, p.Lat})) {
-                found.push_back(id);
-                break;
-            }
+        if (HoldsAnyTurn(polygons_[id], p))
+            found.push_back(id);
     return found;
 }
 

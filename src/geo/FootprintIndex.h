@@ -34,6 +34,10 @@ bool PolygonHolds(const std::vector<TLonLat>& polygon, const TLonLat& p);
 /// Whether the polygon and the rectangle have any point in common.
 bool PolygonMeets(const std::vector<TLonLat>& polygon, const TBox& box);
 
+/// Whether the footprint holds the point as TFootprintIndex::Holding finds it, for a footprint met on its
+/// own: a search that looks at one map after another needs no index.
+bool FootprintHolds(std::vector<TLonLat> polygon, const TLonLat& p);
+
 class TFootprintIndex {
 public:
     TFootprintIndex() = default;

@@ -54,6 +54,13 @@ public:
             Fail("the file is too large");
         }
 
+        it.HasCorners = false;
+        for (std::string_view line : it.Lines)
+            if (line.starts_with("MMPLL")) {
+                it.HasCorners = true;
+                break;
+            }
+
         t[colMapPath] = platform::PathDir(it.MapFileName);
         t[colMapFile] = platform::PathName(it.MapFileName);
         t[colMapName] = Line(2);

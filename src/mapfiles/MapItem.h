@@ -24,14 +24,15 @@ struct TMMPXY {
 
 /// The per-map object attached to each row.
 struct TItemData {
-    std::string MapFileName;    // full path of the map file; the reader never changes it
-    int32_t MMPNum = 0;         // value of "MMPNUM"
-    float Scale = 0;            // value of "MM1B"
-    bool Correct = false;       // the image was found at its path or next to the map file
-    TLines Lines;               // the file's lines as last read; commands edit and save these
-    int32_t ImgWidth = 0;       // from "IWH"
-    int32_t ImgHeight = 0;      // from "IWH"
+    std::string MapFileName; // full path of the map file; the reader never changes it
+    int32_t MMPNum = 0;      // value of "MMPNUM"
+    float Scale = 0;         // value of "MM1B"
+    bool Correct = false;    // the image was found at its path or next to the map file
+    TLines Lines;          // the file's lines as read; a list's row holds them only while a command uses them
+    int32_t ImgWidth = 0;  // from "IWH"
+    int32_t ImgHeight = 0; // from "IWH"
     std::vector<TMMPXY> Points; // the moving-map border as ReadMMPXY left it
+    bool HasCorners = false;    // the file has a "MMPLL" line: the geographic corners were written
     platform::TFileStamp Stamp; // what the file was when Lines were read: a save checks it is still that
 };
 

@@ -2,11 +2,10 @@
 
 // The lines of a calibration file: the file's own bytes and where each line lies in them.
 //
-// A list of a hundred thousand maps holds millions of lines. One buffer per file instead of one
-// string per line, both taken from bulk memory, is what keeps loading such a list close to the cost
-// of reading the files.
-
-#include "platform/BulkMemory.h"
+// A map file has a hundred lines or so: one buffer per file instead of one string per line keeps reading
+// and editing it close to the cost of the file itself. The lines are held only while a map is read or
+// edited, so they come from the ordinary heap: in the bulk memory of the list's rows a row's lines, let go,
+// would keep the region they share with rows from going back to the system.
 
 #include <cstddef>
 #include <cstdint>
@@ -95,8 +94,8 @@ private:
     /// Drops the bytes no line uses any more once they outweigh the ones in use.
     void CompactIfWasteful();
 
-    std::basic_string<char, std::char_traits<char>, platform::TBulkAllocator<char>> bytes_;
-    std::vector<TSpan, platform::TBulkAllocator<TSpan>> spans_;
+    std::string bytes_;
+    std::vector<TSpan> spans_;
     std::size_t unused_ = 0; // bytes of replaced lines still in the buffer
 };
 

@@ -6,6 +6,7 @@
 #include "mapfiles/Utils.h"
 #include "operations/FieldEdits.h"
 #include "operations/NotLoadedRows.h"
+#include "operations/RowReload.h"
 #include "operations/RowSave.h"
 #include "operations/WriteGuard.h"
 #include "platform/Files.h"
@@ -83,10 +84,23 @@ platform::Result<TCutImageLines> CutImageLines(TMapRows& rows, ICommandHost& hos
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
-        const std::string former(row->Data.Lines.size() > ImageLine ? row->Data.Lines[ImageLine]
-                                                                    : std::string_view());
-        if (auto removed = RemoveImagePath(*row, guard); !removed) {
+        platform::Result<void> removed;
+        std::string former;
+        {
+            const TRowLines held(*row);
+            removed = held.Read();
+            if (held) {
+                former = row->Data.Lines.size() > ImageLine ? row->Data.Lines[ImageLine] : std::string_view();
+                removed = RemoveImagePath(*row, guard);
+            }
+        }
+        if (!removed) {
             for (std::size_t i = 0; i < done.size(); ++i) {
+                const TRowLines held(*done[i]);
+                if (!held) {
+                    host.Log(platform::Describe(held.error()));
+                    continue;
+                }
                 done[i]->Data.Lines.Set(ImageLine, cut.FormerImageLines[i]);
                 if (auto saved = SaveRow(*done[i], guard); !saved)
                     host.Log(platform::Describe(saved.error()));

@@ -43,12 +43,14 @@ platform::Result<int> ForEachMarked(TMapRows& rows, ICommandHost& host, const TB
         ++changed;
         return {};
     });
-    const TRowEdit edit = [&](TMapRow& row) { return batchEdit(row, batch); };
+    const TRowEdit edit = [&](TMapRow& row) -> platform::Result<bool> {
+        if (auto usable = RequireLines(row, 1); !usable)
+            return usable.error();
+        return batchEdit(row, batch);
+    };
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
-        if (auto usable = RequireLines(*row, 1); !usable)
-            return batch.Stop(usable.error());
         if (const platform::Result<bool> edited = EditWithReread(*row, edit); !edited)
             return batch.Stop(edited.error());
     }
@@ -103,6 +105,9 @@ platform::Result<void> SetMovingMap(TMapRows& rows, ICommandHost& host, const ch
 } // namespace
 
 platform::Result<void> RemoveImagePath(TMapRow& row, TWriteGuard& guard) {
+    const TRowLines lines(row);
+    if (!lines)
+        return lines.Read();
     if (auto stripped = StripImagePath(row); !stripped)
         return stripped;
     return SaveRow(row, guard);

@@ -251,6 +251,9 @@ platform::Result<bool> MakeFunctionalCopy(TMapRows& rows, std::string& currentDi
         for (auto& row : rows) {
             if (!row->Checked || !row->Data.Correct || !MapReachedInside(sources, *row, host))
                 continue;
+            const TRowLines held(*row);
+            if (!held)
+                return held.error();
             if (!PointImageLineAtFoundImage(*row, host))
                 continue;
             const std::string dir = layout.TargetDir(currentDir, row->Texts[mapfiles::colMapPath]);
@@ -288,6 +291,9 @@ platform::Result<bool> MakeFlatCopy(TMapRows& rows, std::string& currentDir, ICo
     for (auto& row : rows) {
         if (!row->Checked || !row->Data.Correct || !MapReachedInside(sources, *row, host))
             continue;
+        const TRowLines held(*row);
+        if (!held)
+            return held.error();
         if (!PointImageLineAtFoundImage(*row, host))
             continue;
         const std::string target = platform::JoinPath(currentDir, row->Texts[mapfiles::colMapFile]);

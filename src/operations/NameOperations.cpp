@@ -48,6 +48,8 @@ TSaveBatch::TSaved SavedAndReread(ICommandHost& host, int& proceeded) {
 // it after it was read.
 platform::Result<void> AddEdited(TMapRow& row, TSaveBatch& batch, const std::function<void(TMapRow&)>& edit) {
     const platform::Result<bool> edited = EditWithReread(row, [&](TMapRow& r) -> platform::Result<bool> {
+        if (auto usable = RequireLines(r); !usable)
+            return usable.error();
         edit(r);
         if (auto added = batch.Add(r); !added)
             return added.error();
@@ -139,7 +141,7 @@ bool RenameCaseOnly(const TFilePlace& from, const TFilePlace& to) {
 void RemoveInterruptedRenames(TMapRows& rows, TWriteGuard& guard, ICommandHost& host) {
     using platform::TEntryKind;
     for (auto& row : rows) {
-        if (!row->Checked || !row->Data.Correct || row->Data.Lines.size() <= ImageLine)
+        if (!row->Checked || !row->Data.Correct)
             continue;
         const TRenameNames n(*row);
         if (n.NewMap == n.Old || !guard.Inside(n.Old) || !guard.Inside(n.Image))
@@ -153,6 +155,9 @@ void RemoveInterruptedRenames(TMapRows& rows, TWriteGuard& guard, ICommandHost& 
             continue;
         const TEntryKind image = KindOf(p.Image);
         if (image != TEntryKind::None && (image != TEntryKind::RegularFile || !SameFile(p.Image, p.NewImage)))
+            continue;
+        const TRowLines held(*row);
+        if (!held || row->Data.Lines.size() <= ImageLine)
             continue;
         mapfiles::TLines lines = row->Data.Lines;
         std::string bytes;
@@ -221,8 +226,6 @@ std::vector<std::pair<platform::TFileId, std::string>> NamesTouched(const TRenam
 platform::Result<bool> PrepareRename(TRenameStep& step, TWriteGuard& guard) {
     using platform::TEntryKind;
     TMapRow& row = *step.Row;
-    if (auto usable = RequireLines(row); !usable)
-        return usable.error();
     const TRenameNames& n = step.Names;
     const std::string& old = n.Old;
     TRenamePlaces& p = step.Places;
@@ -249,6 +252,16 @@ platform::Result<bool> PrepareRename(TRenameStep& step, TWriteGuard& guard) {
     if (!now || !(now.value() == row.Data.Stamp))
         return step.Leave(" - could not proceed - the map file was changed by someone else.",
                           "changed by someone else");
+
+    // The lines are read again from the file just checked; one changed in between is refused alike.
+    const TRowLines held(row);
+    if (!held && held.error().Code == platform::FileChangedError)
+        return step.Leave(" - could not proceed - the map file was changed by someone else.",
+                          "changed by someone else");
+    if (!held)
+        return held.error();
+    if (auto usable = RequireLines(row); !usable)
+        return usable.error();
 
     if (auto kept = guard.BeforeChange(p.Old); !kept)
         return step.Leave(" - could not proceed - " + kept.error().Text + ".", kept.error().Text);
@@ -426,9 +439,8 @@ platform::Result<void> RemoveExtFromMapName(TMapRows& rows, ICommandHost& host) 
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
-        if (auto usable = RequireLines(*row); !usable)
-            return batch.Stop(usable.error());
-        std::string name(row->Data.Lines[MapNameLine]);
+        // The map name is line 2 as the row read it.
+        std::string name(row->Texts[mapfiles::colMapName]);
         if (!RemoveFileExtension(name))
             continue;
         platform::Result<void> added = AddEdited(*row, batch, [](TMapRow& r) {
@@ -476,8 +488,6 @@ platform::Result<TListUpdate> ChangeMapName(TMapRows& rows, std::vector<mapfiles
     for (auto& row : rows) {
         if (!row->Checked)
             continue;
-        if (auto usable = RequireLines(*row); !usable)
-            return batch.Stop(usable.error());
         const std::string& newName = (*lines)[k++];
         if (auto added =
                 AddEdited(*row, batch, [&newName](TMapRow& r) { r.Data.Lines.Set(MapNameLine, newName); });

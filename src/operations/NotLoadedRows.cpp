@@ -1,5 +1,6 @@
 #include "operations/NotLoadedRows.h"
 
+#include "operations/RowReload.h"
 #include "platform/FolderHandle.h"
 
 #include <map>
@@ -9,8 +10,8 @@ namespace velmora {
 std::string NotLoadedReason(const TMapRow& row) {
     if (!row.LoadError.empty())
         return row.LoadError;
-    // A row put in the list but never read has no flag, and no lines either.
-    if (row.Data.Lines.empty())
+    // A row put in the list but never read has no flag, and no stamp either.
+    if (RowNeverRead(row))
         return "the map file was not read";
     return {};
 }

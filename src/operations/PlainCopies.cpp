@@ -64,6 +64,9 @@ platform::Result<void> JustCopy(TMapRows& rows, std::string& currentDir, IComman
             if (!place)
                 continue;
             const bool existed = place->Exists();
+            const TRowLines held(*row);
+            if (!held)
+                return held.Read();
             if (auto kept = guard.BeforeChange(*place); !kept)
                 return kept;
             if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, *place->Folder, place->Name); !saved)
@@ -119,6 +122,9 @@ platform::Result<bool> CopyMapsToImageDirs(TMapRows& rows, std::vector<std::stri
             there.value().Inode == row->Data.Stamp.Inode)
             continue;
         const bool existed = place.value().Exists();
+        const TRowLines held(*row);
+        if (!held)
+            return held.error();
         if (auto kept = guard.BeforeChange(place.value()); !kept)
             return kept.error();
         if (auto saved = mapfiles::SaveMapLines(row->Data.Lines, *place.value().Folder, place.value().Name);

@@ -6,7 +6,16 @@
 
 namespace velmora {
 
+platform::Result<void> RequireHeldLines(const TMapRow& row) {
+    // A row at rest holds no lines: saving it as it is would empty its map file.
+    if (row.Data.Lines.empty())
+        return platform::Error{0, row.Data.MapFileName, "the map's lines were not read; it is left as it is"};
+    return {};
+}
+
 platform::Result<void> SaveRow(TMapRow& row, TWriteGuard& guard) {
+    if (auto held = RequireHeldLines(row); !held)
+        return held;
     const platform::Result<TFilePlace> place = guard.Place(row.Data.MapFileName);
     if (!place)
         return platform::Error{place.code(), row.Data.MapFileName,
@@ -34,13 +43,25 @@ void ExpectMarkedMaps(const TMapRows& rows, TWriteGuard& guard) {
     guard.ExpectChanges(paths);
 }
 
+namespace {
+
+// The edit on the row's lines, read again for it when the row does not hold them.
+platform::Result<bool> EditLines(TMapRow& row, const TRowEdit& edit) {
+    const TRowLines lines(row);
+    if (!lines)
+        return lines.error();
+    return edit(row);
+}
+
+} // namespace
+
 platform::Result<bool> EditWithReread(TMapRow& row, const TRowEdit& edit) {
-    platform::Result<bool> edited = edit(row);
+    platform::Result<bool> edited = EditLines(row, edit);
     if (edited || edited.code() != platform::FileChangedError)
         return edited;
     if (auto reread = ReloadRow(row); !reread)
         return reread.error();
-    return edit(row);
+    return EditLines(row, edit);
 }
 
 } // namespace velmora

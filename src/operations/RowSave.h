@@ -15,6 +15,9 @@ namespace velmora {
 /// is reached through guard, in a folder it has locked.
 platform::Result<void> SaveRow(TMapRow& row, TWriteGuard& guard);
 
+/// Refuses a row that does not hold its lines (TRowLines) before they are written anywhere.
+platform::Result<void> RequireHeldLines(const TMapRow& row);
+
 /// Tells the guard's journal that the marked rows' map files are about to change, in list order.
 void ExpectMarkedMaps(const TMapRows& rows, TWriteGuard& guard);
 
@@ -22,9 +25,9 @@ void ExpectMarkedMaps(const TMapRows& rows, TWriteGuard& guard);
 /// needed no change.
 using TRowEdit = std::function<platform::Result<bool>(TMapRow&)>;
 
-/// Runs edit on the row. When the file was changed by someone else since it was read, the row is read again
-/// and the edit made once more on what the file holds now. A file that changes again in between is left
-/// alone and the error returned.
+/// Runs edit on the row, its lines read again for it (TRowLines). When the file was changed by someone else
+/// since it was read, the row is read again and the edit made once more on what the file holds now. A file
+/// that changes again in between is left alone and the error returned.
 platform::Result<bool> EditWithReread(TMapRow& row, const TRowEdit& edit);
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "operations/SaveBatch.h"
 
 #include "mapfiles/MapSave.h"
+#include "operations/RowSave.h"
 #include "platform/FileSave.h"
 
 #include <utility>
@@ -11,6 +12,8 @@ TSaveBatch::TSaveBatch(TWriteGuard& guard, TSaved saved, std::size_t groupSize)
     : guard_(guard), saved_(std::move(saved)), groupSize_(groupSize) {}
 
 platform::Result<void> TSaveBatch::Add(TMapRow& row) {
+    if (auto held = RequireHeldLines(row); !held)
+        return held;
     const platform::TFileId id{row.Data.Stamp.Device, row.Data.Stamp.Inode};
     // A file added a second time (under another spelling) is checked against what the first save left.
     if (row.Data.Stamp.Valid() && files_.count(id) != 0) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -132,6 +133,25 @@ TEST(FootprintExport, FormerFileIsReplacedWholeAndKeptWhenTheExportFails) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "former");
 
     EXPECT_FALSE(geo::WriteFootprints(dir.file("no-such-folder/maps.gpkg"), collection.Maps()).ok());
+
+    // An export given up halfway, its maps already on their way to the disk, removes what it wrote.
+    for (const char* name : {"maps.geojson", "kept.gpkg"}) {
+        SCOPED_TRACE(name);
+        const std::string former = dir.write(name, "former");
+        {
+            auto writer = geo::TFootprintWriter::Create(former);
+            ASSERT_TRUE(writer.ok());
+            for (const auto& map : collection.Maps())
+                ASSERT_TRUE(writer.value().Add(map).ok());
+        }
+        std::ifstream formerIn(former);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(formerIn), {}), "former");
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"kept.gpkg", "kept.txt", "maps.geojson"}));
 }
 
 // Footprints as a GIS must draw them: within -180 and 180 degrees, cut at the 180th meridian, the whole

@@ -49,6 +49,27 @@ TEST(FootprintIndex, FindsWhatASearchOfEveryFootprintFinds) {
     }
 }
 
+// A search that meets the maps one at a time, without an index, finds what the index finds, across the 180th
+// meridian and for a whole-world map too.
+TEST(FootprintHolds, FindsWhatTheIndexFinds) {
+    auto polygons = RandomFootprints(2000);
+    polygons.push_back({{179, 10}, {-179, 10}, {-179, 12}, {179, 12}});
+    polygons.push_back({{-179.6, 80}, {0, 80}, {179.6, 80}, {179.6, -80}, {0, -80}, {-179.6, -80}});
+    const geo::TFootprintIndex index(polygons);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> lon(-180, 180), lat(-85, 85), edge(-1, 1);
+    for (int q = 0; q < 300; ++q) {
+        // Every third place near the 180th meridian.
+        const TLonLat p{q % 3 == 0 ? 180 * (edge(rng) < 0 ? -1 : 1) + edge(rng) : lon(rng),
+                        q % 3 == 0 ? 11 + edge(rng) : lat(rng)};
+        std::vector<uint32_t> holding;
+        for (uint32_t i = 0; i < polygons.size(); ++i)
+            if (geo::FootprintHolds(polygons[i], p))
+                holding.push_back(i);
+        EXPECT_EQ(holding, index.Holding(p)) << p.Lon << " " << p.Lat;
+    }
+}
+
 TEST(FootprintIndex, FootprintAcrossThe180thMeridianIsFoundOnBothSides) {
     const geo::TFootprintIndex index({{{179, 10}, {-179, 10}, {-179, 12}, {179, 12}}, {}});
     EXPECT_EQ(index.Holding({179.5, 11}), std::vector<uint32_t>{0});

@@ -152,7 +152,7 @@ TEST_F(FunctionalCopyTest, StayWritesWorkingCopiesInTheFolderLayoutAndRereadsThe
     EXPECT_EQ(host.FolderCaptions, Log{"Where to place copies of map files"});
     EXPECT_EQ(currentDir, out);
     // The rows show the source files again, not the copies' image lines.
-    EXPECT_EQ(rows[0]->Data.Lines[2], "D:\\old\\near.jpg");
+    EXPECT_EQ(rows[0]->Texts[mapfiles::colImagePath], "D:\\old");
 }
 
 TEST_F(FunctionalCopyTest, FlatStayPutsEveryCopyIntoTheChosenFolder) {

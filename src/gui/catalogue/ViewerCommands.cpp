@@ -12,15 +12,7 @@ std::vector<std::string> MapsNeedingResave(const TMapRows& rows) {
     std::vector<std::string> maps;
     for (const auto& row : rows) {
         const auto& data = row->Data;
-        if (data.MMPNum <= 0)
-            continue;
-        bool corners = false;
-        for (std::string_view line : data.Lines)
-            if (line.starts_with("MMPLL")) {
-                corners = true;
-                break;
-            }
-        if (!corners)
+        if (data.MMPNum > 0 && !data.HasCorners)
             maps.push_back(data.MapFileName);
     }
     return maps;

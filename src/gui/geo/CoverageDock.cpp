@@ -48,7 +48,7 @@ TCoverageDock::TCoverageDock(TMapRows& rows, QAbstractItemModel& model, QItemSel
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(100);
     connect(progressTimer_, &QTimer::timeout, this, &TCoverageDock::ShowProgress);
-    // The rows' lines go to the worker a slice per turn of the event loop: a slice takes some milliseconds.
+    // The rows' file names go to the worker a slice per turn of the event loop: a slice takes milliseconds.
     feedTimer_ = new QTimer(this);
     feedTimer_->setInterval(0);
     connect(feedTimer_, &QTimer::timeout, this, [this] {

@@ -16,11 +16,17 @@ namespace {
 // The reduced image's longer side: enough for a pane on a large screen.
 constexpr int PreviewSide = 1024;
 
-TPreviewMarks MarksOf(const mapfiles::TItemData& item) {
+// The marks of the map file as it is now: a row of the list holds its facts, not its lines.
+TPreviewMarks MarksOf(const std::string& mapFile) {
     TPreviewMarks marks;
-    for (const auto& p : geo::ReadCalibrationPoints(item.Lines))
+    std::string bytes;
+    if (!platform::ReadWholeFile(mapFile, bytes) || bytes.size() > mapfiles::TLines::MaxBytes)
+        return marks;
+    mapfiles::TLines lines;
+    lines.AssignBytes(bytes);
+    for (const auto& p : geo::ReadCalibrationPoints(lines))
         marks.Points.emplace_back(p.PixelX, p.PixelY);
-    if (const auto border = geo::ReadBorder(item.Lines))
+    if (const auto border = geo::ReadBorder(lines))
         for (const auto& p : *border)
             marks.Border.emplace_back(p.X, p.Y);
     return marks;
@@ -130,7 +136,7 @@ void TPreviewDock::SelectionChanged() {
     }
     const std::string image =
         platform::JoinPath(mapfiles::GetImageDir(row.Texts, row.Data), row.Texts[mapfiles::colImageName]);
-    TPreviewMarks marks = MarksOf(row.Data);
+    TPreviewMarks marks = MarksOf(row.Data.MapFileName);
     pane_->ShowText("Reading " + DisplayText(image) + "...");
 
     auto cancel = std::make_shared<std::atomic<bool>>(false);

@@ -7,6 +7,14 @@
 #include <limits>
 
 namespace velmora {
+namespace {
+
+// The scale is metres per pixel: the fewer, the larger the scale. A map without one (0) goes last.
+double ScaleOrder(float scale) {
+    return scale > 0 ? static_cast<double>(scale) : std::numeric_limits<double>::infinity();
+}
+
+} // namespace
 
 TCollectionFootprints ComputeCollectionFootprints(const TMapRows& rows, int maxFitPixels) {
     std::vector<const TMapRow*> owners;
@@ -42,13 +50,24 @@ ComputeFootprints(std::vector<const TMapRow*> rows,
 
 std::vector<uint32_t> CoveringMaps(const TCollectionFootprints& footprints, const geo::TLonLat& place) {
     std::vector<uint32_t> found = footprints.Index.Holding(place);
-    // The scale is metres per pixel: the fewer, the larger the scale. A map without one (0) goes last.
-    auto key = [&](uint32_t i) {
-        const float s = footprints.Rows[i]->Data.Scale;
-        return s > 0 ? static_cast<double>(s) : std::numeric_limits<double>::infinity();
-    };
+    auto key = [&](uint32_t i) { return ScaleOrder(footprints.Rows[i]->Data.Scale); };
     std::stable_sort(found.begin(), found.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
     return found;
+}
+
+bool TCoveringSearch::Add(const TMapRow& row, const geo::Result<geo::TFootprint>& footprint) {
+    if (!footprint.ok() || !geo::FootprintHolds(geo::ContinuousRing(footprint.value().Outline), place_))
+        return false;
+    scales_.push_back(ScaleOrder(row.Data.Scale));
+    return true;
+}
+
+std::vector<size_t> TCoveringSearch::Order() const {
+    std::vector<size_t> order(scales_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return scales_[a] < scales_[b]; });
+    return order;
 }
 
 platform::Result<void> ExportFootprints(const TCollectionFootprints& footprints, const std::string& path) {

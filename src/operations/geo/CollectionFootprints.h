@@ -40,6 +40,22 @@ ComputeFootprints(std::vector<const TMapRow*> rows,
 /// scale last; maps of the same scale in list order.
 std::vector<uint32_t> CoveringMaps(const TCollectionFootprints& footprints, const geo::TLonLat& place);
 
+/// "Which maps cover this place" over maps that come one after another, each with its footprint: the caller
+/// keeps what it needs of the maps found, so a collection of any size is searched in the memory its answer
+/// takes.
+class TCoveringSearch {
+public:
+    explicit TCoveringSearch(const geo::TLonLat& place) : place_(place) {}
+    /// Whether the next map of the list holds the place; the maps found are numbered from 0 as they come.
+    bool Add(const TMapRow& row, const geo::Result<geo::TFootprint>& footprint);
+    /// The numbers of the maps found, in the order CoveringMaps gives.
+    std::vector<size_t> Order() const;
+
+private:
+    geo::TLonLat place_;
+    std::vector<double> scales_; // of the maps found, as CoveringMaps sorts them
+};
+
 /// Writes every map with its footprint (a map that could not be placed without geometry) to path, in the
 /// format its extension names.
 platform::Result<void> ExportFootprints(const TCollectionFootprints& footprints, const std::string& path);

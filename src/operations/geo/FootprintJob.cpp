@@ -1,5 +1,7 @@
 #include "operations/geo/FootprintJob.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -34,18 +36,15 @@ TFootprintJob::~TFootprintJob() {
 bool TFootprintJob::Feed(size_t count) {
     // Only this thread adds rows: fed_ changes under the lock for the worker's sake alone.
     const size_t from = fed_, end = std::min(rows_.size(), fed_ + count);
-    std::vector<mapfiles::TItemData> slice(end - from);
+    std::vector<TFed> slice(end - from);
     for (size_t i = from; i < end; ++i) {
         const mapfiles::TItemData& row = rows_[i]->Data;
-        auto& item = slice[i - from];
-        item.Lines = row.Lines;
-        item.ImgWidth = row.ImgWidth;
-        item.ImgHeight = row.ImgHeight;
+        slice[i - from] = {row.MapFileName, row.ImgWidth, row.ImgHeight};
     }
     {
         std::lock_guard lock(mutex_);
         for (auto& item : slice)
-            items_.push_back(std::move(item));
+            fedItems_.push_back(std::move(item));
         fed_ = end;
     }
     more_.notify_one();
@@ -53,10 +52,22 @@ bool TFootprintJob::Feed(size_t count) {
 }
 
 const mapfiles::TItemData& TFootprintJob::Item(size_t i) {
+    current_.Lines = mapfiles::TLines();
+    current_.ImgWidth = current_.ImgHeight = 0;
     std::unique_lock lock(mutex_);
     more_.wait(lock, [&] { return fed_ > i || cancel_; });
     // Cancelled before the row came: an empty map, and the computation stops before the next one.
-    return fed_ > i ? items_[i] : nothing_;
+    if (fed_ <= i)
+        return current_;
+    const TFed& fed = fedItems_[i];
+    lock.unlock();
+    current_.MapFileName = fed.MapFile;
+    current_.ImgWidth = fed.ImgWidth;
+    current_.ImgHeight = fed.ImgHeight;
+    // A file that cannot be read now leaves the map without lines, and so without a place.
+    if (platform::ReadWholeFile(fed.MapFile, bytes_) && bytes_.size() <= mapfiles::TLines::MaxBytes)
+        current_.Lines.AssignBytes(bytes_);
+    return current_;
 }
 
 TCollectionFootprints TFootprintJob::Take() {

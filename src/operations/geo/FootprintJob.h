@@ -2,9 +2,10 @@
 
 // The footprints of a long list computed on a thread of their own, so that the window goes on meanwhile.
 //
-// The worker never reads a row: what a footprint needs of one (its lines and image size) is copied for it on
-// the thread that owns the rows, a slice at a time (Feed), so that neither the copy of a long list holds that
-// thread for long nor the list waits for the worker. The rows are taken in the order they had when the job
+// The worker never reads a row: what a footprint needs of one (its file's name and its image size) is copied
+// for it on the thread that owns the rows, a slice at a time (Feed), so that neither the copy of a long list
+// holds that thread for long nor the list waits for the worker. The rows hold no lines: the worker reads each
+// map file again, one at a time. The rows are taken in the order they had when the job
 // was made; a sort afterwards changes nothing, but a list that drops or rereads rows must cancel the job
 // first (the rows' addresses travel with the result).
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace velmora {
@@ -40,12 +42,19 @@ public:
     TCollectionFootprints Take();
 
 private:
+    /// What the footprint of row i needs, its lines read; valid until the next call. On the worker only.
     const mapfiles::TItemData& Item(size_t i);
+
+    struct TFed {
+        std::string MapFile;
+        int32_t ImgWidth = 0, ImgHeight = 0;
+    };
 
     std::vector<const TMapRow*> rows_;
     // What the rows fed so far need; the worker reads them while more are added, so they never move.
-    std::deque<mapfiles::TItemData> items_;
-    const mapfiles::TItemData nothing_; // the item of a row that never came
+    std::deque<TFed> fedItems_;
+    mapfiles::TItemData current_; // the map the worker is at
+    std::string bytes_;           // its file, as the worker read it
     size_t fed_ = 0;
     std::mutex mutex_;
     std::condition_variable more_;

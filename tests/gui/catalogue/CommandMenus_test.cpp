@@ -113,9 +113,7 @@ private slots:
         QVERIFY(borders >= 0);
         QCOMPARE(log.value(borders + 2), QString("Computing map corners without OziExplorer..."));
         QCOMPARE(lastLog(), QString("Maps proceeded: 3"));
-        const auto& lines = form->Rows[static_cast<std::size_t>(rowOf("ace.map"))]->Data.Lines;
-        QVERIFY(std::any_of(lines.begin(), lines.end(),
-                            [](std::string_view l) { return l.substr(0, 5) == "MMPLL"; }));
+        QVERIFY(form->Rows[static_cast<std::size_t>(rowOf("ace.map"))]->Data.HasCorners);
 #else
         QCOMPARE(lastLog(1), QString("Maps proceeded: 3"));
 #endif

@@ -9,6 +9,7 @@
 #include "operations/MapRowsFixture.h"
 #include "operations/RecordingHost.h"
 #include "operations/Resave.h"
+#include "platform/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +119,11 @@ TEST_F(CornerResaveTest, OnlyTheCornerLinesChangeAndTheyAreTheViewersOwn) {
         const bool crlf = original.find("\r\n") != std::string::npos;
         EXPECT_EQ(now, crlf ? ReplaceLines(original, corners) : CrLfText(after));
     }
-    // The rows were read again from what is now on disk.
-    EXPECT_EQ(rows[0]->Data.Lines, mapfiles::SplitLines(ReadBytes(maps[0].first)));
+    // The rows were read again from what is now on disk: the file they stand for is the one written.
+    platform::TFileStamp written;
+    ASSERT_TRUE(platform::GetFileStamp(maps[0].first, written).ok());
+    EXPECT_TRUE(rows[0]->Data.Stamp == written);
+    EXPECT_TRUE(rows[0]->Data.HasCorners);
 }
 
 // A latitude/longitude map across the 180th meridian keeps its corners on both sides of it, each within 180
