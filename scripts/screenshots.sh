@@ -244,8 +244,12 @@ sleep 0.5
 xdotool key m
 dialog=$(timeout 30 xdotool search --sync --onlyvisible --pid "$velmora_pid" --name "Export maps" | head -n 1) || true
 [ -n "$dialog" ] || { echo "screenshots.sh: no export dialog appeared" >&2; exit 1; }
-sleep 1
-import -window "$dialog" -strip "$out/export-dialog.png"
+# The estimate opens every image: give the dialog time to show it, then take it from the screen, where it
+# lies over the main window.
+sleep 3
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+import -window root -strip "$scratch/screen.png"
+convert "$scratch/screen.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/export-dialog.png"
 stop_velmora
 mkdir -p "$scratch/export/one"
 cp "$project/tests/fixtures/maps/mapsoft2/out1.map" "$project/tests/fixtures/maps/mapsoft2/out1.png" "$scratch/export/one/"

@@ -102,7 +102,10 @@ TExportDialog::TExportDialog(const TMapRows& rows, int maxFitPixels, QWidget* pa
     destination->addWidget(btnBrowse);
     auto* form = new QFormLayout;
     form->addRow("&Format:", cmbFormat);
-    form->addRow("&Destination:", destination);
+    // A row of a layout gets no buddy of its own: the label is given one, so that its shortcut works.
+    auto* destinationLabel = new QLabel("&Destination:", this);
+    destinationLabel->setBuddy(edDestination);
+    form->addRow(destinationLabel, destination);
     form->addRow("&Projection (EPSG):", edEpsg);
     form->addRow("&Tiles:", cmbTiles);
     form->addRow("", chkJpeg);
