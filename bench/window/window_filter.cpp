@@ -60,10 +60,32 @@ int main(int argc, char* argv[]) {
         form.FilterBar->Filter().Prepare();
     });
 
-    const std::vector<std::string> keystrokes = {
-        "s",        "sh",        "she",      "shee",    "sheet",  "sheet-", "sheet-1", "sheet-12", "sheet-123",
-        "sheet-12", "sheet-1",   "sheet-",   "sheet",   "",       "p",      "pu",     "pulkovo",  "pulkovo r",
-        "pulkovo region-1", "pulkovo region-17", "pulkovo region-1", "pulkovo region-", "", "1", "17", "177"};
+    const std::vector<std::string> keystrokes = {"s",
+                                                 "sh",
+                                                 "she",
+                                                 "shee",
+                                                 "sheet",
+                                                 "sheet-",
+                                                 "sheet-1",
+                                                 "sheet-12",
+                                                 "sheet-123",
+                                                 "sheet-12",
+                                                 "sheet-1",
+                                                 "sheet-",
+                                                 "sheet",
+                                                 "",
+                                                 "p",
+                                                 "pu",
+                                                 "pulkovo",
+                                                 "pulkovo r",
+                                                 "pulkovo region-1",
+                                                 "pulkovo region-17",
+                                                 "pulkovo region-1",
+                                                 "pulkovo region-",
+                                                 "",
+                                                 "1",
+                                                 "17",
+                                                 "177"};
     std::vector<double> times;
     times.reserve(keystrokes.size());
     for (const std::string& text : keystrokes) {

@@ -48,7 +48,8 @@ void MarkInvert(TMapRows& rows, ICommandHost& host, const TRowFlags& shown) {
 }
 
 void MarkSelected(TMapRows& rows, const TRowFlags& selected, ICommandHost& host, const TRowFlags& shown) {
-    MarkEach(rows, shown, host, [&](size_t i, const TMapRow& r) { return r.Checked || Selected(selected, i); });
+    MarkEach(rows, shown, host,
+             [&](size_t i, const TMapRow& r) { return r.Checked || Selected(selected, i); });
 }
 
 void MarkSelectedOnly(TMapRows& rows, const TRowFlags& selected, ICommandHost& host, const TRowFlags& shown) {

@@ -31,7 +31,8 @@ void MarkInvert(TMapRows& rows, ICommandHost& host, const TRowFlags& shown = {})
 /// "Selected": marks the selected rows; the others keep their marks.
 void MarkSelected(TMapRows& rows, const TRowFlags& selected, ICommandHost& host, const TRowFlags& shown = {});
 /// "Selected only": each row's mark becomes its selection state.
-void MarkSelectedOnly(TMapRows& rows, const TRowFlags& selected, ICommandHost& host, const TRowFlags& shown = {});
+void MarkSelectedOnly(TMapRows& rows, const TRowFlags& selected, ICommandHost& host,
+                      const TRowFlags& shown = {});
 /// "All correct maps": each row's mark becomes its Correct.
 void MarkCorrect(TMapRows& rows, ICommandHost& host, const TRowFlags& shown = {});
 /// "Map path = image path": marked exactly when the map directory equals the image directory,

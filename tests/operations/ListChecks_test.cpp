@@ -157,11 +157,12 @@ TEST(ListChecks, MapNamesCheckSelectsExactlyTheFailingMarkedRows) {
     auto selected = velmora::CheckMapNames(rows, host);
     ASSERT_EQ(selected.size(), table.size());
     // The check names itself, then each failing row with its name and why, then answers.
-    ASSERT_EQ(host.Lines.size(), 2 + static_cast<std::size_t>(std::count(selected.begin(), selected.end(), true)));
+    ASSERT_EQ(host.Lines.size(),
+              2 + static_cast<std::size_t>(std::count(selected.begin(), selected.end(), true)));
     EXPECT_EQ(host.Lines.front(), "Check if map names applicable for file names");
     EXPECT_EQ(host.Lines.back(), "No");
-    EXPECT_EQ(host.Lines[1], rows[0]->Data.MapFileName +
-                                 " - the map name holds a character that file names cannot hold");
+    EXPECT_EQ(host.Lines[1],
+              rows[0]->Data.MapFileName + " - the map name holds a character that file names cannot hold");
     for (std::size_t i = 0; i < table.size(); ++i)
         EXPECT_EQ(selected[i], table[i].selected) << table[i].mapName;
 
@@ -188,10 +189,10 @@ TEST(ListChecks, UniquenessChecksPointAtTheCollidingRows) {
     const std::vector<bool> pointed = velmora::CheckUnique(rows, host);
     EXPECT_EQ(pointed, (std::vector<bool>{true, false, true, false, true}));
     const std::string& first = rows[0]->Data.MapFileName;
-    EXPECT_EQ(host.Lines, (std::vector<std::string>{"Check if map file names are unique",
-                                                    rows[2]->Data.MapFileName + " - same map file name as " + first,
-                                                    rows[4]->Data.MapFileName + " - same map file name as " + first,
-                                                    "No"}));
+    EXPECT_EQ(host.Lines, (std::vector<std::string>{
+                              "Check if map file names are unique",
+                              rows[2]->Data.MapFileName + " - same map file name as " + first,
+                              rows[4]->Data.MapFileName + " - same map file name as " + first, "No"}));
 
     host.Lines.clear();
     EXPECT_EQ(velmora::CheckMapNamesAndMapPathsAreUnique(rows, host), std::vector<bool>(5, false));

@@ -36,9 +36,9 @@ TCommandStates::TCommandStates(QMainWindow& window, const TMapRows& rows, const 
     for (const char* name : {"mnuShowDirs", "mnuSelectAll"})
         if (QAction* a = item(name))
             needRows_.push_back(a);
-    for (const char* name : {"mnuRemoveFromList", "mnuCheckUnique", "mnuCheckMapNames",
-                             "mnuCheckMapNamesAndMapPathsAreUnique", "mnuCheckMapNamesAndImagePathsAreUnique",
-                             "mnuCalcImagesSize"})
+    for (const char* name :
+         {"mnuRemoveFromList", "mnuCheckUnique", "mnuCheckMapNames", "mnuCheckMapNamesAndMapPathsAreUnique",
+          "mnuCheckMapNamesAndImagePathsAreUnique", "mnuCalcImagesSize"})
         if (QAction* a = item(name); a && a->isEnabled())
             needMarks_.push_back(a);
     if (QMenu* process = menu("mnuProcess"))

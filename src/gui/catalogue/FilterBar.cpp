@@ -24,8 +24,9 @@ TFilterBar::TFilterBar(QTableView& view, QWidget* parent) : QWidget(parent), vie
     edFilter->setClearButtonEnabled(true);
     edFilter->setPlaceholderText(
         QStringLiteral("map path, file, map name, image name, datum or projection (Ctrl+F)"));
-    edFilter->setToolTip(QStringLiteral("Shows only the maps whose path, file, map name, image name, datum or "
-                                        "projection hold every word typed here, in any letter case."));
+    edFilter->setToolTip(
+        QStringLiteral("Shows only the maps whose path, file, map name, image name, datum or "
+                       "projection hold every word typed here, in any letter case."));
     label->setBuddy(edFilter);
     lbFilterCount = new QLabel(this);
     lbFilterCount->setObjectName(QStringLiteral("lbFilterCount"));

@@ -12,9 +12,9 @@
 
 namespace velmora {
 
-const std::array<int, 6> TListFilter::Columns = {mapfiles::colMapPath,   mapfiles::colMapFile,
-                                                 mapfiles::colMapName,   mapfiles::colImageName,
-                                                 mapfiles::colDatum,     mapfiles::colProjection};
+const std::array<int, 6> TListFilter::Columns = {mapfiles::colMapPath, mapfiles::colMapFile,
+                                                 mapfiles::colMapName, mapfiles::colImageName,
+                                                 mapfiles::colDatum,   mapfiles::colProjection};
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "gui/catalogue/FilterBar.h"
 #include "gui/catalogue/FolderDrop.h"
 #include "gui/catalogue/ListFilter.h"
-#include "gui/catalogue/MenuBarKeys.h"
-#include "gui/catalogue/PreferencesDialog.h"
 #include "gui/catalogue/MainWindow.h"
+#include "gui/catalogue/MenuBarKeys.h"
 #include "gui/catalogue/Mnemonics.h"
+#include "gui/catalogue/PreferencesDialog.h"
 #include "gui/catalogue/StatusCounts.h"
 #include "gui/catalogue/ViewerCommands.h"
 #include "gui/catalogue/WindowState.h"
@@ -28,12 +28,12 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QTimer>
-#include <QSet>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>

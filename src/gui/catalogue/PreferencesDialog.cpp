@@ -47,27 +47,51 @@ void SetValue(ProgramSettings& s, const std::string& key, int value) {
 
 // In the order the dialog shows them.
 const std::vector<tolva::SettingMeaning> kMeanings = {
-    {"vlUseTolva", "Copy images with the Tolva engine", "",
+    {"vlUseTolva",
+     "Copy images with the Tolva engine",
+     "",
      "1: \"Copy images to the folder of their map files\" copies through Tolva, with a progress panel per "
      "task; 0: through the system's file copy. Takes effect at the next start.",
-     0, 1, {0, 1}},
-    {"vlOziCommandTimeout", "Time given to OziExplorer per map", "milliseconds",
-     "How long the resave waits for OziExplorer to load or save one map before it gives that map up.", 1,
-     LongestWaitMs, {}},
-    {"vlWaitForOzi", "Pause before a resave starts", "milliseconds",
+     0,
+     1,
+     {0, 1}},
+    {"vlOziCommandTimeout",
+     "Time given to OziExplorer per map",
+     "milliseconds",
+     "How long the resave waits for OziExplorer to load or save one map before it gives that map up.",
+     1,
+     LongestWaitMs,
+     {}},
+    {"vlWaitForOzi",
+     "Pause before a resave starts",
+     "milliseconds",
      "The time between finding OziExplorer running and starting to resave, to close its open map. "
      "Takes effect at the next start.",
-     0, LongestWaitMs, {}},
-    {"vlMaxFitPixels", "Largest miss of a calibration point", "pixels",
+     0,
+     LongestWaitMs,
+     {}},
+    {"vlMaxFitPixels",
+     "Largest miss of a calibration point",
+     "pixels",
      "A map whose calibration points lie farther than this from the fit through them is left off the "
      "coverage map.",
-     1, 100000, {}},
-    {"vlReopenLast", "Reopen the last folder at start", "",
+     1,
+     100000,
+     {}},
+    {"vlReopenLast",
+     "Reopen the last folder at start",
+     "",
      "1: the folder opened last is loaded again when the program starts without a folder named; 0: the "
      "list starts empty.",
-     0, 1, {0, 1}},
-    {"vlDropSubdirs", "Subfolders of a dropped folder", "",
-     "0: only the folder's own maps are loaded; 1: its subfolders' maps too; 2: ask each time.", 0, 2,
+     0,
+     1,
+     {0, 1}},
+    {"vlDropSubdirs",
+     "Subfolders of a dropped folder",
+     "",
+     "0: only the folder's own maps are loaded; 1: its subfolders' maps too; 2: ask each time.",
+     0,
+     2,
      {0, 1, 2}},
 };
 
@@ -134,7 +158,8 @@ bool TPreferencesDialog::Apply() {
         const QString text = Field(m.key)->text().trimmed();
         const auto value = platform::ParseInt32(text.toStdString());
         if (!value) {
-            ShowError(QStringLiteral("%1: '%2' is not a valid integer value").arg(QString::fromLatin1(m.key), text));
+            ShowError(QStringLiteral("%1: '%2' is not a valid integer value")
+                          .arg(QString::fromLatin1(m.key), text));
             Field(m.key)->setFocus();
             return false;
         }

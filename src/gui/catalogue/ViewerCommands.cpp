@@ -47,11 +47,12 @@ void ExplainViewerCommands(TMainForm& form) {
 #endif
     // The line of the start-up probe says "some functions": these are they.
     if (resave && !resave->isEnabled())
-        form.Host().Log(cornersLeftToViewer
-                            ? "Not available without it: \"Resave map files in OziExplorer\"; \"Default borders\" "
-                              "leaves the map corners for OziExplorer to fill in. Everything else works."
-                            : "Not available without it: \"Resave map files in OziExplorer\". \"Default borders\" "
-                              "computes the map corners itself; everything else works.");
+        form.Host().Log(
+            cornersLeftToViewer
+                ? "Not available without it: \"Resave map files in OziExplorer\"; \"Default borders\" "
+                  "leaves the map corners for OziExplorer to fill in. Everything else works."
+                : "Not available without it: \"Resave map files in OziExplorer\". \"Default borders\" "
+                  "computes the map corners itself; everything else works.");
     QAction* borders = form.MenuItem("mnuDefaultBorders");
     if (!borders || !cornersLeftToViewer)
         return;

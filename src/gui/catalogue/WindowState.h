@@ -22,7 +22,7 @@ struct TWindowState {
     std::vector<int> ColumnWidths; // the map list's columns in order; empty: not stored
     int SortColumn = -1;           // the column the list was last sorted by; -1: none
     bool SortAscending = true;
-    QByteArray Docks;              // which docks show, where and how large (QMainWindow::saveState); empty: not stored
+    QByteArray Docks; // which docks show, where and how large (QMainWindow::saveState); empty: not stored
 };
 
 TWindowState ReadWindowState(const std::string& fileName);

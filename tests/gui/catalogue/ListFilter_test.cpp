@@ -64,12 +64,13 @@ private slots:
                               "south/ace.map", "south/mer.map", "south/vandg.map"};
         QTest::newRow("empty shows all") << "" << all;
         QTest::newRow("blanks only show all") << "   " << all;
-        QTest::newRow("folder, any case") << "SOUTH" << QStringList{"south/ace.map", "south/mer.map",
-                                                                     "south/vandg.map"};
+        QTest::newRow("folder, any case")
+            << "SOUTH" << QStringList{"south/ace.map", "south/mer.map", "south/vandg.map"};
         QTest::newRow("every word must match") << "north mer" << QStringList{"north/mer.map"};
         QTest::newRow("words in any order and cell") << "MERCATOR south" << QStringList{"south/mer.map"};
-        QTest::newRow("datum") << "nad27" << QStringList{"north/ace.map", "north/mer.map", "south/ace.map",
-                                                         "south/mer.map"};
+        QTest::newRow("datum") << "nad27"
+                               << QStringList{"north/ace.map", "north/mer.map", "south/ace.map",
+                                              "south/mer.map"};
         QTest::newRow("projection") << "grinten" << QStringList{"north/vandg.map", "south/vandg.map"};
         QTest::newRow("image name") << "ace.jpg" << QStringList{"north/ace.map", "south/ace.map"};
         // The image path column is not searched; neither does a word run across two cells.
@@ -93,8 +94,14 @@ private slots:
     // Typing on narrows the rows shown; taking letters away widens them again; Esc shows all.
     void typingNarrowsAndBackspaceWidens() {
         auto form = loadedForm();
-        for (const auto& [text, count] : std::vector<std::pair<QString, size_t>>{
-                 {"m", 6}, {"me", 2}, {"mer", 2}, {"mer ", 2}, {"mer so", 1}, {"mer", 2}, {"m", 6}, {"ac", 2}}) {
+        for (const auto& [text, count] : std::vector<std::pair<QString, size_t>>{{"m", 6},
+                                                                                 {"me", 2},
+                                                                                 {"mer", 2},
+                                                                                 {"mer ", 2},
+                                                                                 {"mer so", 1},
+                                                                                 {"mer", 2},
+                                                                                 {"m", 6},
+                                                                                 {"ac", 2}}) {
             typeFilter(*form, text);
             QCOMPARE(shown(*form).size(), count);
         }
@@ -167,9 +174,10 @@ private slots:
         host.Answers = {true};
         form->MenuItem("mnuCheckUnique")->trigger();
         QCOMPARE(form->FilterBar->edFilter->text(), QString());
-        std::vector<bool> colliding;
+        std::vector<bool> colliding(7);
         for (int r = 0; r < 7; ++r)
-            colliding.push_back(form->Model->data(form->Model->index(r, 1), Qt::DisplayRole) != "solo.map");
+            colliding[static_cast<size_t>(r)] =
+                form->Model->data(form->Model->index(r, 1), Qt::DisplayRole) != "solo.map";
         QCOMPARE(form->lvMaps->SelectedRows(), colliding);
         QCOMPARE(host.Questions.back(), std::string("Mark only the 6 maps the check names, and no others?"));
         const QStringList log = LogLines(*form);

@@ -109,9 +109,10 @@ private slots:
         QStringList lines = LogLines(*form);
         // A library that does not answer: a second line says what that takes away.
         if (library && api != "1") {
-            QVERIFY2(lines.size() == 2 &&
-                         lines.last().startsWith("Not available without it: \"Resave map files in OziExplorer\""),
-                     qPrintable(lines.join('\n')));
+            QVERIFY2(
+                lines.size() == 2 &&
+                    lines.last().startsWith("Not available without it: \"Resave map files in OziExplorer\""),
+                qPrintable(lines.join('\n')));
             lines.removeLast();
         }
         QCOMPARE(lines, log);
@@ -210,12 +211,13 @@ private slots:
 #endif
 
         auto menu = [&](const char* name) { return form->findChild<QMenu*>(name); };
-        QCOMPARE(MenuLayout(menu("mnuDir")),
-                 Lines({"mnuChoose|Choose single", "mnuAppend|Append single",
-                        "mnuChooseRec|Choose with subdirs", "mnuRecent|Recent", "-", "mnuCloseDir|Close folder",
-                        "-", "mnuExit|Exit program"}));
-        QCOMPARE(MenuLayout(menu("mnuEdit")), Lines({"mnuUndo|Undo", "-", "mnuFind|Find", "mnuSelectAll|Select all",
-                                                     "-", "mnuPreferences|Preferences"}));
+        QCOMPARE(
+            MenuLayout(menu("mnuDir")),
+            Lines({"mnuChoose|Choose single", "mnuAppend|Append single", "mnuChooseRec|Choose with subdirs",
+                   "mnuRecent|Recent", "-", "mnuCloseDir|Close folder", "-", "mnuExit|Exit program"}));
+        QCOMPARE(MenuLayout(menu("mnuEdit")),
+                 Lines({"mnuUndo|Undo", "-", "mnuFind|Find", "mnuSelectAll|Select all", "-",
+                        "mnuPreferences|Preferences"}));
         // The first line says, while a filter is in use, that the commands act on the maps shown.
         QCOMPARE(MenuLayout(menu("mnuMark")),
                  Lines({"-", "mnuMarkAll|All", "mnuMarkNone|None", "mnuMarkInvert|Invert", "-",

@@ -41,15 +41,27 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error"); // empty: taken
-        QTest::newRow("switch takes 1") << "vlUseTolva" << "1" << "";
-        QTest::newRow("switch refuses 5") << "vlUseTolva" << "5" << "vlUseTolva: 5 is not one of 0, 1";
-        QTest::newRow("not a number") << "vlWaitForOzi" << "10 s" << "vlWaitForOzi: '10 s' is not a valid integer";
-        QTest::newRow("time of 0 refused") << "vlOziCommandTimeout" << "0"
+        QTest::newRow("switch takes 1") << "vlUseTolva"
+                                        << "1"
+                                        << "";
+        QTest::newRow("switch refuses 5") << "vlUseTolva"
+                                          << "5"
+                                          << "vlUseTolva: 5 is not one of 0, 1";
+        QTest::newRow("not a number") << "vlWaitForOzi"
+                                      << "10 s"
+                                      << "vlWaitForOzi: '10 s' is not a valid integer";
+        QTest::newRow("time of 0 refused") << "vlOziCommandTimeout"
+                                           << "0"
                                            << "vlOziCommandTimeout: 0 is not between 1 and 600000";
-        QTest::newRow("pause beyond ten minutes") << "vlWaitForOzi" << "600001"
+        QTest::newRow("pause beyond ten minutes") << "vlWaitForOzi"
+                                                  << "600001"
                                                   << "vlWaitForOzi: 600001 is not between 0 and 600000";
-        QTest::newRow("drop asks") << "vlDropSubdirs" << "2" << "";
-        QTest::newRow("drop refuses 3") << "vlDropSubdirs" << "3" << "vlDropSubdirs: 3 is not one of 0, 1, 2";
+        QTest::newRow("drop asks") << "vlDropSubdirs"
+                                   << "2"
+                                   << "";
+        QTest::newRow("drop refuses 3") << "vlDropSubdirs"
+                                        << "3"
+                                        << "vlDropSubdirs: 3 is not one of 0, 1, 2";
     }
 
     void valuesAreCheckedBeforeAnyIsWritten() {
@@ -104,7 +116,8 @@ private slots:
         auto form = makeForm(false);
         const QStringList log = LogLines(*form).filter("The settings cannot be kept: the folder ");
         QCOMPARE(log.size(), 1);
-        QVERIFY2(log.front().contains(QString::fromStdString(dir->file("file/config"))), qPrintable(log.front()));
+        QVERIFY2(log.front().contains(QString::fromStdString(dir->file("file/config"))),
+                 qPrintable(log.front()));
     }
 };
 

@@ -187,9 +187,9 @@ private slots:
     void standardKeysReachTheCommands() {
         auto form = makeForm(false);
         const std::pair<const char*, QKeySequence::StandardKey> keys[] = {
-            {"mnuChoose", QKeySequence::Open},       {"mnuRescanDirs", QKeySequence::Refresh},
+            {"mnuChoose", QKeySequence::Open},         {"mnuRescanDirs", QKeySequence::Refresh},
             {"mnuSelectAll", QKeySequence::SelectAll}, {"mnuFind", QKeySequence::Find},
-            {"mnuCloseDir", QKeySequence::Close},    {"mnuExit", QKeySequence::Quit},
+            {"mnuCloseDir", QKeySequence::Close},      {"mnuExit", QKeySequence::Quit},
             {"mnuHelpRu", QKeySequence::HelpContents}, {"mnuUndo", QKeySequence::Undo},
         };
         for (const auto& [name, key] : keys) {
@@ -229,7 +229,8 @@ private slots:
         QCOMPARE(form->Recent[0], (velmora::TRecentFolder{b, true}));
         QCOMPARE(form->Recent[1], (velmora::TRecentFolder{a, false}));
         QCOMPARE(form->Recent[9].Folder, dir->file("gone4"));
-        QCOMPARE(form->MenuItem("mnuRecent1")->text(), "&1 " + QString::fromStdString(b) + " (with subfolders)");
+        QCOMPARE(form->MenuItem("mnuRecent1")->text(),
+                 "&1 " + QString::fromStdString(b) + " (with subfolders)");
         QCOMPARE(form->MenuItem("mnuRecent10")->text(), "&0 " + QString::fromStdString(dir->file("gone4")));
         QCOMPARE(form->lvMaps->SortColumn, 1);
         QCOMPARE(form->lvMaps->SortAscending, false);
@@ -356,9 +357,10 @@ private slots:
         QTRY_VERIFY(!form->Loading());
         QCoreApplication::processEvents();
         QCOMPARE(host.Questions.size(), asked); // map files open their own folder only
-        std::vector<bool> expected;
+        std::vector<bool> expected(static_cast<size_t>(form->Model->rowCount()));
         for (int r = 0; r < form->Model->rowCount(); ++r)
-            expected.push_back(form->Model->data(form->Model->index(r, 1), Qt::DisplayRole) != "ace.map");
+            expected[static_cast<size_t>(r)] =
+                form->Model->data(form->Model->index(r, 1), Qt::DisplayRole) != "ace.map";
         QCOMPARE(form->lvMaps->SelectedRows(), expected);
 
         // The setting answers for the user.
