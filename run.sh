@@ -14,7 +14,7 @@ cmake --build "$build_dir" --parallel "$(nproc)"
 # The main window on the same collection. Without a display it runs offscreen, prints its status
 # log and closes once the maps are listed.
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  "$build_dir/bin/velmora" --recursive samples/maps
+  "$build_dir/bin/velmora" --recursive --coverage-map samples/maps
 else
   QT_QPA_PLATFORM=offscreen "$build_dir/bin/velmora" --quit-after-load --recursive samples/maps
 fi

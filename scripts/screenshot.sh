@@ -32,19 +32,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_virtual_display "$scratch" 1280x800x24
+start_virtual_display "$scratch" 1600x1000x24
 
 # Settings of this run stay in the scratch folder, not beside the build's programs.
-VELMORA_CONFIG_DIR=$scratch "$build_dir/bin/velmora" --recursive samples/maps >"$scratch/velmora.log" 2>&1 &
+VELMORA_CONFIG_DIR=$scratch "$build_dir/bin/velmora" --recursive --coverage-map samples/maps >"$scratch/velmora.log" 2>&1 &
 velmora_pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$velmora_pid" | head -n 1) || true
 [ -n "$window" ] || { echo "screenshot.sh: no Velmora window appeared:" >&2; cat "$scratch/velmora.log" >&2; exit 1; }
 # Wide enough for every column of the list. The list is filled before the window first shows; give
 # it time to paint at the new size.
-xdotool windowsize "$window" "${WIDTH:-1240}" "${HEIGHT:-640}"
+xdotool windowmove "$window" 0 0 windowsize "$window" "${WIDTH:-1560}" "${HEIGHT:-900}"
 sleep 2
+# The filter in use: Ctrl+F and a word narrow the list to one country's sheets; the coverage map
+# still shows every sheet.
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool key --window "$window" ctrl+f
+sleep 0.5
+xdotool type --window "$window" --delay 80 "${FILTER:-denmark}"
+sleep 3
 
 mkdir -p docs
-import -window "$window" -strip "$scratch/window.png"
-convert "$scratch/window.png" -strip docs/screenshot.png
+# Without a window manager the window's own picture can miss the parts it grew by: the screen is taken
+# and cut to the window.
+import -window root -strip "$scratch/window.png"
+convert "$scratch/window.png" -crop "${WIDTH:-1560}x${HEIGHT:-900}+0+0" +repage -strip docs/screenshot.png
 identify docs/screenshot.png

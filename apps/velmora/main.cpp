@@ -1,6 +1,6 @@
 // Velmora: the main window over a collection of calibrated maps.
 //
-//   velmora [--recursive] [--quit-after-load] [--dir DIR | DIR]
+//   velmora [--recursive] [--coverage-map] [--quit-after-load] [--dir DIR | DIR]
 //
 // With a folder the window opens with its map files listed, as "Choose single" (or, with
 // --recursive, "Choose with subdirs") would list them. --quit-after-load writes the status log to
@@ -13,6 +13,7 @@
 #include "gui/catalogue/WindowHost.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -39,10 +40,11 @@ public:
 velmora::args::TProgram Program() {
     velmora::args::TProgram p;
     p.Name = "velmora";
-    p.Usage = "velmora [--recursive] [--quit-after-load] [--dir DIR | DIR]";
+    p.Usage = "velmora [--recursive] [--coverage-map] [--quit-after-load] [--dir DIR | DIR]";
     p.About = "The map list window of Velmora, over a collection of OziExplorer-calibrated maps. With a\n"
               "folder the window opens with its map files listed.";
     p.Options = {{"--recursive", "", "", "list the map files of DIR and of every folder below it"},
+                 {"--coverage-map", "", "", "show the coverage map beside the list at start"},
                  {"--quit-after-load", "", "",
                   "print the status log once DIR is listed and close; needs no display "
                   "(QT_QPA_PLATFORM=offscreen), answers no dialog, exit code 1 on an error"},
@@ -67,6 +69,7 @@ int main(int argc, char* argv[]) {
     }
     const bool recursive = given.Has("--recursive");
     const bool quitAfterLoad = given.Has("--quit-after-load");
+    const bool coverageMap = given.Has("--coverage-map");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Velmora");
@@ -86,6 +89,9 @@ int main(int argc, char* argv[]) {
         form.SetHost(std::move(host));
     }
     form.show();
+    if (coverageMap)
+        if (auto* coverage = form.findChild<QDockWidget*>("dkCoverage"))
+            coverage->show();
 
     if (!dir.empty())
         form.OpenDirectory(dir, recursive);
