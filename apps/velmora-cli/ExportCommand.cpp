@@ -120,7 +120,8 @@ int RunExport(const std::vector<std::string>& args) {
     options.MaxFitPixels = MaxFitPixels();
 
     auto loaded = LoadMarkedRows(given.Positional, given.Has("--recursive"));
-    const auto maps = MarkedExportMaps(loaded.Rows);
+    const TExportRows marked(loaded.Rows);
+    const auto& maps = marked.Maps();
     if (maps.empty()) {
         ReportError("export: no map found");
         return ExitFailed;

@@ -54,7 +54,9 @@ TExportDialog::TExportDialog(const TMapRows& rows, int maxFitPixels, QWidget* pa
     : QDialog(parent), maxFitPixels_(maxFitPixels) {
     setObjectName("dlgExportMaps");
     setWindowTitle("Export maps");
-    for (const auto& m : MarkedExportMaps(rows)) {
+    // The copies take the lines, read again for the moment: the list's rows hold facts only.
+    const TExportRows marked(rows);
+    for (const auto& m : marked.Maps()) {
         items_.push_back(*m.Item);
         texts_.push_back(*m.Texts);
         maps_.push_back({&items_.back(), &texts_.back(), m.ImagePath});

@@ -4,18 +4,17 @@
 
 namespace velmora {
 
-std::vector<geo::TExportMap> MarkedExportMaps(const TMapRows& rows) {
-    std::vector<geo::TExportMap> maps;
+TExportRows::TExportRows(const TMapRows& rows) {
     for (const auto& row : rows) {
         if (!row->Checked)
             continue;
+        lines_.push_back(std::make_unique<TRowLines>(*row));
         geo::TExportMap map{&row->Data, &row->Texts, {}};
         if (row->Data.Correct)
             map.ImagePath = platform::JoinPath(mapfiles::GetImageDir(row->Texts, row->Data),
                                                row->Texts[mapfiles::colImageName]);
-        maps.push_back(std::move(map));
+        maps_.push_back(std::move(map));
     }
-    return maps;
 }
 
 } // namespace velmora
