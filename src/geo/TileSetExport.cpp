@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -58,6 +57,12 @@ int FirstLevel(const TMapPlan& plan, const TLevels& levels) {
     return std::min(plan.Zoom, levels.Max);
 }
 
+// The file's name without its extension: what MBTiles names the set.
+std::string Stem(const std::string& fileName) {
+    const size_t dot = fileName.rfind('.');
+    return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+}
+
 CPLStringList TileOptions(const TExportJob& job) {
     const bool gpkg = job.Options.Format == TExportFormat::Gpkg;
     const bool jpeg = job.Options.Tiles == TTileImage::Jpeg;
@@ -69,7 +74,7 @@ CPLStringList TileOptions(const TExportJob& job) {
     if (gpkg)
         options.SetNameValue("TILING_SCHEME", "GoogleMapsCompatible");
     else
-        options.SetNameValue("NAME", std::filesystem::path(job.FileName).stem().string().c_str());
+        options.SetNameValue("NAME", Stem(job.FileName).c_str());
     return options;
 }
 
@@ -86,8 +91,8 @@ TGdalDataset SparseMosaic(const std::string& path, GDALDataset& level, const OGR
     GDALDriver* gtiff = GetGDALDriverManager()->GetDriverByName("GTiff");
     const char* create[] = {"TILED=YES",         "BLOCKXSIZE=256",   "BLOCKYSIZE=256", "SPARSE_OK=TRUE",
                             "BIGTIFF=IF_NEEDED", "INTERLEAVE=PIXEL", nullptr};
-    TGdalDataset mosaic(gtiff ? gtiff->Create(path.c_str(), level.GetRasterXSize(), level.GetRasterYSize(), Bands,
-                                              GDT_Byte, const_cast<char**>(create))
+    TGdalDataset mosaic(gtiff ? gtiff->Create(path.c_str(), level.GetRasterXSize(), level.GetRasterYSize(),
+                                              Bands, GDT_Byte, const_cast<char**>(create))
                               : nullptr);
     if (!mosaic)
         return mosaic;
@@ -116,7 +121,7 @@ Result<void> CopyFilledBlocks(GDALDataset& mosaic, GDALDataset& level, const TPr
                                 Bands * w, 1, nullptr) != CE_None)
                 return StepFailure(mosaic.GetDescription(), "the mosaic cannot be read", span);
             bool visible = false;
-            for (size_t i = Bands - 1; i < size_t{4} * w * h && !visible; i += Bands)
+            for (size_t i = Bands - 1; i < static_cast<size_t>(w) * h * Bands && !visible; i += Bands)
                 visible = pixels[i] != 0;
             if (!visible)
                 continue;
@@ -125,8 +130,9 @@ Result<void> CopyFilledBlocks(GDALDataset& mosaic, GDALDataset& level, const TPr
                 return StepFailure(level.GetDescription(), "the tiles cannot be written", span);
         }
         if (span.Events && span.Events->Progress)
-            span.Events->Progress(span.From + (span.To - span.From) *
-                                                  std::min(1.0, static_cast<double>(y + TilePixels) / height));
+            span.Events->Progress(span.From +
+                                  (span.To - span.From) *
+                                      std::min(1.0, static_cast<double>(y + TilePixels) / height));
     }
     return {};
 }
@@ -139,19 +145,21 @@ Result<void> DrawLevelBelow(GDALDataset& below, const TPlaneBox& deeper, const s
     below.GetGeoTransform(t);
     const int x0 = std::max(0, static_cast<int>(std::floor((deeper.MinX - t[0]) / t[1])) - 1);
     const int y0 = std::max(0, static_cast<int>(std::floor((deeper.MaxY - t[3]) / t[5])) - 1);
-    const int x1 = std::min(below.GetRasterXSize(), static_cast<int>(std::ceil((deeper.MaxX - t[0]) / t[1])) + 1);
-    const int y1 = std::min(below.GetRasterYSize(), static_cast<int>(std::ceil((deeper.MinY - t[3]) / t[5])) + 1);
+    const int x1 =
+        std::min(below.GetRasterXSize(), static_cast<int>(std::ceil((deeper.MaxX - t[0]) / t[1])) + 1);
+    const int y1 =
+        std::min(below.GetRasterYSize(), static_cast<int>(std::ceil((deeper.MinY - t[3]) / t[5])) + 1);
     if (x1 <= x0 || y1 <= y0)
         return {};
     auto part = Translate("", below,
-                          {"-of", "VRT", "-srcwin", std::to_string(x0), std::to_string(y0), std::to_string(x1 - x0),
-                           std::to_string(y1 - y0)},
+                          {"-of", "VRT", "-srcwin", std::to_string(x0), std::to_string(y0),
+                           std::to_string(x1 - x0), std::to_string(y1 - y0)},
                           span.Part(0, 0));
     if (!part)
         return part.error();
     auto done = Warp(mosaicPath, &mosaic, {part.value().get()},
-                     {"-r", "average", "-multi", "-wo", "NUM_THREADS=ALL_CPUS", "-srcalpha", "-dstalpha", "-wo",
-                      "SKIP_NOSOURCE=YES"},
+                     {"-r", "average", "-multi", "-wo", "NUM_THREADS=ALL_CPUS", "-srcalpha", "-dstalpha",
+                      "-wo", "SKIP_NOSOURCE=YES"},
                      span);
     if (!done)
         return done.error();
@@ -181,8 +189,8 @@ Result<void> WriteTileSet(TExportJob& job, const TProgressSpan& span) {
         return {};
 
     const double pixel = PixelSizeAtZoom(levels.Max), tile = pixel * TilePixels;
-    TPlaneBox grid{SnapDown(all.MinX, tile), SnapDown(std::max(all.MinY, GridOrigin), tile), SnapUp(all.MaxX, tile),
-                   SnapUp(std::min(all.MaxY, -GridOrigin), tile)};
+    TPlaneBox grid{SnapDown(all.MinX, tile), SnapDown(std::max(all.MinY, GridOrigin), tile),
+                   SnapUp(all.MaxX, tile), SnapUp(std::min(all.MaxY, -GridOrigin), tile)};
     const double width = std::round(grid.Width() / pixel), height = std::round(grid.Height() / pixel);
     if (width * height > MaxMosaicPixels)
         return Failure("the tile set would be " + std::to_string(static_cast<int64_t>(width)) + "x" +
@@ -192,8 +200,8 @@ Result<void> WriteTileSet(TExportJob& job, const TProgressSpan& span) {
     auto path = job.Staged(job.FileName);
     if (!path)
         return path.error();
-    GDALDriver* driver =
-        GetGDALDriverManager()->GetDriverByName(job.Options.Format == TExportFormat::Gpkg ? "GPKG" : "MBTiles");
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(
+        job.Options.Format == TExportFormat::Gpkg ? "GPKG" : "MBTiles");
     {
         CPLErrorReset();
         const CPLStringList options = TileOptions(job);
@@ -230,7 +238,8 @@ Result<void> WriteTileSet(TExportJob& job, const TProgressSpan& span) {
     for (int z = levels.Max; z >= levels.Min; --z) {
         TGdalDataset level = OpenLevel(path.value(), z);
         if (!level)
-            return StepFailure(path.value(), "the tile set cannot be opened at zoom " + std::to_string(z), span);
+            return StepFailure(path.value(), "the tile set cannot be opened at zoom " + std::to_string(z),
+                               span);
         const std::string name = "level-" + std::to_string(z) + ".tif";
         const std::string mosaicPath = job.Output.Scratch(name);
         TGdalDataset mosaic = SparseMosaic(mosaicPath, *level, *job.Mercator);
