@@ -66,8 +66,7 @@ TBorder Rectangle(int left, int top, int right, int bottom) {
 // A latitude/longitude map in WGS 84 whose image of width x height pixels spans west..east, north..south;
 // its moving-map border is the given rectangle of pixels, or the image frame.
 mapfiles::TItemData LonLatMap(const std::string& name, int width, int height, double west, double north,
-                              double east, double south,
-                              const std::optional<TBorder>& border = std::nullopt) {
+                              double east, double south, std::optional<TBorder> border = std::nullopt) {
     const TBorder b = border.value_or(Rectangle(0, 0, width, height));
     std::string text =
         "OziExplorer Map Data File Version 2.2\r\n" + name + "\r\n" + name +
@@ -97,7 +96,7 @@ std::string SolidImage(const TempDir& dir, const std::string& name, int width, i
     TDataset image(mem->Create("", width, height, 3, GDT_Byte, nullptr));
     for (int b = 0; b < 3; ++b)
         image->GetRasterBand(b + 1)->Fill(rgb[b]);
-    std::string path = dir.file(name);
+    const std::string path = dir.file(name);
     TDataset png(GetGDALDriverManager()->GetDriverByName("PNG")->CreateCopy(path.c_str(), image.get(), FALSE,
                                                                             nullptr, nullptr, nullptr));
     return path;
@@ -337,9 +336,73 @@ TEST(MapExport, TileSetZoomLevelsBoundsAndDrawingOrderFollowTheMaps) {
         const auto inFine = PixelAt(*set, 30.45 * metresPerDegree, MercatorY(50.55));
         EXPECT_EQ(std::vector<uint8_t>(inFine.begin(), inFine.begin() + 3),
                   (std::vector<uint8_t>{200, 0, 0}));
-        const auto inCoarse = PixelAt(*set, 30.2 * metresPerDegree, MercatorY(50.2));
-        EXPECT_EQ(std::vector<uint8_t>(inCoarse.begin(), inCoarse.begin() + 3),
-                  (std::vector<uint8_t>{0, 0, 200}));
+        // The smaller scale is not blown up to the deepest level: it shows at its own.
+        EXPECT_EQ(PixelAt(*set, 30.2 * metresPerDegree, MercatorY(50.2))[3], 0);
+        GDALDataset* top = set->GetRasterBand(1)->GetOverview(levels - 2)->GetDataset();
+        ASSERT_TRUE(top);
+        const auto inCoarse = PixelAt(*top, 30.2 * metresPerDegree, MercatorY(50.2));
+        EXPECT_EQ(inCoarse, (std::vector<uint8_t>{0, 0, 200, 255}));
+    }
+}
+
+TDataset OpenLevel(const std::string& path, int zoom) {
+    const std::string level = "ZOOM_LEVEL=" + std::to_string(zoom);
+    const char* open[] = {level.c_str(), nullptr};
+    return TDataset(GDALDataset::FromHandle(
+        GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, open, nullptr)));
+}
+
+// A sheet of a whole region beside a town plan six levels deeper: every level from the sheet's to the plan's
+// is there and spans both, the plan shows at all of them, and the sheet only at the levels up to its own,
+// never blown up deeper, where its part of the grid holds no tile.
+TEST(MapExport, TileSetDrawsEachMapOnlyUpToItsOwnLevel) {
+    TempDir dir;
+    const uint8_t blue[3] = {0, 0, 200}, red[3] = {200, 0, 0};
+    const std::string sheetImage = SolidImage(dir, "sheet.png", 120, 120, blue);
+    const std::string planImage = SolidImage(dir, "plan.png", 120, 120, red);
+    const auto sheet = LonLatMap("sheet", 120, 120, 20.0, 52.0, 22.0, 50.0);
+    const auto plan = LonLatMap("plan", 120, 120, 21.0, 51.02, 21.02, 51.0);
+    const int sheetZoom = geo::ZoomForPixelSize(MercatorPixel(20, 52, 22, 50, 120, 120));
+    const int planZoom = geo::ZoomForPixelSize(MercatorPixel(21, 51.02, 21.02, 51, 120, 120));
+    ASSERT_GE(planZoom - sheetZoom, 6);
+    constexpr double metresPerDegree = 6378137.0 * 3.14159265358979323846 / 180;
+    const double sheetBox[4] = {20 * metresPerDegree, MercatorY(50), 22 * metresPerDegree, MercatorY(52)};
+
+    for (auto format : {geo::TExportFormat::MbTiles, geo::TExportFormat::Gpkg}) {
+        SCOPED_TRACE(geo::FormatName(format));
+        geo::TExportOptions options;
+        options.Format = format;
+        options.Tiles = geo::TTileImage::Png;
+        const std::string out = dir.file(std::string("set.") + geo::FormatName(format));
+        const auto run = Export({{&plan, nullptr, planImage}, {&sheet, nullptr, sheetImage}}, out, options);
+        ASSERT_TRUE(run.Result) << run.Result.error().Text;
+        EXPECT_EQ(run.Result.value().Exported, 2u);
+        auto set = OpenRaster(out);
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->GetRasterBand(1)->GetOverviewCount(), planZoom - sheetZoom);
+        for (int zoom = sheetZoom; zoom <= planZoom; ++zoom) {
+            SCOPED_TRACE("zoom " + std::to_string(zoom));
+            auto level = OpenLevel(out, zoom);
+            ASSERT_TRUE(level);
+            const auto e = ExtentOf(*level);
+            EXPECT_NEAR(e.PixelX, geo::PixelSizeAtZoom(zoom), 1e-6 * e.PixelX);
+            // Around both maps, by less than a tile of the deepest level.
+            for (int k = 0; k < 4; ++k) {
+                const double outward = k < 2 ? sheetBox[k] - e.Box[k] : e.Box[k] - sheetBox[k];
+                EXPECT_GE(outward, -1e-6) << "edge " << k;
+                EXPECT_LT(outward, 256 * geo::PixelSizeAtZoom(planZoom) + e.PixelX) << "edge " << k;
+            }
+            const auto inSheet = PixelAt(*level, 20.5 * metresPerDegree, MercatorY(50.5));
+            EXPECT_EQ(inSheet, zoom == sheetZoom ? (std::vector<uint8_t>{0, 0, 200, 255})
+                                                 : (std::vector<uint8_t>{0, 0, 0, 0}));
+            if (zoom > planZoom - 3) {
+                const auto inPlan = PixelAt(*level, 21.01 * metresPerDegree, MercatorY(51.01));
+                EXPECT_EQ(inPlan, (std::vector<uint8_t>{200, 0, 0, 255}));
+            }
+        }
+        if (format == geo::TExportFormat::MbTiles) {
+            EXPECT_EQ(std::string(set->GetMetadataItem("ZOOM_LEVEL")), std::to_string(planZoom));
+        }
     }
 }
 
