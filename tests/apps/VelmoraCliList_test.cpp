@@ -168,6 +168,7 @@ TEST(VelmoraCliList, SampleCollection) {
         SCOPED_TRACE(rel);
         auto it = rows.find(root + "/" + rel);
         ASSERT_NE(it, rows.end());
-        EXPECT_EQ((std::vector<std::string>{it->second[5], it->second[6], it->second[7], it->second[13]}), facts);
+        EXPECT_EQ((std::vector<std::string>{it->second[5], it->second[6], it->second[7], it->second[13]}),
+                  facts);
     }
 }
