@@ -1,6 +1,7 @@
 #include "geo/FootprintExport.h"
 
 #include "geo/PlaneRings.h"
+#include "geo/TextEncoding.h"
 
 #include <cpl_conv.h>
 #include <cpl_string.h>
@@ -20,15 +21,6 @@ const char* DriverFor(const std::string& path) {
     if (EQUAL(ext.c_str(), "gpkg"))
         return "GPKG";
     return nullptr;
-}
-
-std::string Utf8(const std::string& bytes) {
-    if (CPLIsUTF8(bytes.c_str(), static_cast<int>(bytes.size())))
-        return bytes;
-    char* recoded = CPLRecode(bytes.c_str(), "CP1251", CPL_ENC_UTF8);
-    std::string text = recoded ? recoded : bytes;
-    CPLFree(recoded);
-    return text;
 }
 
 platform::Error GdalFailure(const std::string& path, const std::string& what) {

@@ -4,6 +4,7 @@
 // left out.
 
 #include "geo/ExportJob.h"
+#include "geo/TextEncoding.h"
 
 #include <cpl_conv.h>
 #include <cpl_vsi.h>
@@ -33,15 +34,6 @@ struct TKmzTile {
 std::string Degrees(double v) {
     char text[40];
     std::snprintf(text, sizeof text, "%.9f", v);
-    return text;
-}
-
-std::string Utf8(const std::string& bytes) {
-    if (CPLIsUTF8(bytes.c_str(), static_cast<int>(bytes.size())))
-        return bytes;
-    char* recoded = CPLRecode(bytes.c_str(), "CP1251", CPL_ENC_UTF8);
-    std::string text = recoded ? recoded : bytes;
-    CPLFree(recoded);
     return text;
 }
 
