@@ -22,8 +22,6 @@ constexpr int64_t kPage = 4096;
 // much faster than one after another.
 constexpr int64_t kPiece = int64_t{8} << 20;
 constexpr int kPiecesInFlight = 4;
-// A file read back behind its writer is read once this much more of it is written: all pieces in flight.
-constexpr int64_t kReadBackStep = kPiece * kPiecesInFlight;
 
 using TAligned = std::unique_ptr<void, decltype(&std::free)>;
 
@@ -172,106 +170,6 @@ Result<uint64_t> HashFileContent(const std::string& path) {
     if (!read)
         return Error::FromErrno(e, path);
     return hash.Digest();
-}
-
-struct TReadBack::TState {
-    std::string Path;
-    int64_t Size = 0;
-    FileHandle Handle = kInvalidFile;
-    TContentHash Hash;
-    std::mutex Lock;
-    std::condition_variable Changed;
-    int64_t Ready = 0;  // bytes the writer has written
-    int64_t Hashed = 0; // bytes read back and hashed, in order
-    bool Complete = false;
-    bool Stop = false;
-    bool Done = false;
-    int Error = 0;
-    std::jthread Reader;
-
-    // The written bytes not yet read back (under Lock).
-    int64_t Unread() const { return std::min(Ready, Size) - Hashed; }
-
-    // Reads whole pieces as soon as the writer is past them, and the rest once the file is complete.
-    void Run() {
-        const int fd = static_cast<int>(Handle);
-        for (;;) {
-            int64_t to = 0;
-            {
-                std::unique_lock guard(Lock);
-                Changed.wait(guard, [&] { return Stop || Complete || Unread() >= kReadBackStep; });
-                if (Stop)
-                    return;
-                to = Complete ? Size : Hashed + Unread() / kReadBackStep * kReadBackStep;
-            }
-            // Several pieces at once: each direct read first waits for its range to reach the disk.
-            if (!HashRange(fd, Hash, Hashed, to)) {
-                const int e = errno != 0 ? errno : EIO;
-                std::lock_guard guard(Lock);
-                Error = e;
-                Done = true;
-                Changed.notify_all();
-                return;
-            }
-            std::lock_guard guard(Lock);
-            Hashed = to;
-            if (Stop)
-                return;
-            if (Complete && Hashed == Size) {
-                Done = true;
-                Changed.notify_all();
-                return;
-            }
-        }
-    }
-};
-
-TReadBack::TReadBack(const std::string& path, int64_t size) : state_(std::make_unique<TState>()) {
-    TState& s = *state_;
-    s.Path = path;
-    s.Size = size;
-    const Result<FileHandle> opened = OpenForReading(path, true);
-    if (!opened || !s.Hash.ok()) {
-        if (opened)
-            (void)CloseFile(opened.value());
-        return; // Digest reads the complete file instead
-    }
-    s.Handle = opened.value();
-    s.Reader = std::jthread([&s] { s.Run(); });
-}
-
-TReadBack::~TReadBack() {
-    TState& s = *state_;
-    {
-        std::lock_guard guard(s.Lock);
-        s.Stop = true;
-        s.Changed.notify_all();
-    }
-    if (s.Reader.joinable())
-        s.Reader.join();
-    if (s.Handle != kInvalidFile)
-        (void)CloseFile(s.Handle);
-}
-
-void TReadBack::Written(int64_t bytes) {
-    TState& s = *state_;
-    std::lock_guard guard(s.Lock);
-    s.Ready = bytes;
-    if (s.Unread() >= kReadBackStep)
-        s.Changed.notify_all();
-}
-
-Result<uint64_t> TReadBack::Digest() {
-    TState& s = *state_;
-    if (!s.Reader.joinable())
-        return HashFileContent(s.Path);
-    std::unique_lock guard(s.Lock);
-    s.Complete = true;
-    s.Changed.notify_all();
-    s.Changed.wait(guard, [&] { return s.Done; });
-    if (s.Error != 0)
-        return Error::FromErrno(s.Error, s.Path);
-    return s.Hash.Digest();
 }
 
 } // namespace platform

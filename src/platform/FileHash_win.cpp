@@ -51,21 +51,4 @@ Result<uint64_t> HashFileContent(const std::string& path) {
     return result;
 }
 
-// Windows reads the copy back whole once it is complete.
-struct TReadBack::TState {
-    std::string Path;
-};
-
-TReadBack::TReadBack(const std::string& path, int64_t) : state_(std::make_unique<TState>()) {
-    state_->Path = path;
-}
-
-TReadBack::~TReadBack() = default;
-
-void TReadBack::Written(int64_t) {}
-
-Result<uint64_t> TReadBack::Digest() {
-    return HashFileContent(state_->Path);
-}
-
 } // namespace platform

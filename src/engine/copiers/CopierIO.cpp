@@ -211,9 +211,6 @@ bool TOpenDestination::Create(int index, TCopierData& data) {
     presized_ = preSize > 0;
     skippedHole_ = false;
     nextHole_ = 0;
-    readBack_.reset();
-    if (task_.Profile.Verify && !file.Sparse && file.Size >= kReadBackWhileWritingLeast)
-        readBack_ = std::make_unique<platform::TReadBack>(temp_.Path(), file.Size);
     return true;
 }
 
@@ -258,8 +255,6 @@ int64_t TOpenDestination::Write(const char* buffer, int64_t count, TCopierData& 
     }
     const int64_t before = written_;
     written_ += written.value();
-    if (readBack_)
-        readBack_->Written(written_);
     if (task_.Profile.WriteBehind && before / kWriteBehindStep != written_ / kWriteBehindStep)
         platform::StartWriteBack(temp_.Fd());
     // A write that stops short has run out of space.
@@ -298,7 +293,7 @@ std::optional<uint32_t> TOpenDestination::Finish(TCopierData& data) {
     // Its writing starts now, so that the read-back past the cache finds it on the disk.
     platform::StartWriteBack(temp_.Fd());
     waitingBytes_ += file.Size;
-    waiting_.push_back({std::move(temp_), index_, std::move(readBack_)});
+    waiting_.push_back({std::move(temp_), index_});
     const bool last = index_ == static_cast<int>(files_.size()) - 1;
     index_ = -1;
     if (!last && waitingBytes_ < kVerifyBatchBytes && waiting_.size() < kVerifyBatchFiles)
@@ -337,11 +332,8 @@ void TOpenDestination::StartProving() {
     batch.Readers.reserve(count);
     for (size_t r = 0; r < count; ++r) {
         batch.Readers.emplace_back([&batch] {
-            for (size_t i = batch.Next++; i < batch.Copies.size(); i = batch.Next++) {
-                TWaitingCopy& copy = batch.Copies[i];
-                batch.Hashes[i] =
-                    copy.ReadBack ? copy.ReadBack->Digest() : platform::HashFileContent(copy.Temp.Path());
-            }
+            for (size_t i = batch.Next++; i < batch.Copies.size(); i = batch.Next++)
+                batch.Hashes[i] = platform::HashFileContent(batch.Copies[i].Temp.Path());
         });
     }
 }
@@ -420,7 +412,6 @@ bool CheckCopy(const TFileListRecord& file, const platform::Result<uint64_t>& co
 }
 
 void TOpenDestination::Discard() {
-    readBack_.reset();
     temp_.Discard();
     index_ = -1;
 }

@@ -17,7 +17,6 @@
 #include "engine/copiers/CopierData.h"
 #include "engine/progress/WorkerMessages.h"
 #include "platform/ContentHash.h"
-#include "platform/FileHash.h"
 #include "platform/RawFile.h"
 #include "platform/TempFiles.h"
 
@@ -126,8 +125,6 @@ private:
     struct TWaitingCopy {
         platform::TTempFile Temp;
         int Index = -1;
-        // A large copy's read-back, begun while it was written; the batch reads the others whole.
-        std::unique_ptr<platform::TReadBack> ReadBack{};
     };
     // A batch of copies being read back in the background while the next batch is written.
     struct TProvingBatch {
@@ -157,7 +154,6 @@ private:
     std::vector<TWaitingCopy> waiting_; // complete copies that wait for their check, in list order
     int64_t waitingBytes_ = 0;
     std::unique_ptr<TProvingBatch> proving_;
-    std::unique_ptr<platform::TReadBack> readBack_; // the open destination's read-back, for a large copy
 };
 
 /// How much a batch of copies waiting for their check holds at most: enough that the disk writes them
@@ -166,9 +162,6 @@ inline constexpr int64_t kVerifyBatchBytes = 64 * 1024 * 1024;
 inline constexpr size_t kVerifyBatchFiles = 256;
 /// How many copies of a batch are read back at once.
 inline constexpr int kVerifyReaders = 8;
-/// A copy of at least this many bytes is read back while it is written, behind the writer, rather than
-/// whole once written: reading it after its writing would take as long again.
-inline constexpr int64_t kReadBackWhileWritingLeast = 32 * 1024 * 1024;
 
 /// After the task's last file is in place: makes the task's hard links (MakeHardLinks). The stop number
 /// weCreateWrite, with the failure noted in data, when one cannot be made.
