@@ -66,7 +66,8 @@ TBorder Rectangle(int left, int top, int right, int bottom) {
 // A latitude/longitude map in WGS 84 whose image of width x height pixels spans west..east, north..south;
 // its moving-map border is the given rectangle of pixels, or the image frame.
 mapfiles::TItemData LonLatMap(const std::string& name, int width, int height, double west, double north,
-                              double east, double south, std::optional<TBorder> border = std::nullopt) {
+                              double east, double south,
+                              const std::optional<TBorder>& border = std::nullopt) {
     const TBorder b = border.value_or(Rectangle(0, 0, width, height));
     std::string text =
         "OziExplorer Map Data File Version 2.2\r\n" + name + "\r\n" + name +
@@ -96,7 +97,7 @@ std::string SolidImage(const TempDir& dir, const std::string& name, int width, i
     TDataset image(mem->Create("", width, height, 3, GDT_Byte, nullptr));
     for (int b = 0; b < 3; ++b)
         image->GetRasterBand(b + 1)->Fill(rgb[b]);
-    const std::string path = dir.file(name);
+    std::string path = dir.file(name);
     TDataset png(GetGDALDriverManager()->GetDriverByName("PNG")->CreateCopy(path.c_str(), image.get(), FALSE,
                                                                             nullptr, nullptr, nullptr));
     return path;
