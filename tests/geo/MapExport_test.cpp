@@ -38,24 +38,6 @@ TDataset OpenRaster(const std::string& path) {
         GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr)));
 }
 
-// "Point01,xy,..." with the place in degrees and minutes, as the map viewer writes it.
-std::string LonLatPoint(int n, int px, int py, double lon, double lat) {
-    auto dm = [](double v, int& d, double& m) {
-        d = static_cast<int>(std::fabs(v));
-        m = (std::fabs(v) - d) * 60;
-    };
-    int latD = 0, lonD = 0;
-    double latM = 0, lonM = 0;
-    dm(lat, latD, latM);
-    dm(lon, lonD, lonM);
-    char line[200];
-    std::snprintf(
-        line, sizeof line,
-        "Point%02d,xy,%5d,%5d,in, deg,%4d,%10.6f,%c,%4d,%10.6f,%c, grid,   ,           ,           ,N", n, px,
-        py, latD, latM, lat < 0 ? 'S' : 'N', lonD, lonM, lon < 0 ? 'W' : 'E');
-    return line;
-}
-
 // Moving-map border points in image pixels.
 using TBorder = std::vector<std::pair<int, int>>;
 

@@ -23,17 +23,8 @@ done
 cp "$maps/mapsoft2/out1.map" "$maps/mapsoft2/out1.png" "$tmp/one/"
 sheets=$(ls "$tmp/sheets"/*.map | wc -l)
 
-passed=0
-failed=0
-check() { # name, got, wanted
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-    echo "ok: $1"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $1: got '$2', wanted '$3'"
-  fi
-}
+# shellcheck source=tests/geo/checks.sh
+. "$(dirname "$0")/checks.sh"
 run() { # velmora-cli export arguments...; the exit code
   "$bin/velmora-cli" export "$@" >"$tmp/out.txt" 2>"$tmp/err.txt"
   echo $?
@@ -84,5 +75,4 @@ check "a tile set too large to make gives exit code 1" \
   "$(run --format mbtiles --to "$tmp/world.mbtiles" "$tmp/sheets")" 1
 check "and leaves nothing behind" "$(ls -A "$tmp" | grep -c 'world\|velmora-export')" 0
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done

@@ -18,17 +18,8 @@ cp -r "$maps/gt-ozi" "$maps/hand-made" "$tmp/"
 rm "$tmp/gt-ozi/Demo1.map" # no image size: no row to write
 expected=$(find "$tmp/gt-ozi" "$tmp/hand-made" -name '*.map' | wc -l)
 
-passed=0
-failed=0
-check() { # name, got, wanted
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-    echo "ok: $1"
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $1: got '$2', wanted '$3'"
-  fi
-}
+# shellcheck source=tests/geo/checks.sh
+. "$(dirname "$0")/checks.sh"
 # The one value of a one-column query.
 value() { # file, sql
   ogrinfo -ro -q -dialect sqlite -sql "$2" "$1" 2>&1 | sed -n 's/^ *n ([A-Za-z0-9]*) = //p'
@@ -50,5 +41,4 @@ for ext in geojson gpkg; do
   check "$ext: every longitude within -180 and 180" \
     "$(value "$out" "SELECT count(*) AS n FROM footprints WHERE ST_MinX($g) < -180 OR ST_MaxX($g) > 180")" 0
 done
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_done
