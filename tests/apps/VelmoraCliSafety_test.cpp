@@ -448,21 +448,22 @@ TEST(VelmoraCliSafety, AFolderHeldByAnotherProcessIsWaitedForAtMostWaitSeconds) 
 }
 
 // A rename of 1 000 maps killed at random moments: every map file left names an image that exists, no
-// map is lost, and a later run finishes the work.
+// map is lost, and a later run finishes the work. The moments are drawn from the time a whole rename takes
+// on this machine, so that a fast machine kills it midway as often as a slow one.
 TEST(VelmoraCliSafety, KilledRenamesLeaveNoMapNamingAMissingImage) {
     std::mt19937 random(12345);
     constexpr int Maps = 1000;
-    int killedMidway = 0;
-    for (int run = 0; run < 20; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        TempDir d;
+    constexpr int KillsWanted = 16;
+    constexpr int MostRuns = 60;
+    const std::string exe = std::string(VELMORA_BIN_DIR) + "/velmora-cli";
+    const auto makeCollection = [&](TempDir& d) {
         for (int i = 0; i < Maps; ++i) {
             const std::string n = std::to_string(i);
             d.write("c/img_" + n + ".png", "image " + n);
             MapAt(d, "c/m_" + n + ".map", "Sheet_" + n, "img_" + n + ".png");
         }
-        const std::string exe = std::string(VELMORA_BIN_DIR) + "/velmora-cli";
-        const std::string dir = d.file("c");
+    };
+    const auto startRename = [&](const std::string& dir) {
         pid_t pid = ::fork();
         if (pid == 0) {
             if (!::freopen("/dev/null", "w", stdout))
@@ -471,12 +472,37 @@ TEST(VelmoraCliSafety, KilledRenamesLeaveNoMapNamingAMissingImage) {
                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(std::uniform_int_distribution<int>(30, 700)(random)));
+        return pid;
+    };
+
+    std::chrono::microseconds whole{};
+    {
+        TempDir d;
+        makeCollection(d);
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = startRename(d.file("c"));
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        whole =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an uninterrupted rename fails";
+    }
+
+    int killedMidway = 0;
+    for (int run = 0; run < MostRuns && killedMidway < KillsWanted; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TempDir d;
+        makeCollection(d);
+        const std::string dir = d.file("c");
+        const pid_t pid = startRename(dir);
+        const auto wait =
+            std::uniform_int_distribution<long long>(whole.count() / 50, whole.count() * 9 / 10)(random);
+        std::this_thread::sleep_for(std::chrono::microseconds(wait));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        killedMidway += WIFSIGNALED(status) ? 1 : 0;
+        const bool killed = WIFSIGNALED(status);
+        killedMidway += killed ? 1 : 0;
 
         const auto check = [&] {
             int missing = 0;
@@ -498,7 +524,7 @@ TEST(VelmoraCliSafety, KilledRenamesLeaveNoMapNamingAMissingImage) {
             EXPECT_EQ(missing, 0) << "maps naming a missing image";
         };
         check();
-        if (run == 19) {
+        if (killed && killedMidway == KillsWanted) {
             // The next run repairs what the killed one left and renames the rest.
             auto rest = RunProgram("velmora-cli", {"rename", "--by-map-name", dir});
             check();
@@ -510,5 +536,5 @@ TEST(VelmoraCliSafety, KilledRenamesLeaveNoMapNamingAMissingImage) {
             EXPECT_EQ(entries, 2u * Maps) << "no old name or temporary file is left";
         }
     }
-    EXPECT_GT(killedMidway, 15);
+    EXPECT_EQ(killedMidway, KillsWanted) << "a whole rename took " << whole.count() << " us";
 }
