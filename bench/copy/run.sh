@@ -14,7 +14,14 @@
 #   TOLVA_BEFORE an older tolva-copy; adds the tool "before" (its default plan) to every round, and
 #                the speed of tolva against it per set, so a change is shown no slower in one run
 #   VERIFY=1     adds "verify", tolva-copy --verify (every copy read back past the cache and compared
-#                with its source), and the time of verify over tolva per set
+#                with its source), the time of verify over tolva per set, and the "read" baseline on
+#                every set: a verified copy cannot end before the copy plus one cold read of the same
+#                bytes, so verify's time is also given over that sum (the verify floor). For large that
+#                read is direct (dd iflag=direct bs=8M, one file after another), as the read-back is; a
+#                buffered cat of 2 GiB files read at 725 MB/s here, dd at 2 500. For the 1 000 files of
+#                mid one dd each took 19 s where cat took 2.7
+#   COMPARE      the other copiers run beside tolva (default "classic cp rsync dd"; dd on large only);
+#                COMPARE="" leaves tolva, the baselines and before/verify only
 #   BENCH_DIR    work folder on the disk to measure (default /var/tmp/tolva-bench); removed at the end
 #                unless KEEP=1
 #   SETS         which data sets: large mid kib small mixed (default all five)
@@ -83,6 +90,7 @@ KIB_MAX_KIB=${KIB_MAX_KIB:-256}
 MIXED_SCALE=${MIXED_SCALE:-4}
 RESULTS=${RESULTS:-$here/results.md}
 SETS=${SETS:-"large mid kib small mixed"}
+COMPARE=${COMPARE-"classic cp rsync dd"}
 ROUNDS=${ROUNDS:-5}
 
 for program in "$TOLVA_COPY" ${TOLVA_BEFORE:+"$TOLVA_BEFORE"}; do
@@ -258,7 +266,16 @@ run_tool() {
         return 1
       fi
       ;;
-    read) (cd "$src" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r cat >/dev/null) ;;
+    read)
+      case $set in
+        large)
+          # Read past the cache in large blocks, as --verify reads a large copy back.
+          (cd "$src" && find . -type f -print0 | LC_ALL=C sort -z |
+            xargs -0 -r -I{} dd if={} of=/dev/null iflag=direct bs=8M status=none)
+          ;;
+        *) (cd "$src" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r cat >/dev/null) ;;
+      esac
+      ;;
   esac
 }
 
@@ -318,7 +335,7 @@ tool_label() {
     dd) echo "dd direct, bs=64M" ;;
     write) echo "write: fio, new files (start-up subtracted)" ;;
     start) echo "fio start: trivial fio job" ;;
-    read) echo "read: cold read of the source tree" ;;
+    read) echo "read: cold read of the source tree (direct for large)" ;;
     *) echo "$1" ;;
   esac
 }
@@ -378,11 +395,11 @@ report() {
 # summarize: one line per set with the ratios that judge tolva: its rate over the write's and the
 # cold read's, over the older build's, and --verify's time over tolva's.
 summarize() {
-  local head="set | tolva MB/s | write MB/s | tolva / write | read MB/s | tolva / read | tolva / before (speed) | verify / tolva (time)"
+  local head="set | tolva MB/s | write MB/s | tolva / write | read MB/s | tolva / read | tolva / before (speed) | verify / tolva (time) | verify / (tolva + read) (time)"
   printf "\nSummary (medians of %s rounds)\n  %s\n" "$ROUNDS" "$head"
   {
     printf "\n### Summary\n\nMedians of %s rounds; the speeds are MB/s of durable copies.\n\n| %s |\n" "$ROUNDS" "$head"
-    printf "|---|---:|---:|---:|---:|---:|---:|---:|\n"
+    printf "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n"
   } >>"$RESULTS"
   local set
   for set in $SETS; do
@@ -390,6 +407,10 @@ summarize() {
     line="$set | $tolva | ${summary[$set.write]:-} | $(ratio "$tolva" "${summary[$set.write]:-}")"
     line+=" | ${summary[$set.read]:-} | $(ratio "$tolva" "${summary[$set.read]:-}")"
     line+=" | $(ratio "$tolva" "${summary[$set.before]:-}") | $(ratio "${summary[$set.tolva]:-}" "${summary[$set.verify]:-}")"
+    local floor=""
+    [ -z "${summary[$set.verify]:-}" ] || [ -z "${summary[$set.read]:-}" ] ||
+      floor=$(calc 'printf "%.2f", (1 / v) / (1 / t + 1 / r)' v="${summary[$set.verify]}" t="$tolva" r="${summary[$set.read]}")
+    line+=" | $floor"
     printf "  %s\n" "$line"
     printf "| %s |\n" "$line" >>"$RESULTS"
   done
@@ -441,17 +462,21 @@ echo "(\"tolva x\": tolva-copy's rate over the tool's; above 1 means tolva-copy 
 
 for set in $SETS; do
   case $set in
-    large) make_set large "$LARGE_COUNT" "$LARGE_MIB" "$LARGE_MIB" $((1 << 20)); tools=(tolva classic cp rsync dd) ;;
-    mid) make_set mid "$MID_COUNT" "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20)); tools=(tolva classic cp rsync) ;;
-    kib) make_set kib "$KIB_COUNT" "$KIB_MIN_KIB" "$KIB_MAX_KIB" 1024; tools=(tolva classic cp rsync) ;;
-    small) make_set small "$SMALL_COUNT" "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024; tools=(tolva classic cp rsync) ;;
-    mixed) make_mixed; tools=(tolva classic cp rsync) ;;
+    large) make_set large "$LARGE_COUNT" "$LARGE_MIB" "$LARGE_MIB" $((1 << 20)) ;;
+    mid) make_set mid "$MID_COUNT" "$MID_MIN_MIB" "$MID_MAX_MIB" $((1 << 20)) ;;
+    kib) make_set kib "$KIB_COUNT" "$KIB_MIN_KIB" "$KIB_MAX_KIB" 1024 ;;
+    small) make_set small "$SMALL_COUNT" "$SMALL_MIN_KIB" "$SMALL_MAX_KIB" 1024 ;;
+    mixed) make_mixed ;;
     *) echo "unknown set $set" >&2; exit 2 ;;
   esac
+  tools=(tolva)
+  for t in $COMPARE; do
+    [ "$t" != dd ] || [ "$set" = large ] && tools+=("$t")
+  done
   [ -z "$TOLVA_BEFORE" ] || tools+=(before)
   [ "${VERIFY:-0}" != 1 ] || tools+=(verify)
   tools+=(write start)
-  case $set in kib | small | mixed) tools+=(read) ;; esac
+  case $set in kib | small | mixed) tools+=(read) ;; *) [ "${VERIFY:-0}" != 1 ] || tools+=(read) ;; esac
   n=${#tools[@]}
   bytes=$(set_bytes "$BENCH_DIR/src/$set")
   source_sums "$set" >/dev/null
