@@ -186,7 +186,7 @@ void RemoveInterruptedRenames(TMapRows& rows, TWriteGuard& guard, ICommandHost& 
 // file is on the disk under its temporary name before any of its names change; the image then gets its
 // new name beside the old one (a hard link), the new map file its name, and only then do the old names go.
 // A run killed in between leaves at worst both map files, each naming an existing image, or a temporary
-// file that the next run removes. Where the file system has no hard links, the image is moved instead, and
+// file that the next run removes, or the image's old name as a second name of the renamed image. Where the file system has no hard links, the image is moved instead, and
 // a kill between that move and the map's rename leaves the old map file naming the old image name.
 struct TRenameStep {
     TMapRow* Row = nullptr;
@@ -306,7 +306,9 @@ bool PlaceRename(TRenameStep& step) {
             step.Note = n.Old + " - could not rename map file, image file is now " + n.NewImage;
         return step.Leave(" - could not rename map file.", "could not rename map file");
     }
-    // The new names are in place; an old name that cannot go is a leftover that the next run removes.
+    // The new names are in place; an old map name that cannot go is a leftover that the next run removes.
+    // The map's old name goes before the image's: a run killed between the two leaves the image's old name
+    // as a second name of the renamed image, which no map names, rather than a map naming a missing image.
     if (!step.MapCaseOnly)
         (void)p.Old.Folder->Remove(p.Old.Name);
     if (step.Linked)

@@ -530,10 +530,21 @@ TEST(VelmoraCliSafety, KilledRenamesLeaveNoMapNamingAMissingImage) {
             check();
             for (int i = 0; i < Maps; ++i)
                 EXPECT_TRUE(fs::exists(d.file("c/Sheet_" + std::to_string(i) + ".map"))) << i << rest.Err;
-            std::size_t entries = 0;
-            for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir))
-                ++entries;
-            EXPECT_EQ(entries, 2u * Maps) << "no old name or temporary file is left";
+            // A run killed between the removal of a map's old name and of its image's old name leaves the
+            // latter as a second name of the renamed image, which no map names; nothing else may be left.
+            std::vector<std::string> left;
+            for (const auto& e : fs::directory_iterator(dir)) {
+                const std::string name = e.path().filename().string();
+                if (name.starts_with("Sheet_"))
+                    continue;
+                const std::string number = name.starts_with("img_") ? name.substr(4, name.size() - 8) : "";
+                const std::string renamed = d.file("c/Sheet_" + number + ".png");
+                if (name.ends_with(".png") && !number.empty() && fs::exists(renamed) &&
+                    fs::equivalent(e.path(), renamed))
+                    continue;
+                left.push_back(name);
+            }
+            EXPECT_EQ(left, std::vector<std::string>{}) << "no old map name or temporary file is left";
         }
     }
     EXPECT_EQ(killedMidway, KillsWanted) << "a whole rename took " << whole.count() << " us";
