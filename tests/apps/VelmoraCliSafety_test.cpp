@@ -449,7 +449,8 @@ TEST(VelmoraCliSafety, AFolderHeldByAnotherProcessIsWaitedForAtMostWaitSeconds) 
 
 // A rename of 1 000 maps killed at random moments: every map file left names an image that exists, no
 // map is lost, and a later run finishes the work. The moments are drawn from the time a whole rename takes
-// on this machine, so that a fast machine kills it midway as often as a slow one.
+// on this machine, so that a fast machine kills it midway as often as a slow one, and come sooner when a
+// rename ends before its kill.
 TEST(VelmoraCliSafety, KilledRenamesLeaveNoMapNamingAMissingImage) {
     std::mt19937 random(12345);
     constexpr int Maps = 1000;
@@ -503,6 +504,10 @@ TEST(VelmoraCliSafety, KilledRenamesLeaveNoMapNamingAMissingImage) {
         ::waitpid(pid, &status, 0);
         const bool killed = WIFSIGNALED(status);
         killedMidway += killed ? 1 : 0;
+        // A rename that ended before its kill runs faster now than when it was timed (the machine's load
+        // changed): later kills come sooner.
+        if (!killed)
+            whole /= 2;
 
         const auto check = [&] {
             int missing = 0;
