@@ -15,16 +15,18 @@ namespace geo {
 namespace {
 
 // What the export does in a second and what its output takes. The time is one rate for every format: the
-// pixels it reads from the images and writes out, taken together, a second, measured with bench/export.sh
-// on two cores. The bytes a pixel takes are those of scanned sheets: losslessly compressed with an alpha
-// band, and as JPEG at the default quality.
+// pixels it reads from the images and writes out, taken together, a second. bench/export.sh measured it on
+// two 4000x4000 sheets on two shared cores: 4.6 million a second for COG, 3.8 for MBTiles, 3.6 for
+// GeoPackage, 7.6 for KMZ (whose JPEG overlays cost less than the estimate counts); the rate is the middle of
+// those. The bytes a pixel takes are those of scanned sheets: losslessly compressed with an alpha band, and
+// as JPEG at the default quality.
 struct TExportRates {
     double PixelsPerSecond;
     double LosslessBytesPerPixel;
     double JpegBytesPerPixel;
     double VrtBytesPerMap;
 };
-constexpr TExportRates Rates{12e6, 1.6, 0.2, 4096};
+constexpr TExportRates Rates{4.2e6, 1.6, 0.2, 4096};
 
 // A COG's overviews add a third to its pixels.
 constexpr double WithOverviews = 4.0 / 3;
