@@ -154,7 +154,7 @@ void CountTileSet(const std::vector<std::pair<const TSurveyedMap*, const TSurvey
         counts.ReadPixels += static_cast<double>(map->ImagePixels);
         ++estimate.Placed;
     }
-    estimate.LevelTiles.assign(static_cast<size_t>(levels.Max - levels.Min + 1), 0);
+    estimate.LevelTiles.assign(static_cast<size_t>(levels.Max - levels.Min) + 1, 0);
     TTileCover level;
     for (int z = levels.Max; z >= levels.Min; --z) {
         if (z < levels.Max)

@@ -192,7 +192,7 @@ std::vector<TPixelRect> KmzTiles(int width, int height) {
 }
 
 int GridPixels(double extent, double size) {
-    return static_cast<int>(extent / size + 0.5);
+    return static_cast<int>(std::lround(extent / size));
 }
 
 } // namespace geo

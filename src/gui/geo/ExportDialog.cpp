@@ -91,6 +91,8 @@ TExportDialog::TExportDialog(const TMapRows& rows, int maxFitPixels, QWidget* pa
     edEpsg->setSpecialValueText("the map's own");
     lbEstimate = new QLabel(this);
     lbEstimate->setObjectName("lbEstimate");
+    // A tile set's estimate adds its tiles and zoom levels: it wraps beside the buttons rather than be cut.
+    lbEstimate->setWordWrap(true);
     pbExport = new QProgressBar(this);
     pbExport->setObjectName("pbExport");
     pbExport->setRange(0, 1000);
