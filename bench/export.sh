@@ -2,8 +2,11 @@
 # Times "velmora-cli export" against the GDAL commands that do the same work, in one run:
 #   cog      per map: gdalwarp -of COG with the map's border as the cutline, on the same grid
 #   mbtiles  gdalwarp of every map into one mosaic on the tile grid, gdal_translate -of MBTiles, gdaladdo
+#   gpkg     the same into GeoPackage tiles (gdal_translate -of GPKG on the GoogleMapsCompatible grid)
 #   kmz      per map: gdalwarp to WGS 84, then gdal_translate of each 1024-pixel JPEG tile (zipped by Velmora
 #            only: the baseline leaves its tiles as files)
+#   vrt      per map: gdalwarp -of VRT to Web Mercator on the same grid; gdalbuildvrt of them, and gdaltindex
+#            of their extents as the footprints' GeoPackage (Velmora writes the calibrated outlines)
 # Both sides get the same warp settings (bilinear, all processors, 256 MB warp memory and block cache).
 #
 #   bench/export.sh [MAPS] [SIDE] [ROUNDS]   MAPS sheets (default 4) of SIDE x SIDE pixels (default 6000),
@@ -11,7 +14,9 @@
 #
 # The sheets are made from a fixture scan enlarged by GDAL, calibrated in latitude and longitude side by side
 # with a collar outside their border. Prints per format the median wall time of each side, their ratio
-# (Velmora / GDAL) and the peak memory (largest resident size of any one process). BUILD_DIR names the build
+# (Velmora / GDAL), the peak memory (largest resident size of any one process) and the time the window's
+# estimate foretells (velmora-cli export --estimate). FORMATS names the formats
+# to time (default "cog mbtiles gpkg kmz vrt"). BUILD_DIR names the build
 # (default build; velmora-cli is built there when missing). The files live in a temporary folder, removed at
 # the end.
 set -euo pipefail
@@ -25,7 +30,7 @@ bin=$build_dir/bin
 if [ ! -x "$bin/velmora-cli" ]; then
   cmake --build "$build_dir" --target velmora-cli >/dev/null
 fi
-for tool in gdalwarp gdal_translate gdaladdo gdalinfo /usr/bin/time; do
+for tool in gdalwarp gdal_translate gdaladdo gdalinfo gdalbuildvrt gdaltindex /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (gdal-bin, time)"; exit 1; }
 done
 
@@ -111,6 +116,29 @@ gdal_mbtiles() {
   [ -z "$mb_levels" ] || gdaladdo -q -r average "$1/set.mbtiles" $mb_levels
   rm "$1/mosaic.tif"
 }
+velmora_gpkg() { "$bin/velmora-cli" export --format gpkg --to "$1/set.gpkg" "$maps" >/dev/null; }
+gdal_gpkg() {
+  mkdir -p "$1"
+  gdal_create -q -of GTiff -outsize ${mb_size} -bands 4 -ot Byte -a_srs EPSG:3857 -a_ullr ${mb_ullr} \
+    -co TILED=YES -co BLOCKXSIZE=256 -co BLOCKYSIZE=256 -co SPARSE_OK=TRUE -co BIGTIFF=IF_NEEDED "$1/mosaic.tif"
+  for ((i = 0; i < count; i++)); do
+    gdalwarp "${warp[@]}" -wo SKIP_NOSOURCE=YES "$work/placed/maps/sheet$i.vrt" "$1/mosaic.tif"
+  done
+  gdal_translate -q -of GPKG -co TILE_FORMAT=JPEG -co QUALITY=85 -co RESAMPLING=NEAREST \
+    -co TILING_SCHEME=GoogleMapsCompatible "$1/mosaic.tif" "$1/set.gpkg"
+  [ -z "$mb_levels" ] || gdaladdo -q -r average "$1/set.gpkg" $mb_levels
+  rm "$1/mosaic.tif"
+}
+velmora_vrt() { "$bin/velmora-cli" export --format vrt --to "$1" "$maps" >/dev/null; }
+gdal_vrt() {
+  mkdir -p "$1/maps"
+  for ((i = 0; i < count; i++)); do
+    gdalwarp "${warp[@]}" -t_srs EPSG:3857 ${vrt_grid[$i]} -of VRT "$work/placed/maps/sheet$i.vrt" \
+      "$1/maps/sheet$i.warped.vrt"
+  done
+  gdalbuildvrt -q -resolution highest "$1/mosaic.vrt" "$1"/maps/*.warped.vrt
+  gdaltindex -f GPKG "$1/footprints.gpkg" "$1"/maps/*.warped.vrt >/dev/null
+}
 velmora_kmz() { "$bin/velmora-cli" export --format kmz --to "$1" "$maps" >/dev/null; }
 gdal_kmz() {
   mkdir -p "$1"
@@ -146,7 +174,10 @@ mb_ullr=$(echo "$mb_info" | awk '
 overviews=$(echo "$mb_info" | awk '/^  Overviews:/ { print NF - 1; exit }')
 mb_levels=""
 for ((k = 1; k <= ${overviews:-0}; k++)); do mb_levels="$mb_levels $((1 << k))"; done
-rm -rf "$work/warm-cog" "$work/warm-mb"
+velmora_vrt "$work/warm-vrt"
+vrt_grid=()
+for ((i = 0; i < count; i++)); do vrt_grid+=("$(grid_of "$work/warm-vrt/maps/sheet$i.warped.vrt")"); done
+rm -rf "$work/warm-cog" "$work/warm-mb" "$work/warm-vrt"
 
 # One timed run: wall seconds and the peak resident size in KB of its largest process.
 measure() { # label command...
@@ -162,16 +193,23 @@ measure() { # label command...
 }
 # Every program of a side runs under /usr/bin/time, appending its peak resident size to TIME_LOG.
 timed() { /usr/bin/time -a -o "$TIME_LOG" -f '%M' "$@"; }
-for tool in gdalwarp gdal_translate gdaladdo gdal_create; do
+for tool in gdalwarp gdal_translate gdaladdo gdal_create gdalbuildvrt gdaltindex; do
   eval "$tool() { timed $(command -v $tool) \"\$@\"; }"
 done
 bin_velmora() { timed "$bin/velmora-cli" "$@"; }
 velmora_cog() { bin_velmora export --format cog --to "$1" "$maps" >/dev/null; }
 velmora_mbtiles() { bin_velmora export --format mbtiles --to "$1/set.mbtiles" "$maps" >/dev/null; }
+velmora_gpkg() { bin_velmora export --format gpkg --to "$1/set.gpkg" "$maps" >/dev/null; }
 velmora_kmz() { bin_velmora export --format kmz --to "$1" "$maps" >/dev/null; }
+velmora_vrt() { bin_velmora export --format vrt --to "$1" "$maps" >/dev/null; }
 
-declare -A times mems
-formats=(cog mbtiles kmz)
+declare -A times mems estimated
+formats=(${FORMATS:-cog mbtiles gpkg kmz vrt})
+# What the window's estimate foretells of Velmora's time, beside what it takes: the estimate's rate is stated
+# from these figures.
+for f in "${formats[@]}"; do
+  estimated[$f]=$("$bin/velmora-cli" export --format "$f" --estimate "$maps" | sed -n 's/.*; seconds: \([0-9.]*\).*/\1/p')
+done
 for ((round = 0; round < rounds; round++)); do
   for f in "${formats[@]}"; do
     # Interleaved, the side that goes first taking turns.
@@ -186,14 +224,14 @@ done
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largest() { tr ' ' '\n' | grep -v '^$' | sort -g | tail -1; }
-printf '\n| format | Velmora s | GDAL commands s | ratio | Velmora peak MB | GDAL peak MB |\n'
-printf '|---|---|---|---|---|---|\n'
+printf '\n| format | Velmora s | GDAL commands s | ratio | Velmora peak MB | GDAL peak MB | estimate s |\n'
+printf '|---|---|---|---|---|---|---|\n'
 for f in "${formats[@]}"; do
   vt=$(echo "${times[velmora-$f]}" | median)
   gt=$(echo "${times[gdal-$f]}" | median)
   vm=$(echo "${mems[velmora-$f]}" | largest)
   gm=$(echo "${mems[gdal-$f]}" | largest)
-  awk -v f="$f" -v vt="$vt" -v gt="$gt" -v vm="$vm" -v gm="$gm" \
-    'BEGIN { printf "| %s | %.2f | %.2f | %.2f | %.0f | %.0f |\n", f, vt, gt, vt / gt, vm / 1024, gm / 1024 }'
+  awk -v f="$f" -v vt="$vt" -v gt="$gt" -v vm="$vm" -v gm="$gm" -v e="${estimated[$f]:-0}" \
+    'BEGIN { printf "| %s | %.2f | %.2f | %.2f | %.0f | %.0f | %.1f |\n", f, vt, gt, vt / gt, vm / 1024, gm / 1024, e }'
 done
 echo "(medians of $rounds interleaved rounds; peak: the largest resident size of one process of a side)"

@@ -244,8 +244,8 @@ sleep 0.5
 xdotool key m
 dialog=$(timeout 30 xdotool search --sync --onlyvisible --pid "$velmora_pid" --name "Export maps" | head -n 1) || true
 [ -n "$dialog" ] || { echo "screenshots.sh: no export dialog appeared" >&2; exit 1; }
-# The estimate opens every image: give the dialog time to show it, then take it from the screen, where it
-# lies over the main window.
+# The estimate reads every image's header on a thread of its own: give the dialog time to show it, then take
+# it from the screen, where it lies over the main window.
 sleep 3
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 import -window root -strip "$scratch/screen.png"

@@ -1,9 +1,11 @@
 // velmora-cli export --format cog|mbtiles|gpkg|kmz|vrt --to DEST [options] [--recursive] DIR...
+// velmora-cli export --format ... --estimate [options] [--recursive] DIR...
 
 #ifdef VELMORA_HAVE_GEO
 
 #include "CliCommand.h"
 #include "CommandRows.h"
+#include "geo/ExportEstimate.h"
 #include "geo/MapExport.h"
 #include "operations/geo/MapExportRows.h"
 #include "platform/Console.h"
@@ -70,7 +72,7 @@ int RunExport(const std::vector<std::string>& args) {
     std::vector<args::TOptionSpec> specs = {{"--format", "", "FORMAT", ""},  {"--to", "", "DEST", ""},
                                             {"--recursive", "", "", ""},     {"--whole-image", "", "", ""},
                                             {"--tiles", "", "jpeg|png", ""}, {"--jpeg", "", "", ""},
-                                            {"--cache-mb", "", "MB", ""}};
+                                            {"--cache-mb", "", "MB", ""},    {"--estimate", "", "", ""}};
     for (const auto& n : NumberOptions)
         specs.push_back({n.Name, "", "N", ""});
     args::TArgs given;
@@ -81,7 +83,8 @@ int RunExport(const std::vector<std::string>& args) {
     }
     geo::TExportOptions options;
     const std::string to = given.Value("--to");
-    if (!geo::ParseFormatName(given.Value("--format"), options.Format) || to.empty() ||
+    const bool estimateOnly = given.Has("--estimate");
+    if (!geo::ParseFormatName(given.Value("--format"), options.Format) || (to.empty() && !estimateOnly) ||
         given.Positional.empty()) {
         ReportError(
             "export: --format cog|mbtiles|gpkg|kmz|vrt, --to DEST and a DIR are needed (see velmora-cli "
@@ -125,6 +128,17 @@ int RunExport(const std::vector<std::string>& args) {
     if (maps.empty()) {
         ReportError("export: no map found");
         return ExitFailed;
+    }
+
+    if (estimateOnly) {
+        const auto e = geo::EstimateExport(geo::SurveyExport(maps, options.MaxFitPixels), options);
+        std::printf("Maps: %zu of %zu; files: %lld; tiles: %lld; pixels: %lld; bytes: %lld; seconds: %.1f",
+                    e.Placed, maps.size(), static_cast<long long>(e.Files), static_cast<long long>(e.Tiles),
+                    static_cast<long long>(e.Pixels), static_cast<long long>(e.Bytes), e.Seconds);
+        if (geo::WritesOneFile(options.Format) && e.Placed > 0)
+            std::printf("; zoom: %d to %d", e.MinZoom, e.MaxZoom);
+        std::printf("\n");
+        return loaded.AnyFailed ? ExitFailed : ExitOk;
     }
 
     platform::InstallStopHandler();

@@ -5,6 +5,7 @@
 
 #include "geo/ExportJob.h"
 #include "geo/TextEncoding.h"
+#include "geo/TileGrid.h"
 
 #include <cpl_conv.h>
 #include <cpl_vsi.h>
@@ -17,9 +18,6 @@
 
 namespace geo {
 namespace {
-
-constexpr int MaxTilePixels = 1024;
-constexpr size_t MaxTilesPerFile = 100;
 
 // Where a tile lies in the warped image and on the earth.
 struct TKmzTile {
@@ -139,37 +137,26 @@ Result<void> WriteTiles(TExportJob& job, const TMapPlan& plan, GDALDataset& imag
                         const TProgressSpan& span) {
     double gt[6] = {};
     image.GetGeoTransform(gt);
-    const int width = image.GetRasterXSize(), height = image.GetRasterYSize();
-    const int columns = (width + MaxTilePixels - 1) / MaxTilePixels,
-              rows = (height + MaxTilePixels - 1) / MaxTilePixels;
-    // Tiles of equal size as near as whole pixels allow, rather than full ones and a sliver.
-    const int tileWidth = (width + columns - 1) / columns, tileHeight = (height + rows - 1) / rows;
     std::vector<TKmzTile> tiles;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            TKmzTile t{c,
-                       r,
-                       c * tileWidth,
-                       r * tileHeight,
-                       std::min(tileWidth, width - c * tileWidth),
-                       std::min(tileHeight, height - r * tileHeight)};
-            t.West = gt[0] + t.X * gt[1];
-            t.East = gt[0] + (t.X + t.Width) * gt[1];
-            t.North = gt[3] + t.Y * gt[5];
-            t.South = gt[3] + (t.Y + t.Height) * gt[5];
-            if (t.Width > 0 && t.Height > 0 && Shows(image, t))
-                tiles.push_back(t);
-        }
-    const size_t files = (tiles.size() + MaxTilesPerFile - 1) / MaxTilesPerFile;
+    for (const TPixelRect& r : KmzTiles(image.GetRasterXSize(), image.GetRasterYSize())) {
+        TKmzTile t{r.Column, r.Row, r.X, r.Y, r.Width, r.Height};
+        t.West = gt[0] + t.X * gt[1];
+        t.East = gt[0] + (t.X + t.Width) * gt[1];
+        t.North = gt[3] + t.Y * gt[5];
+        t.South = gt[3] + (t.Y + t.Height) * gt[5];
+        if (Shows(image, t))
+            tiles.push_back(t);
+    }
+    const size_t files = (tiles.size() + MaxKmzTilesPerFile - 1) / MaxKmzTilesPerFile;
     if (files > 1)
         job.Log(job.MapName(plan) + ": " + std::to_string(tiles.size()) + " tiles, written as " +
                 std::to_string(files) +
                 " files of at most 100 tiles (GPS units read at most 100 tiles in a file)");
     std::vector<std::string> written;
     for (size_t f = 0; f < files; ++f) {
-        const std::vector<TKmzTile> part(
-            tiles.begin() + static_cast<std::ptrdiff_t>(f * MaxTilesPerFile),
-            tiles.begin() + static_cast<std::ptrdiff_t>(std::min(tiles.size(), (f + 1) * MaxTilesPerFile)));
+        const std::vector<TKmzTile> part(tiles.begin() + static_cast<std::ptrdiff_t>(f * MaxKmzTilesPerFile),
+                                         tiles.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                             tiles.size(), (f + 1) * MaxKmzTilesPerFile)));
         const std::string relative =
             files == 1 ? plan.Stem + ".kmz" : plan.Stem + "-" + std::to_string(f + 1) + ".kmz";
         written.push_back(relative);

@@ -1,6 +1,7 @@
 #include "geo/MapExport.h"
 
 #include "geo/ExportJob.h"
+#include "geo/TileGrid.h"
 #include "platform/Files.h"
 
 #include <gdal_priv.h>
@@ -19,13 +20,6 @@ constexpr int DeepestZoom = 24;
 
 // The part of the progress the plan (every image opened and placed) takes.
 constexpr double PlanShare = 0.02;
-
-// Rates for the estimate, measured on scanned sheets exported on two cores: pixels warped and written per
-// second, and bytes an output pixel takes.
-constexpr double PixelsPerSecond = 12e6;
-constexpr double LosslessBytesPerPixel = 1.6;
-constexpr double JpegBytesPerPixel = 0.2;
-constexpr double VrtBytesPerMap = 4096;
 
 struct TFormatName {
     TExportFormat Format;
@@ -64,13 +58,11 @@ std::vector<TMapPlan> PlanMaps(TExportJob& job, const TProgressSpan& span) {
             job.Skipped(plan, placed.error().Text);
             continue;
         }
-        double sizeX = 0, sizeY = 0;
         if (!placed.value().Bounds(*job.Mercator, plan.Mercator) ||
-            !placed.value().PixelSize(*job.Mercator, sizeX, sizeY)) {
+            !MapZoom(placed.value(), *job.Mercator, plan.Zoom)) {
             job.Skipped(plan, "a corner cannot be transformed to WGS 84");
             continue;
         }
-        plan.Zoom = ZoomForPixelSize(std::sqrt(sizeX * sizeY));
         plan.Pixels = int64_t{placed.value().Width()} * placed.value().Height();
         plan.Stem = UniqueStem(map.Item->MapFileName, stems);
         plans.push_back(std::move(plan));
@@ -246,65 +238,5 @@ Result<TExportSummary> ExportQuietly(const std::vector<TExportMap>& maps, const 
 }
 
 } // namespace
-
-TExportEstimate EstimateExport(const std::vector<TExportMap>& maps, const TExportOptions& options) {
-    TExportEstimate estimate;
-    auto mercator = EpsgReference(3857);
-    if (!mercator)
-        return estimate;
-    TReferenceCache references;
-    double pixels = 0;
-    TPlaneBox all;
-    for (const auto& map : maps) {
-        if (map.ImagePath.empty())
-            continue;
-        auto placed =
-            PlaceMap(*map.Item, map.ImagePath, references, options.MaxFitPixels, options.KeepWholeImage);
-        TPlaneBox box;
-        double sizeX = 0, sizeY = 0;
-        if (!placed || !placed.value().Bounds(*mercator.value(), box) ||
-            !placed.value().PixelSize(*mercator.value(), sizeX, sizeY))
-            continue;
-        const int zoom = ZoomForPixelSize(std::sqrt(sizeX * sizeY));
-        if (estimate.Placed == 0) {
-            all = box;
-            estimate.MinZoom = estimate.MaxZoom = zoom;
-        } else {
-            all.Add(box);
-            estimate.MinZoom = std::min(estimate.MinZoom, zoom);
-            estimate.MaxZoom = std::max(estimate.MaxZoom, zoom);
-        }
-        ++estimate.Placed;
-        pixels += static_cast<double>(placed.value().Width()) * placed.value().Height();
-    }
-    if (options.MinZoom != ZoomFromScales)
-        estimate.MinZoom = options.MinZoom;
-    if (options.MaxZoom != ZoomFromScales)
-        estimate.MaxZoom = options.MaxZoom;
-    double outputPixels = pixels, bytesPerPixel = LosslessBytesPerPixel;
-    switch (options.Format) {
-    case TExportFormat::Cog:
-        bytesPerPixel = options.LossyCog ? JpegBytesPerPixel : LosslessBytesPerPixel;
-        break;
-    case TExportFormat::MbTiles:
-    case TExportFormat::Gpkg: {
-        // The base level covers the maps' common box; the levels above it add a third.
-        const double side = PixelSizeAtZoom(estimate.MaxZoom);
-        outputPixels = estimate.Placed ? all.Width() / side * all.Height() / side * 4 / 3 : 0;
-        bytesPerPixel = options.Tiles == TTileImage::Jpeg ? JpegBytesPerPixel : LosslessBytesPerPixel;
-        break;
-    }
-    case TExportFormat::Kmz:
-        bytesPerPixel = JpegBytesPerPixel;
-        break;
-    case TExportFormat::Vrt:
-        outputPixels = 0;
-        estimate.Bytes = static_cast<int64_t>(VrtBytesPerMap * static_cast<double>(estimate.Placed));
-        break;
-    }
-    estimate.Bytes += static_cast<int64_t>(outputPixels * bytesPerPixel);
-    estimate.Seconds = (pixels + outputPixels) / PixelsPerSecond;
-    return estimate;
-}
 
 } // namespace geo

@@ -88,16 +88,6 @@ struct TExportSummary {
 Result<TExportSummary> ExportMaps(const std::vector<TExportMap>& maps, const std::string& destination,
                                   const TExportOptions& options, const TExportEvents& events);
 
-/// What an export is expected to write and take, told before it starts: from the sizes of the images and the
-/// output's pixels, with rates measured on ordinary maps; a rough figure, not a promise.
-struct TExportEstimate {
-    size_t Placed = 0;
-    int64_t Bytes = 0;
-    double Seconds = 0;
-    int MinZoom = ZoomFromScales, MaxZoom = ZoomFromScales; // the tile set's
-};
-TExportEstimate EstimateExport(const std::vector<TExportMap>& maps, const TExportOptions& options);
-
 /// The Web Mercator zoom level whose pixels come nearest to metresPerPixel there (on the equator).
 int ZoomForPixelSize(double metresPerPixel);
 /// The side of a pixel at zoom, in Web Mercator metres.

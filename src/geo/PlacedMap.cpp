@@ -22,6 +22,15 @@ void TPlaneBox::Add(const TPlaneBox& other) {
     MaxY = std::max(MaxY, other.MaxY);
 }
 
+TPlaneBox BoxOf(const std::vector<TPlanePoint>& points) {
+    if (points.empty())
+        return {};
+    TPlaneBox box{points.front().X, points.front().Y, points.front().X, points.front().Y};
+    for (const auto& p : points)
+        box.Add({p.X, p.Y, p.X, p.Y});
+    return box;
+}
+
 namespace {
 
 // Places along each edge of the kept outline when its bounds are sought in another plane: an edge that is
@@ -87,8 +96,8 @@ int TPlacedMap::Height() const {
     return image_->GetRasterYSize();
 }
 
-std::vector<TPlanePoint> TPlacedMap::KeptOutline() const {
-    if (cut_) {
+std::vector<TPlanePoint> TPlacedMap::PartPixels(TPart part) const {
+    if (cut_ && part == TPart::Kept) {
         std::vector<TPlanePoint> points;
         points.reserve(border_.size());
         for (const auto& p : border_)
@@ -99,10 +108,11 @@ std::vector<TPlanePoint> TPlacedMap::KeptOutline() const {
     return {{0, 0}, {w, 0}, {w, h}, {0, h}};
 }
 
-bool TPlacedMap::Bounds(const OGRSpatialReference& target, TPlaneBox& out) const {
+bool TPlacedMap::Outline(const OGRSpatialReference& target, std::vector<TPlanePoint>& out, TPart part) const {
     const auto transform = Transformation(Georef().Reference().Srs(), target);
-    const auto pixels = KeptOutline();
-    bool first = true;
+    const auto pixels = PartPixels(part);
+    out.clear();
+    out.reserve(pixels.size() * EdgeSteps);
     for (size_t i = 0; i < pixels.size(); ++i) {
         const TPlanePoint& a = pixels[i];
         const TPlanePoint& b = pixels[(i + 1) % pixels.size()];
@@ -114,15 +124,18 @@ bool TPlacedMap::Bounds(const OGRSpatialReference& target, TPlaneBox& out) const
                 return false;
             if (!std::isfinite(x) || !std::isfinite(y))
                 return false;
-            if (first) {
-                out = {x, y, x, y};
-                first = false;
-            } else {
-                out.Add({x, y, x, y});
-            }
+            out.push_back({x, y});
         }
     }
-    return !first;
+    return !out.empty();
+}
+
+bool TPlacedMap::Bounds(const OGRSpatialReference& target, TPlaneBox& out) const {
+    std::vector<TPlanePoint> outline;
+    if (!Outline(target, outline))
+        return false;
+    out = BoxOf(outline);
+    return true;
 }
 
 bool TPlacedMap::PixelSize(const OGRSpatialReference& target, double& sizeX, double& sizeY) const {

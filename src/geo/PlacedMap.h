@@ -40,6 +40,9 @@ struct TPlaneBox {
     void Add(const TPlaneBox& other);
 };
 
+/// The box round the points; all zero when there are none.
+TPlaneBox BoxOf(const std::vector<TPlanePoint>& points);
+
 class TPlacedMap {
 public:
     TPlacedMap(TGdalDataset source, TGdalDataset image, TGeoreference georef,
@@ -61,13 +64,20 @@ public:
     /// target, its edges followed so that a curved edge's bulge is inside. False when a point of it cannot
     /// be transformed.
     bool Bounds(const OGRSpatialReference& target, TPlaneBox& out) const;
+    /// Which outline: what is kept (the border, or the frame when the whole image is kept), whose box Bounds
+    /// gives; or the image's frame, whatever is kept.
+    enum class TPart { Kept, Frame };
+    /// The outline in the plane of target, places along its edges in order. A warp draws the pixels whose
+    /// centres lie inside it.
+    bool Outline(const OGRSpatialReference& target, std::vector<TPlanePoint>& out,
+                 TPart part = TPart::Kept) const;
     /// The size of one pixel at the middle of the image in target's units, across and down: what keeps the
     /// image's detail. A pixel turned in target gives the side of a square of its area both ways.
     bool PixelSize(const OGRSpatialReference& target, double& sizeX, double& sizeY) const;
 
 private:
-    // The pixels that outline what is kept, in order.
-    std::vector<TPlanePoint> KeptOutline() const;
+    // The pixels of the outline, in order.
+    std::vector<TPlanePoint> PartPixels(TPart part) const;
 
     TGdalDataset source_; // the image file itself, which image_ reads (closed after it)
     TGdalDataset image_;

@@ -6,6 +6,7 @@
 // that hold pixels are written into the tile set; GDAL leaves a fully transparent tile out.
 
 #include "geo/ExportJob.h"
+#include "geo/TileGrid.h"
 
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
@@ -18,43 +19,17 @@
 namespace geo {
 namespace {
 
-constexpr int TilePixels = 256;
 constexpr int Bands = 4; // red, green, blue, alpha
-// Where Web Mercator's tile grid starts, west and south (the grid is square round the equator).
-constexpr double GridOrigin = -20037508.342789244;
 // A tile set beyond this many pixels at its deepest level (a world map next to a town plan at the plan's
 // zoom) takes too long even where it is empty: such a set needs a lower deepest level.
 constexpr double MaxMosaicPixels = 17179869184.0; // 2^34
 
-double SnapDown(double v, double step) {
-    return GridOrigin + std::floor((v - GridOrigin) / step) * step;
-}
-
-double SnapUp(double v, double step) {
-    return GridOrigin + std::ceil((v - GridOrigin) / step) * step;
-}
-
-struct TLevels {
-    int Min = 0, Max = 0;
-};
-
-TLevels LevelsOf(const TExportJob& job) {
-    TLevels levels{job.Plans.front().Zoom, job.Plans.front().Zoom};
-    for (const auto& p : job.Plans) {
-        levels.Min = std::min(levels.Min, p.Zoom);
-        levels.Max = std::max(levels.Max, p.Zoom);
-    }
-    if (job.Options.MaxZoom != ZoomFromScales)
-        levels.Max = job.Options.MaxZoom;
-    if (job.Options.MinZoom != ZoomFromScales)
-        levels.Min = job.Options.MinZoom;
-    levels.Min = std::min(levels.Min, levels.Max);
-    return levels;
-}
-
-// The level a map is drawn at first: its own, or the deepest of the set when its own lies deeper.
-int FirstLevel(const TMapPlan& plan, const TLevels& levels) {
-    return std::min(plan.Zoom, levels.Max);
+TTileLevels LevelsOf(const TExportJob& job) {
+    std::vector<int> zooms;
+    zooms.reserve(job.Plans.size());
+    for (const auto& p : job.Plans)
+        zooms.push_back(p.Zoom);
+    return TileLevels(zooms, job.Options);
 }
 
 CPLStringList TileOptions(const TExportJob& job) {
@@ -163,12 +138,11 @@ Result<void> DrawLevelBelow(GDALDataset& below, const TPlaneBox& deeper, const s
 } // namespace
 
 Result<void> WriteTileSet(TExportJob& job, const TProgressSpan& span) {
-    const TLevels levels = LevelsOf(job);
+    const TTileLevels levels = LevelsOf(job);
     std::vector<const TMapPlan*> order;
     TPlaneBox all;
     for (const TMapPlan* plan : SmallScaleFirst(job.Plans)) {
-        // A map is never blown up beyond its own scale: below the smallest level asked for it has none.
-        if (plan->Zoom < levels.Min) {
+        if (BelowLevels(plan->Zoom, levels)) {
             job.Skipped(*plan, "its zoom level " + std::to_string(plan->Zoom) + " lies below the smallest, " +
                                    std::to_string(levels.Min));
             continue;
@@ -242,7 +216,7 @@ Result<void> WriteTileSet(TExportJob& job, const TProgressSpan& span) {
         TPlaneBox drawnHere;
         bool any = false;
         for (const TMapPlan* plan : order) {
-            if (FirstLevel(*plan, levels) != z)
+            if (FirstLevel(plan->Zoom, levels) != z)
                 continue;
             const TProgressSpan part = next();
             auto placed = job.Place(*plan);

@@ -49,6 +49,11 @@ for f in mbtiles gpkg; do
 done
 # 46 m a pixel in Web Mercator: zoom 12 has 38 m, zoom 11 76 m.
 check "mbtiles: the map's zoom level" "$(gdalinfo "$tmp/set.mbtiles" | sed -n 's/^ *ZOOM_LEVEL=//p' | head -1)" 12
+before=$(ls -A "$tmp" | wc -l)
+check "mbtiles --estimate exits 0" "$(run --format mbtiles --estimate "$tmp/one")" 0
+check "mbtiles --estimate: a line of the one map's tiles at its zoom level" \
+  "$(grep -c '^Maps: 1 of 1; files: 1; tiles: [1-9][0-9]*; pixels: [0-9]*; bytes: [0-9]*; seconds: [0-9.]*; zoom: 12 to 12$' "$tmp/out.txt")" 1
+check "mbtiles --estimate: writes nothing" "$(ls -A "$tmp" | wc -l)" "$before"
 
 check "kmz exits 0" "$(run --format kmz --to "$tmp/kmz" "$tmp/sheets")" 0
 check "kmz: a file per map" "$(ls "$tmp"/kmz/*.kmz | wc -l)" "$sheets"

@@ -37,15 +37,22 @@ constexpr TFormatChoice Formats[] = {
 // How often the progress bar follows the export.
 constexpr int ProgressMs = 100;
 
-QString Megabytes(int64_t bytes) {
-    const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    return QString::number(mb < 10 ? std::ceil(mb * 10) / 10 : std::round(mb));
+// A size for a rough estimate: two figures at most, in the unit that keeps it short.
+QString Size(int64_t bytes) {
+    const double kb = static_cast<double>(bytes) / 1024.0, mb = kb / 1024.0, gb = mb / 1024.0;
+    if (mb < 1)
+        return QString::number(std::max(1.0, std::ceil(kb))) + " kB";
+    if (gb < 1)
+        return QString::number(mb < 10 ? std::ceil(mb * 10) / 10 : std::round(mb)) + " MB";
+    return QString::number(gb < 10 ? std::ceil(gb * 10) / 10 : std::round(gb)) + " GB";
 }
 
 QString Duration(double seconds) {
     if (seconds < 60)
         return QString::number(std::max(1.0, std::round(seconds))) + " s";
-    return QString::number(std::round(seconds / 60)) + " min";
+    if (seconds < 90 * 60)
+        return QString::number(std::round(seconds / 60)) + " min";
+    return QString::number(std::round(seconds / 360) / 10) + " h";
 }
 
 } // namespace
@@ -84,6 +91,8 @@ TExportDialog::TExportDialog(const TMapRows& rows, int maxFitPixels, QWidget* pa
     edEpsg->setSpecialValueText("the map's own");
     lbEstimate = new QLabel(this);
     lbEstimate->setObjectName("lbEstimate");
+    // A tile set's estimate adds its tiles and zoom levels: it wraps beside the buttons rather than be cut.
+    lbEstimate->setWordWrap(true);
     pbExport = new QProgressBar(this);
     pbExport->setObjectName("pbExport");
     pbExport->setRange(0, 1000);
@@ -136,10 +145,20 @@ TExportDialog::TExportDialog(const TMapRows& rows, int maxFitPixels, QWidget* pa
     connect(tmrProgress_, &QTimer::timeout, this, [this] { pbExport->setValue(permille_.load()); });
     FormatChanged();
     UpdateEstimate();
+    if (!maps_.empty())
+        surveyor_ = std::thread([this, fit = maxFitPixels_] {
+            auto survey =
+                std::make_shared<const geo::TExportSurvey>(geo::SurveyExport(maps_, fit, &stopSurvey_));
+            QMetaObject::invokeMethod(
+                this, [this, survey] { Surveyed(survey); }, Qt::QueuedConnection);
+        });
 }
 
 TExportDialog::~TExportDialog() {
+    stopSurvey_ = true;
     cancel_ = true;
+    if (surveyor_.joinable())
+        surveyor_.join();
     if (worker_.joinable())
         worker_.join();
 }
@@ -165,20 +184,35 @@ void TExportDialog::FormatChanged() {
                                                                  : "the folder to write into");
 }
 
+void TExportDialog::Surveyed(std::shared_ptr<const geo::TExportSurvey> survey) {
+    if (surveyor_.joinable())
+        surveyor_.join();
+    survey_ = std::move(survey);
+    UpdateEstimate();
+}
+
 void TExportDialog::UpdateEstimate() {
     if (maps_.empty()) {
         lbEstimate->setText("No maps are marked.");
         btnExport->setEnabled(false);
         return;
     }
+    if (!survey_) {
+        lbEstimate->setText(QString("Maps: %1 marked, estimating…").arg(maps_.size()));
+        btnExport->setEnabled(!running_);
+        return;
+    }
     const auto options = Options();
-    const auto estimate = geo::EstimateExport(maps_, options);
-    QString text = QString("Maps: %1 of %2 can be placed; about %3 MB, about %4")
+    const auto estimate = geo::EstimateExport(*survey_, options);
+    QString text = QString("Maps: %1 of %2 can be placed; about %3, about %4")
                        .arg(estimate.Placed)
                        .arg(maps_.size())
-                       .arg(Megabytes(estimate.Bytes), Duration(estimate.Seconds));
+                       .arg(Size(estimate.Bytes), Duration(estimate.Seconds));
     if (geo::WritesOneFile(options.Format) && estimate.Placed > 0)
-        text += QString("; zoom %1 to %2").arg(estimate.MinZoom).arg(estimate.MaxZoom);
+        text += QString("; %1 tiles, zoom %2 to %3")
+                    .arg(estimate.Tiles)
+                    .arg(estimate.MinZoom)
+                    .arg(estimate.MaxZoom);
     lbEstimate->setText(text);
     btnExport->setEnabled(!running_ && estimate.Placed > 0);
 }

@@ -6,8 +6,11 @@
 // Cancel, which leaves nothing half-written behind.
 //
 // What the export needs of the marked rows is copied when the dialog opens: the list may be reloaded or
-// edited while the export runs.
+// edited while the export runs. What the estimate needs of the maps' files is read once, on a thread of its
+// own, when the dialog opens ("estimating…" shows meanwhile); a change of an option works the estimate
+// out again from that in memory, never opening a file on the window's thread.
 
+#include "geo/ExportEstimate.h"
 #include "geo/MapExport.h"
 #include "operations/MapList.h"
 
@@ -66,6 +69,7 @@ protected:
 
 private:
     void FormatChanged();
+    void Surveyed(std::shared_ptr<const geo::TExportSurvey> survey);
     void UpdateEstimate();
     void Browse();
     void Start();
@@ -76,6 +80,9 @@ private:
     std::deque<mapfiles::TMapTexts> texts_;
     std::vector<geo::TExportMap> maps_;
     int maxFitPixels_ = 0;
+    std::thread surveyor_;
+    std::atomic<bool> stopSurvey_{false};
+    std::shared_ptr<const geo::TExportSurvey> survey_; // empty until the surveyor is done
     std::thread worker_;
     std::atomic<bool> cancel_{false};
     std::atomic<int> permille_{0};

@@ -7,6 +7,7 @@
 #include "gui/geo/ExportDialog.h"
 #include "support/TempDir.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,8 +80,9 @@ private slots:
         TExportDialog* dialog = OpenDialog(2);
         QVERIFY(dialog);
         ChooseFormat(*dialog, geo::TExportFormat::Cog);
-        QVERIFY2(dialog->lbEstimate->text().startsWith("Maps: 2 of 2 can be placed; about "),
-                 qPrintable(dialog->lbEstimate->text()));
+        // The images are read for the estimate on a thread of its own.
+        QTRY_VERIFY2_WITH_TIMEOUT(dialog->lbEstimate->text().startsWith("Maps: 2 of 2 can be placed; about "),
+                                  qPrintable(dialog->lbEstimate->text()), ExportTimeoutMs);
         dialog->edDestination->setText(QString::fromStdString(dir_->file("out")));
         QTest::mouseClick(dialog->btnExport, Qt::LeftButton);
         QVERIFY(dialog->Running());
@@ -95,6 +97,26 @@ private slots:
         // The closing line reaches the window's status log as well.
         QVERIFY(form_->meRes->toPlainText().contains("Exported: 2, skipped: 0"));
         QCOMPARE(dialog->btnCancel->text(), QString("Close"));
+    }
+
+    void estimateFollowsTheOptionsWithoutOpeningTheImagesAgain() {
+        CopyMaps({"mer", "ace"}, 1);
+        TExportDialog* dialog = OpenDialog(2);
+        QVERIFY(dialog);
+        QTRY_VERIFY2_WITH_TIMEOUT(dialog->lbEstimate->text().startsWith("Maps: 2 of 2 can be placed; "),
+                                  qPrintable(dialog->lbEstimate->text()), ExportTimeoutMs);
+        // Gone after the dialog opened: an estimate that opened them again would place none.
+        for (const char* name : {"mer", "ace"})
+            QVERIFY(std::filesystem::remove(dir_->file("maps/") + name + ".jpg"));
+        for (auto format : {geo::TExportFormat::Cog, geo::TExportFormat::MbTiles, geo::TExportFormat::Gpkg,
+                            geo::TExportFormat::Kmz, geo::TExportFormat::Vrt})
+            for (bool whole : {true, false}) {
+                ChooseFormat(*dialog, format);
+                dialog->chkWholeImage->setChecked(whole);
+                const QString text = dialog->lbEstimate->text();
+                QVERIFY2(text.startsWith("Maps: 2 of 2 can be placed; about "), qPrintable(text));
+                QCOMPARE(text.contains("zoom"), geo::WritesOneFile(format));
+            }
     }
 
     void cancelStopsTheExportAndKeepsTheDialogOpen_data() {
