@@ -13,8 +13,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,7 +64,7 @@ void ExpectSameRows(const velmora::TMapRows& got, const velmora::TMapRows& want)
         EXPECT_EQ(a.LoadError, b.LoadError);
         EXPECT_EQ(a.Data.MapFileName, b.Data.MapFileName);
         EXPECT_EQ(a.Data.MMPNum, b.Data.MMPNum);
-        EXPECT_EQ(std::memcmp(&a.Data.Scale, &b.Data.Scale, sizeof a.Data.Scale), 0);
+        EXPECT_EQ(std::bit_cast<uint32_t>(a.Data.Scale), std::bit_cast<uint32_t>(b.Data.Scale));
         EXPECT_EQ(a.Data.Correct, b.Data.Correct);
         EXPECT_EQ(a.Data.ImgWidth, b.Data.ImgWidth);
         EXPECT_EQ(a.Data.ImgHeight, b.Data.ImgHeight);
