@@ -13,8 +13,11 @@
 # (log(t2 / t1) / log(n2 / n1)).
 #
 #   list                 velmora-cli list --recursive     against find | xargs cat of the map files
+#                        (the map catalogue removed first: every file is read, and the catalogue made)
+#   list, second run     velmora-cli list --recursive     against the same, reading through the catalogue
 #   window, first open   bench_window_load, run once      against bench_plain_reader
-#   window, second open  bench_window_load, run again     against bench_plain_reader
+#                        (the map catalogue removed first)
+#   window, second open  bench_window_load, run again     against bench_plain_reader, through the catalogue
 #   footprints           velmora-cli footprints (GeoJSON) against bench_plain_reader
 #   covering             velmora-cli covering             against bench_plain_reader
 #   edit include-mm      velmora-cli edit include-mm      against sed -i and one sync
@@ -99,9 +102,11 @@ for n in "${counts[@]}"; do
   for k in "${!builds[@]}"; do
     tag=${tags[$k]}
     bin=${builds[$k]}/bin
-    measure "$n" "list" "$tag" "$bin/velmora-cli list --recursive $tree" "$cat_maps"
-    # The window's two openings of the same collection, one after the other.
-    measure "$n" "window, first open" "$tag" "$bin/bench_window_load $tree" "$plain"
+    # Each command that reads the maps first, then again: the second time through the map catalogue
+    # (XDG_CACHE_HOME) that the first made.
+    measure "$n" "list" "$tag" "$bin/velmora-cli list --recursive $tree" "$cat_maps" "rm -rf $work/cache"
+    measure "$n" "list, second run" "$tag" "$bin/velmora-cli list --recursive $tree" "$cat_maps"
+    measure "$n" "window, first open" "$tag" "$bin/bench_window_load $tree" "$plain" "rm -rf $work/cache"
     measure "$n" "window, second open" "$tag" "$bin/bench_window_load $tree" "$plain"
     measure "$n" "footprints" "$tag" "$bin/velmora-cli footprints --recursive $tree --to $work/out.geojson" "$plain"
     measure "$n" "covering" "$tag" "$bin/velmora-cli covering -117.47 33.76 --recursive $tree" "$plain"

@@ -43,7 +43,8 @@ endfunction()
 # names its own folder, the others find none here.
 # Nor do they keep a journal of their changes among the user's.
 set(VELMORA_TEST_SETTINGS "VELMORA_CONFIG_DIR=set:${CMAKE_BINARY_DIR}/test-settings"
-    "VELMORA_STATE_DIR=set:${CMAKE_BINARY_DIR}/test-state")
+    "VELMORA_STATE_DIR=set:${CMAKE_BINARY_DIR}/test-state"
+    "VELMORA_CACHE_DIR=set:${CMAKE_BINARY_DIR}/test-cache")
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-settings)
 
 # A GoogleTest executable from every *_test.cpp of the calling folder.

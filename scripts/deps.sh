@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libgtest-dev googletest fonts-dejavu-core libxxhash-dev
+          libgtest-dev googletest fonts-dejavu-core libxxhash-dev libsqlite3-dev
           desktop-file-utils appstream libgdal-dev gdal-bin "$@")
 
 missing=()

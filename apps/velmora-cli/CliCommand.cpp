@@ -1,6 +1,7 @@
 #include "CliCommand.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace velmora::cli {
 
@@ -15,6 +16,10 @@ std::vector<CliCommand> CliCommands() {
 #include "Commands.inc"
 #undef VELMORA_CLI_COMMAND
     };
+}
+
+bool ReadsThroughCatalogue(const CliCommand& command) {
+    return std::strcmp(command.Name, "list") == 0;
 }
 
 void ReportError(const std::string& text) {

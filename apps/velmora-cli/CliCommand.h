@@ -26,6 +26,13 @@ struct CliCommand {
 /// Every command, in the order of Commands.inc.
 std::vector<CliCommand> CliCommands();
 
+/// The option of velmora-cli, before the command, that keeps the map catalogue out of the run.
+inline constexpr const char* NoCatalogueOption = "--no-catalogue";
+
+/// Whether the command reads map files through the map catalogue: it takes NoCatalogueOption among its own
+/// options too, and velmora-cli hands it on when given before the command. The others read every file.
+bool ReadsThroughCatalogue(const CliCommand& command);
+
 /// Writes "velmora-cli: " + text and a line break to standard error.
 void ReportError(const std::string& text);
 

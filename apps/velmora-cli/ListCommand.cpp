@@ -1,10 +1,11 @@
-// velmora-cli list [--recursive] DIR...
+// velmora-cli list [--recursive] [--no-catalogue] DIR...
 
 #include "CliCommand.h"
 #include "CommandRows.h"
 #include "ProgramArgs.h"
 #include "RowText.h"
 #include "mapfiles/MapItem.h"
+#include "operations/CatalogueStream.h"
 #include "platform/Files.h"
 
 #include <cstdio>
@@ -14,7 +15,9 @@ namespace {
 
 class Lister {
 public:
-    Lister() {
+    /// Reads through the catalogue at cataloguePath; an empty one reads every file.
+    explicit Lister(const std::string& cataloguePath)
+        : cataloguePath_(cataloguePath), catalogue_(cataloguePath) {
         // Large listings go out in big writes.
         std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     }
@@ -25,6 +28,16 @@ public:
     }
 
     void Map(const std::string& path) {
+        if (!cataloguePath_.empty()) {
+            catalogue_.Read(path, row_);
+            if (!row_.LoadError.empty()) {
+                Failed(path, row_.LoadError);
+                return;
+            }
+            AppendRowLine(line_, row_.Texts);
+            Flush();
+            return;
+        }
         item_.MapFileName = path;
         if (const auto loaded = mapfiles::LoadMapItem(item_, texts_); !loaded) {
             std::fflush(stdout);
@@ -44,12 +57,22 @@ public:
 
     bool AnyFailed() const { return failed_; }
 
+    /// Finishes the catalogue; what befell it goes to standard error, as the window's log has it.
+    void Finish() {
+        std::fflush(stdout);
+        for (const std::string& note : catalogue_.Finish())
+            std::fprintf(stderr, "%s\n", note.c_str());
+    }
+
 private:
     void Flush() {
         std::fwrite(line_.data(), 1, line_.size(), stdout);
         line_.clear();
     }
 
+    std::string cataloguePath_;
+    TCatalogueStream catalogue_;
+    TMapRow row_;
     // One row object for all files: its buffers are reused, not reallocated per file.
     mapfiles::TItemData item_;
     mapfiles::TMapTexts texts_;
@@ -62,7 +85,8 @@ private:
 int RunList(const std::vector<std::string>& args) {
     args::TArgs given;
     std::string error;
-    if (!args::ParseOptions({{"--recursive", "", "", ""}}, args, given, error)) {
+    if (!args::ParseOptions({{"--recursive", "", "", ""}, {NoCatalogueOption, "", "", ""}}, args, given,
+                            error)) {
         ReportError("list: " + error + " (see velmora-cli list --help)");
         return ExitUsage;
     }
@@ -73,11 +97,12 @@ int RunList(const std::vector<std::string>& args) {
         return ExitUsage;
     }
 
-    Lister lister;
+    Lister lister(given.Has(NoCatalogueOption) ? std::string() : MapCataloguePath());
     lister.Header();
     ForEachMapFile(
         dirs, recursive, [&](const std::string& file) { lister.Map(file); },
         [&](const std::string& path, const std::string& reason) { lister.Failed(path, reason); });
+    lister.Finish();
     return lister.AnyFailed() ? ExitFailed : ExitOk;
 }
 

@@ -32,6 +32,8 @@ velmora::args::TProgram Program() {
     p.About = "The map list, checks, edits and copies of Velmora for scripted use.";
     p.Epilogue = CommandList();
     p.CommandFirst = true;
+    p.Options = {{velmora::cli::NoCatalogueOption, "", "",
+                  "read every map file: the map catalogue is neither read nor made"}};
     return p;
 }
 
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
         if (args[0] != c.Name)
             continue;
         args.erase(args.begin());
+        if (given.Has(velmora::cli::NoCatalogueOption) && velmora::cli::ReadsThroughCatalogue(c))
+            args.insert(args.begin(), velmora::cli::NoCatalogueOption);
         if (!args.empty() && IsHelp(args[0])) {
             std::printf("Usage: velmora-cli %s\n\n%s", c.Usage, c.Help);
             return velmora::cli::ExitOk;

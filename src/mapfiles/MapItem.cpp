@@ -68,16 +68,7 @@ public:
         t[colImageName] = ExtractImageName(imageLine);
         t[colImagePath] = ExtractImageDir(imageLine);
 
-        if (t[colImagePath].empty())
-            t[colImageFound].clear();
-        else
-            t[colImageFound] = YesNo(platform::IsRegularFile(std::string(imageLine)));
-        if (t[colImageFound] == "yes")
-            t[colImageNear].clear();
-        else
-            t[colImageNear] =
-                YesNo(platform::IsRegularFile(platform::JoinPath(t[colMapPath], t[colImageName])));
-        it.Correct = t[colImageFound] == "yes" || t[colImageNear] == "yes";
+        TestMapImage(imageLine, it, t);
 
         TFields datum = SplitByComma(Line(5));
         if (datum.empty())
@@ -155,6 +146,19 @@ platform::Result<void> LoadMapItem(TItemData& item, TMapTexts& texts) {
     if (const auto read = platform::ReadWholeFile(item.MapFileName, bytes, &item.Stamp); !read)
         return platform::Error{read.code(), item.MapFileName, "cannot be read: " + read.error().Text};
     return LoadMapItemFromBytes(item, texts, bytes);
+}
+
+void TestMapImage(std::string_view imageLine, TItemData& item, TMapTexts& texts) {
+    auto& t = texts;
+    if (t[colImagePath].empty())
+        t[colImageFound].clear();
+    else
+        t[colImageFound] = YesNo(platform::IsRegularFile(std::string(imageLine)));
+    if (t[colImageFound] == "yes")
+        t[colImageNear].clear();
+    else
+        t[colImageNear] = YesNo(platform::IsRegularFile(platform::JoinPath(t[colMapPath], t[colImageName])));
+    item.Correct = t[colImageFound] == "yes" || t[colImageNear] == "yes";
 }
 
 std::string GetImageDir(const TMapTexts& texts, const TItemData& item) {

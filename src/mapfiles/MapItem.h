@@ -86,6 +86,11 @@ platform::Result<void> LoadMapItem(TItemData& item, TMapTexts& texts);
 /// disk). item.MapFileName names the file in texts 0 and 1 and in errors.
 platform::Result<void> LoadMapItemFromBytes(TItemData& item, TMapTexts& texts, std::string_view bytes);
 
+/// The reader's look for the map's image, from its image line (line 3) and texts 0, 3 and 4: sets texts 5
+/// and 6 and item.Correct. The image is a file of its own, so a map file that did not change still needs
+/// this look whenever its row is made.
+void TestMapImage(std::string_view imageLine, TItemData& item, TMapTexts& texts);
+
 /// The directory in which the row's image actually is: empty when the map is not correct, the
 /// image path (text 4) when the image was found there, else the map file's directory.
 std::string GetImageDir(const TMapTexts& texts, const TItemData& item);

@@ -4,6 +4,7 @@
 #include "platform/Files.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace velmora {
 
@@ -21,6 +22,8 @@ TMapRow& AddMapItem(TMapRows& rows, const std::string& mapFile, bool reuse) {
 TListLoad::TListLoad(TKind kind, std::vector<std::string> dirs) : kind_(kind), dirs_(std::move(dirs)) {}
 
 void TListLoad::Read(const TMapRows& rows, TLoadProgress& progress) {
+    // Taken before any file is looked at: a file changed after it is stamped no older than this.
+    const int64_t startNs = platform::WallClockNs();
     // Appending a folder to a long list looks every file up among the rows: an index keeps that linear.
     // It holds the first row of each path, as the search from the top would find it.
     std::unordered_map<std::string, TMapRow*> listed;
@@ -47,13 +50,50 @@ void TListLoad::Read(const TMapRows& rows, TLoadProgress& progress) {
         if (progress.Cancel.load())
             break;
     }
-    read_ = ReadRows(std::move(loads), &progress);
+    std::unique_ptr<TMapCatalogue> catalogue;
+    if (!cataloguePath_.empty() && !progress.Cancel.load()) {
+        catalogue = OpenMapCatalogue(cataloguePath_, catalogueNotes_);
+        for (std::size_t i = 0; catalogue && i < dirs_.size(); ++i)
+            if (platform::IsDirectory(dirs_[i]))
+                catalogue->LoadFolder(dirs_[i], recursive, catalogueNotes_);
+    }
+    read_ = ReadRows(std::move(loads), &progress, TCatalogueUse{catalogue.get(), startNs});
+    fromCatalogue_ = read_.FromCatalogue;
     cancelled_ = progress.Cancel.load();
+    if (catalogue)
+        StoreInCatalogue(*catalogue);
+}
+
+void TListLoad::StoreInCatalogue(TMapCatalogue& catalogue) {
+    std::vector<std::pair<std::string, TCatalogueEntry>> fresh;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(read_.Loads.size());
+    for (std::size_t i = 0; i < read_.Loads.size(); ++i) {
+        const TRowLoad& load = read_.Loads[i];
+        seen.insert(load.Existing ? std::string_view(load.Existing->Data.MapFileName) : load.MapFile);
+        if (i < read_.Fresh.size() && !read_.Fresh[i].Facts.empty())
+            fresh.emplace_back(load.MapFile, std::move(read_.Fresh[i]));
+    }
+    read_.Fresh = {};
+    // Entries of files no longer there are dropped, but only after a load that saw every file.
+    std::vector<std::string> gone;
+    if (!cancelled_)
+        catalogue.ForEachLoaded([&](const std::string& path) {
+            if (!seen.contains(path))
+                gone.push_back(path);
+        });
+    if (fresh.empty() && gone.empty())
+        return;
+    if (auto written = catalogue.Write(fresh, gone); !written)
+        catalogueNotes_.push_back("Map catalogue " + cataloguePath_ +
+                                  " cannot be written: " + written.error().Text);
 }
 
 void TListLoad::Apply(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host, bool summary) {
     if (kind_ != TKind::Append)
         rows.clear();
+    for (const std::string& note : catalogueNotes_)
+        host.Log(note);
     for (std::size_t i = 0; i < missing_.size(); ++i)
         host.Log("Directory does not exist");
     for (const auto& [dir, reason] : unlisted_) {

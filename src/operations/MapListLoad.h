@@ -48,6 +48,15 @@ public:
     /// Whether the load was cancelled before every file was read.
     bool Cancelled() const { return cancelled_; }
 
+    /// Reads through the map catalogue at path (MapCatalogue.h): new rows of files it holds unchanged come
+    /// from it, and what was read goes into it at the end of Read. Rows, log and summary are those of a load
+    /// without it; a catalogue set aside or one that cannot be written adds a line to the log. Without a
+    /// call, or with an empty path, no catalogue is opened or made.
+    void UseCatalogue(std::string path) { cataloguePath_ = std::move(path); }
+
+    /// How many rows Read made from the catalogue without reading their files.
+    std::size_t FromCatalogue() const { return fromCatalogue_; }
+
 private:
     TKind kind_;
     std::vector<std::string> dirs_;
@@ -55,6 +64,11 @@ private:
     std::vector<std::pair<std::string, std::string>> unlisted_; // folders that cannot be listed, and why
     TReadRows read_;
     bool cancelled_ = false;
+    std::string cataloguePath_;
+    std::vector<std::string> catalogueNotes_; // lines for the log
+    std::size_t fromCatalogue_ = 0;
+
+    void StoreInCatalogue(TMapCatalogue& catalogue);
 };
 
 /// Read and Apply at once, on the calling thread.

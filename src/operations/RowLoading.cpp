@@ -1,5 +1,6 @@
 #include "operations/RowLoading.h"
 
+#include "operations/CatalogueRows.h"
 #include "operations/RowReload.h"
 
 #include <algorithm>
@@ -16,12 +17,43 @@ constexpr unsigned MaxThreads = 8;
 
 } // namespace
 
-TReadRows ReadRows(std::vector<TRowLoad> loads, TLoadProgress* progress) {
+bool ReadNewRow(const std::string& mapFile, const TCatalogueUse& catalogue, TMapRow& row,
+                TCatalogueEntry& fresh) {
+    row = TMapRow();
+    platform::TFileIdentity identity;
+    const bool identified = catalogue.Catalogue && platform::GetFileIdentity(mapFile, identity).ok();
+    if (identified) {
+        const TCatalogueEntry* entry = catalogue.Catalogue->Find(mapFile);
+        if (entry && EntryHolds(*entry, identity) && RowFromFacts(entry->Facts, mapFile, identity, row))
+            return true;
+        row = TMapRow();
+    }
+    row.Data.MapFileName = mapFile;
+    const platform::Result<void> loaded = ReloadRowWithLines(row);
+    // A fault with a system error number is one of reading, which may pass; one without is the file's own.
+    // The entry is made only for the file that was looked at: one changed in between is read next time.
+    const platform::TFileStamp& stamp = row.Data.Stamp;
+    const bool readWhole = loaded.ok() || loaded.code() == 0;
+    if (identified && readWhole && stamp.Valid() && stamp.Device == identity.Device &&
+        stamp.Inode == identity.Inode && stamp.Size == identity.Size &&
+        stamp.MtimeSec * 1'000'000'000 + stamp.MtimeNsec == identity.MtimeNs) {
+        fresh.Identity = identity;
+        fresh.StoredAtNs = catalogue.LoadStartNs;
+        fresh.Facts = EncodeRowFacts(row);
+    }
+    DropRowLines(row);
+    return false;
+}
+
+TReadRows ReadRows(std::vector<TRowLoad> loads, TLoadProgress* progress, const TCatalogueUse& catalogue) {
     TReadRows read;
     read.Loads = std::move(loads);
     const std::size_t count = read.Loads.size();
     read.Rows.resize(count);
+    if (catalogue.Catalogue)
+        read.Fresh.resize(count);
     std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> fromCatalogue{0};
 
     auto work = [&] {
         for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
@@ -31,11 +63,16 @@ TReadRows ReadRows(std::vector<TRowLoad> loads, TLoadProgress* progress) {
             std::unique_ptr<TMapRow> row;
             if (load.Existing) {
                 row = std::make_unique<TMapRow>(*load.Existing);
+                (void)ReloadRow(*row); // a failure is kept in the row's LoadError
+            } else if (catalogue.Catalogue) {
+                row = std::make_unique<TMapRow>();
+                if (ReadNewRow(load.MapFile, catalogue, *row, read.Fresh[i]))
+                    fromCatalogue.fetch_add(1, std::memory_order_relaxed);
             } else {
                 row = std::make_unique<TMapRow>();
                 row->Data.MapFileName = load.MapFile;
+                (void)ReloadRow(*row);
             }
-            (void)ReloadRow(*row); // a failure is kept in the row's LoadError
             read.Rows[i] = std::move(row);
             if (progress)
                 progress->Read.fetch_add(1, std::memory_order_relaxed);
@@ -56,6 +93,7 @@ TReadRows ReadRows(std::vector<TRowLoad> loads, TLoadProgress* progress) {
     work();
     for (auto& helper : helpers)
         helper.join();
+    read.FromCatalogue = fromCatalogue.load();
     return read;
 }
 

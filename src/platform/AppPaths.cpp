@@ -54,6 +54,16 @@ std::string StateDir() {
     return dir.empty() ? std::string(".") : dir;
 }
 
+std::string CacheDir() {
+    if (const char* dir = std::getenv("VELMORA_CACHE_DIR"); dir && *dir)
+        return dir;
+    std::string programDir = ProgramDir();
+    if (IsRegularFile(JoinPath(programDir, PortableMarkerName)))
+        return programDir;
+    std::string dir = detail::UserCacheDir();
+    return dir.empty() ? std::string(".") : dir;
+}
+
 std::string SettingsFilePath(const std::string& fileName) {
     return JoinPath(SettingsDir(), fileName);
 }

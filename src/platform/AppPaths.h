@@ -35,6 +35,14 @@ std::string SettingsDirOf(const std::string& programDir);
 /// Not made here: whoever first writes there makes it.
 std::string StateDir();
 
+/// The folder of what the programs keep only to be faster (the map catalogue): deleting it loses nothing.
+/// - VELMORA_CACHE_DIR when set (tests, special set-ups);
+/// - the program's folder in portable mode;
+/// - otherwise the user's cache folder ($XDG_CACHE_HOME/velmora, ~/.cache/velmora; on Windows
+///   %LOCALAPPDATA%\velmora).
+/// Not made here: whoever first writes there makes it.
+std::string CacheDir();
+
 /// Full path of a settings file such as "vlm.ini" or "tolva.ini" in SettingsDir().
 std::string SettingsFilePath(const std::string& fileName);
 

@@ -12,6 +12,10 @@ std::string UserConfigDir();
 /// The user's folder for what the programs keep between runs (not made here); empty when the user has none.
 std::string UserStateDir();
 
+/// The user's folder for what the programs keep only to be faster (not made here); empty when the user has
+/// none.
+std::string UserCacheDir();
+
 /// Keeps a settings folder just made to its owner, where the system's rules ask for it.
 void KeepToOwner(const std::string& dir);
 

@@ -26,6 +26,14 @@ std::string UserStateDir() {
     return {};
 }
 
+std::string UserCacheDir() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
+        return std::string(xdg) + "/velmora";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.cache/velmora";
+    return {};
+}
+
 void KeepToOwner(const std::string& dir) {
     ::chmod(dir.c_str(), 0700); // as the XDG rules ask of a folder they make
 }

@@ -38,6 +38,11 @@ std::string UserStateDir() {
     return dir.empty() ? dir : JoinPath(dir, "velmora");
 }
 
+std::string UserCacheDir() {
+    // The local application data, as the state: a cache never travels with a roaming profile.
+    return UserStateDir();
+}
+
 void KeepToOwner(const std::string&) {
     // A folder in the user's profile is the user's alone already.
 }

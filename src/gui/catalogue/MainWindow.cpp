@@ -469,6 +469,8 @@ void TMainForm::OpenDirectory(const std::string& dir, bool withSubdirs) {
 
 void TMainForm::StartLoad(TListLoad load, bool changesList) {
     loadChangesList_ = changesList;
+    if (Settings.vlUseCatalogue)
+        load.UseCatalogue(MapCataloguePath());
     // The worker reads the rows (an append reads some of them again): nothing may change them meanwhile.
     menuBar()->setEnabled(false);
     lvMaps->setEnabled(false);

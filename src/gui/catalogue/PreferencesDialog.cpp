@@ -27,6 +27,8 @@ int Value(const ProgramSettings& s, const std::string& key) {
         return s.vlMaxFitPixels;
     if (key == "vlReopenLast")
         return s.vlReopenLast ? 1 : 0;
+    if (key == "vlUseCatalogue")
+        return s.vlUseCatalogue ? 1 : 0;
     return static_cast<int>(s.vlDropSubdirs);
 }
 
@@ -41,6 +43,8 @@ void SetValue(ProgramSettings& s, const std::string& key, int value) {
         s.vlMaxFitPixels = value;
     else if (key == "vlReopenLast")
         s.vlReopenLast = value != 0;
+    else if (key == "vlUseCatalogue")
+        s.vlUseCatalogue = value != 0;
     else
         s.vlDropSubdirs = static_cast<TDropSubdirs>(value);
 }
@@ -93,6 +97,14 @@ const std::vector<tolva::SettingMeaning> kMeanings = {
      0,
      2,
      {0, 1, 2}},
+    {"vlUseCatalogue",
+     "Remember what map files gave",
+     "",
+     "1: what each map file gave is kept in the map catalogue, and a folder opened again reads only the "
+     "files that changed since; 0: every file is read each time, and no catalogue is made or read.",
+     0,
+     1,
+     {0, 1}},
 };
 
 QString Caption(const tolva::SettingMeaning& m) {

@@ -18,6 +18,7 @@ ProgramSettings ReadProgramSettings(const std::string& fileName) {
     const int drop = ini.ReadInteger(Section, "vlDropSubdirs", static_cast<int>(TDropSubdirs::Ask));
     if (drop >= static_cast<int>(TDropSubdirs::Never) && drop <= static_cast<int>(TDropSubdirs::Ask))
         settings.vlDropSubdirs = static_cast<TDropSubdirs>(drop);
+    settings.vlUseCatalogue = ini.ReadInteger(Section, "vlUseCatalogue", 1) != 0;
     return settings;
 }
 
@@ -29,6 +30,7 @@ platform::Result<void> WriteProgramSettings(const std::string& fileName, const P
     ini.WriteInteger(MaxFitPixelsSection, MaxFitPixelsKey, settings.vlMaxFitPixels);
     ini.WriteString(Section, "vlReopenLast", settings.vlReopenLast ? "1" : "0");
     ini.WriteInteger(Section, "vlDropSubdirs", static_cast<int>(settings.vlDropSubdirs));
+    ini.WriteString(Section, "vlUseCatalogue", settings.vlUseCatalogue ? "1" : "0");
     return ini.Save();
 }
 

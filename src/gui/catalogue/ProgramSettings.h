@@ -31,6 +31,9 @@ struct ProgramSettings {
     bool vlReopenLast = true;
     /// Whether a dropped folder's subfolders are loaded too, or the user is asked.
     TDropSubdirs vlDropSubdirs = TDropSubdirs::Ask;
+    /// Keep what map files gave in the map catalogue, so that a folder opened again reads only the files
+    /// that changed; off, no catalogue is made or read.
+    bool vlUseCatalogue = true;
 };
 
 /// Reads the settings from the file; a missing file, section or key, or a value that is not an integer (for

@@ -62,6 +62,12 @@ private slots:
         QTest::newRow("drop refuses 3") << "vlDropSubdirs"
                                         << "3"
                                         << "vlDropSubdirs: 3 is not one of 0, 1, 2";
+        QTest::newRow("catalogue off") << "vlUseCatalogue"
+                                       << "0"
+                                       << "";
+        QTest::newRow("catalogue refuses 2") << "vlUseCatalogue"
+                                             << "2"
+                                             << "vlUseCatalogue: 2 is not one of 0, 1";
     }
 
     void valuesAreCheckedBeforeAnyIsWritten() {
@@ -99,6 +105,23 @@ private slots:
             auto* help = dialog.findChild<QLabel*>(QStringLiteral("lbHelp_") + m.key);
             QVERIFY2(help && help->text() == QString::fromUtf8(m.help), m.key);
         }
+    }
+
+    // The window reads its maps through the map catalogue only while the setting is on: off, none is made.
+    void catalogueIsMadeOnlyWhenTheSettingIsOn() {
+        const std::string maps = copyMaps();
+        const QByteArray cacheBefore = qgetenv("VELMORA_CACHE_DIR");
+        qputenv("VELMORA_CACHE_DIR", QByteArray::fromStdString(dir->file("cache")));
+        for (const bool on : {false, true}) {
+            auto form = makeForm(false);
+            form->Settings.vlUseCatalogue = on;
+            form->OpenDirectory(maps, false);
+            form->WaitForLoad();
+            QCOMPARE(form->Rows.size(), std::size_t{3});
+            QCOMPARE(std::filesystem::exists(dir->file("cache/map-catalogue.sqlite")), on);
+            form->close();
+        }
+        qputenv("VELMORA_CACHE_DIR", cacheBefore);
     }
 
     void missingSettingsFolderIsMadeOrReported() {
