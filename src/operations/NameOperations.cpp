@@ -186,8 +186,9 @@ void RemoveInterruptedRenames(TMapRows& rows, TWriteGuard& guard, ICommandHost& 
 // file is on the disk under its temporary name before any of its names change; the image then gets its
 // new name beside the old one (a hard link), the new map file its name, and only then do the old names go.
 // A run killed in between leaves at worst both map files, each naming an existing image, or a temporary
-// file that the next run removes, or the image's old name as a second name of the renamed image. Where the file system has no hard links, the image is moved instead, and
-// a kill between that move and the map's rename leaves the old map file naming the old image name.
+// file that the next run removes, or the image's old name as a second name of the renamed image. Where
+// the file system has no hard links, the image is moved instead, and a kill between that move and the
+// map's rename leaves the old map file naming the old image name.
 struct TRenameStep {
     TMapRow* Row = nullptr;
     TRenameNames Names;
