@@ -104,31 +104,24 @@ gdal_cog() {
   done
 }
 velmora_mbtiles() { "$bin/velmora-cli" export --format mbtiles --to "$1/set.mbtiles" "$maps" >/dev/null; }
-gdal_mbtiles() {
-  mkdir -p "$1"
+# gdal_tileset DIR FILE GDAL_TRANSLATE_OPTION...: the maps warped into one sparse Web Mercator mosaic, turned
+# into the tile set FILE and given its upper levels.
+gdal_tileset() {
+  local dir=$1 file=$2
+  shift 2
+  mkdir -p "$dir"
   gdal_create -q -of GTiff -outsize ${mb_size} -bands 4 -ot Byte -a_srs EPSG:3857 -a_ullr ${mb_ullr} \
-    -co TILED=YES -co BLOCKXSIZE=256 -co BLOCKYSIZE=256 -co SPARSE_OK=TRUE -co BIGTIFF=IF_NEEDED "$1/mosaic.tif"
+    -co TILED=YES -co BLOCKXSIZE=256 -co BLOCKYSIZE=256 -co SPARSE_OK=TRUE -co BIGTIFF=IF_NEEDED "$dir/mosaic.tif"
   for ((i = 0; i < count; i++)); do
-    gdalwarp "${warp[@]}" -wo SKIP_NOSOURCE=YES "$work/placed/maps/sheet$i.vrt" "$1/mosaic.tif"
+    gdalwarp "${warp[@]}" -wo SKIP_NOSOURCE=YES "$work/placed/maps/sheet$i.vrt" "$dir/mosaic.tif"
   done
-  gdal_translate -q -of MBTiles -co TILE_FORMAT=JPEG -co QUALITY=85 -co RESAMPLING=NEAREST \
-    "$1/mosaic.tif" "$1/set.mbtiles"
-  [ -z "$mb_levels" ] || gdaladdo -q -r average "$1/set.mbtiles" $mb_levels
-  rm "$1/mosaic.tif"
+  gdal_translate -q "$@" -co TILE_FORMAT=JPEG -co QUALITY=85 -co RESAMPLING=NEAREST "$dir/mosaic.tif" "$dir/$file"
+  [ -z "$mb_levels" ] || gdaladdo -q -r average "$dir/$file" $mb_levels
+  rm "$dir/mosaic.tif"
 }
+gdal_mbtiles() { gdal_tileset "$1" set.mbtiles -of MBTiles; }
 velmora_gpkg() { "$bin/velmora-cli" export --format gpkg --to "$1/set.gpkg" "$maps" >/dev/null; }
-gdal_gpkg() {
-  mkdir -p "$1"
-  gdal_create -q -of GTiff -outsize ${mb_size} -bands 4 -ot Byte -a_srs EPSG:3857 -a_ullr ${mb_ullr} \
-    -co TILED=YES -co BLOCKXSIZE=256 -co BLOCKYSIZE=256 -co SPARSE_OK=TRUE -co BIGTIFF=IF_NEEDED "$1/mosaic.tif"
-  for ((i = 0; i < count; i++)); do
-    gdalwarp "${warp[@]}" -wo SKIP_NOSOURCE=YES "$work/placed/maps/sheet$i.vrt" "$1/mosaic.tif"
-  done
-  gdal_translate -q -of GPKG -co TILE_FORMAT=JPEG -co QUALITY=85 -co RESAMPLING=NEAREST \
-    -co TILING_SCHEME=GoogleMapsCompatible "$1/mosaic.tif" "$1/set.gpkg"
-  [ -z "$mb_levels" ] || gdaladdo -q -r average "$1/set.gpkg" $mb_levels
-  rm "$1/mosaic.tif"
-}
+gdal_gpkg() { gdal_tileset "$1" set.gpkg -of GPKG -co TILING_SCHEME=GoogleMapsCompatible; }
 velmora_vrt() { "$bin/velmora-cli" export --format vrt --to "$1" "$maps" >/dev/null; }
 gdal_vrt() {
   mkdir -p "$1/maps"

@@ -19,6 +19,18 @@ void CarryOverOldSettings(const std::string& old, const std::string& dir) {
     }
 }
 
+// The folder named by overrideVariable when set; the program's own folder when it runs portable; else the
+// user's folder of that kind, or the current one when there is none.
+std::string PerUserDir(const char* overrideVariable, std::string (*userDir)()) {
+    if (const char* dir = std::getenv(overrideVariable); dir && *dir)
+        return dir;
+    std::string programDir = ProgramDir();
+    if (IsRegularFile(JoinPath(programDir, PortableMarkerName)))
+        return programDir;
+    std::string dir = userDir();
+    return dir.empty() ? std::string(".") : dir;
+}
+
 } // namespace
 
 std::vector<std::string> SettingsFileNames() {
@@ -45,23 +57,11 @@ std::string SettingsDirOf(const std::string& programDir) {
 }
 
 std::string StateDir() {
-    if (const char* dir = std::getenv("VELMORA_STATE_DIR"); dir && *dir)
-        return dir;
-    std::string programDir = ProgramDir();
-    if (IsRegularFile(JoinPath(programDir, PortableMarkerName)))
-        return programDir;
-    std::string dir = detail::UserStateDir();
-    return dir.empty() ? std::string(".") : dir;
+    return PerUserDir("VELMORA_STATE_DIR", detail::UserStateDir);
 }
 
 std::string CacheDir() {
-    if (const char* dir = std::getenv("VELMORA_CACHE_DIR"); dir && *dir)
-        return dir;
-    std::string programDir = ProgramDir();
-    if (IsRegularFile(JoinPath(programDir, PortableMarkerName)))
-        return programDir;
-    std::string dir = detail::UserCacheDir();
-    return dir.empty() ? std::string(".") : dir;
+    return PerUserDir("VELMORA_CACHE_DIR", detail::UserCacheDir);
 }
 
 std::string SettingsFilePath(const std::string& fileName) {

@@ -10,28 +10,29 @@ namespace platform {
 
 namespace detail {
 
-std::string UserConfigDir() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+namespace {
+
+// $<xdgVariable>/velmora when that names an absolute folder, else ~/<underHome>/velmora.
+std::string XdgDir(const char* xdgVariable, const char* underHome) {
+    if (const char* xdg = std::getenv(xdgVariable); xdg && *xdg == '/')
         return std::string(xdg) + "/velmora";
     if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.config/velmora";
+        return std::string(home) + "/" + underHome + "/velmora";
     return {};
+}
+
+} // namespace
+
+std::string UserConfigDir() {
+    return XdgDir("XDG_CONFIG_HOME", ".config");
 }
 
 std::string UserStateDir() {
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/')
-        return std::string(xdg) + "/velmora";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.local/state/velmora";
-    return {};
+    return XdgDir("XDG_STATE_HOME", ".local/state");
 }
 
 std::string UserCacheDir() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
-        return std::string(xdg) + "/velmora";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.cache/velmora";
-    return {};
+    return XdgDir("XDG_CACHE_HOME", ".cache");
 }
 
 void KeepToOwner(const std::string& dir) {
