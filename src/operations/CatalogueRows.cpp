@@ -71,6 +71,10 @@ std::string MapCataloguePath() {
     return platform::JoinPath(platform::CacheDir(), "map-catalogue.sqlite");
 }
 
+std::string CatalogueNotWritten(const std::string& path, const platform::Error& error) {
+    return "Map catalogue " + path + " cannot be written: " + error.Text;
+}
+
 bool EntryHolds(const TCatalogueEntry& entry, const platform::TFileIdentity& now) {
     return entry.Identity == now && std::max(now.MtimeNs, now.CtimeNs) < entry.StoredAtNs - RacyWindowNs;
 }

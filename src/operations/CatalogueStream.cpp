@@ -42,7 +42,7 @@ void TCatalogueStream::WritePending() {
     if (pending_.empty() || writeFailed_)
         return;
     if (auto written = catalogue_->Write(pending_, {}); !written) {
-        notes_.push_back("Map catalogue " + path_ + " cannot be written: " + written.error().Text);
+        notes_.push_back(CatalogueNotWritten(path_, written.error()));
         writeFailed_ = true; // once said is enough
     }
     pending_.clear();

@@ -54,6 +54,9 @@ public:
 /// Where the catalogue lies: one file in platform::CacheDir().
 std::string MapCataloguePath();
 
+/// The log's line for a catalogue at path that could not take a load's entries.
+std::string CatalogueNotWritten(const std::string& path, const platform::Error& error);
+
 /// Opens the catalogue at path, making it and its folder when missing. A file there that is not our
 /// catalogue (not SQLite, cut short, another schema, another application or version) is renamed beside it
 /// with a suffix and a new one made; notes receive a line for the log that says so. Null when no catalogue

@@ -85,8 +85,7 @@ void TListLoad::StoreInCatalogue(TMapCatalogue& catalogue) {
     if (fresh.empty() && gone.empty())
         return;
     if (auto written = catalogue.Write(fresh, gone); !written)
-        catalogueNotes_.push_back("Map catalogue " + cataloguePath_ +
-                                  " cannot be written: " + written.error().Text);
+        catalogueNotes_.push_back(CatalogueNotWritten(cataloguePath_, written.error()));
 }
 
 void TListLoad::Apply(TMapRows& rows, TDirList& dirsInUse, ICommandHost& host, bool summary) {
